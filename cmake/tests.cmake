@@ -1,0 +1,40 @@
+# GoogleTest is built from the Debian source package (/usr/src/googletest) so
+# that the 32-bit build gets a 32-bit copy of it too.
+set(LANDLOOM_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
+if(NOT EXISTS ${LANDLOOM_GTEST_SRC}/CMakeLists.txt)
+  message(FATAL_ERROR "GoogleTest sources not found in ${LANDLOOM_GTEST_SRC}: install the Debian package googletest")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${LANDLOOM_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+file(GLOB common_srcs CONFIGURE_DEPENDS tests/common/*.cpp)
+add_library(ll_testcommon STATIC ${common_srcs})
+target_link_libraries(ll_testcommon PUBLIC ll_base GTest::gtest)
+target_include_directories(ll_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(ll_testcommon PUBLIC
+  LANDLOOM_EXE="$<TARGET_FILE:landloom>"
+  LANDLOOM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# One test program per subsystem, from the files under tests/<subsystem>/,
+# linked with the libraries that subsystem stands on.
+set(deps_support   ll_support)
+set(deps_config    ll_config)
+set(deps_world     ll_base)
+set(deps_shapes    ll_shapes)
+set(deps_rivers    ll_rivers)
+set(deps_positions ll_positions ll_shapes)
+set(deps_maptypes  ll_maptypes)
+set(deps_driver    ll_driver)
+foreach(sub support config world shapes rivers positions maptypes driver)
+  file(GLOB test_srcs CONFIGURE_DEPENDS tests/${sub}/*.cpp)
+  if(test_srcs)
+    add_executable(test_${sub} ${test_srcs})
+    target_link_libraries(test_${sub} PRIVATE ${deps_${sub}} ll_testcommon GTest::gtest_main m)
+    if(sub STREQUAL "driver" OR sub STREQUAL "maptypes")
+      add_dependencies(test_${sub} landloom)   # end-to-end runs of the program
+    endif()
+    gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  endif()
+endforeach()

@@ -1,0 +1,95 @@
+// The run log, the map file and the abort path of generation.
+//
+// The map file is the program's product, so it is never left half-written
+// where the game would load it: the words go to a temporary file beside the
+// destination, which is renamed into place only after a successful close.
+#include "driver/run_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/byte_order.h"
+#include "support/checked_files.h"
+#include "support/process_exit.h"
+#include "support/time_stamp.h"
+#include "world/world.h"
+
+namespace landloom {
+
+std::FILE* log_fp = nullptr;
+
+namespace {
+
+constexpr char MAP_MAGIC[8] = {'t', 'A', 'v', 'u', 'M', 'a', 'p', '\0'};
+constexpr TileWord FILE_ONLY_BITS = 0x78000000;  // set in every word written, never in the grid
+
+[[noreturn]] void cannot_open(const char* path) {
+  std::fprintf(stderr, "cannot open \"%s\": permission denied\n", path);
+  process_exit(29);
+}
+
+// A new file in the destination's directory, with the permissions a plainly
+// created file would get.
+std::FILE* open_temporary_beside(const char* path, std::string& temp_path) {
+  std::string dest(path);
+  std::string::size_type slash = dest.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : dest.substr(0, slash == 0 ? 1 : slash);
+  temp_path = dir + "/.landloom-map-XXXXXX";
+  int fd = mkstemp(temp_path.data());
+  if (fd < 0) cannot_open(path);
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  std::FILE* stream = fdopen(fd, "wb");
+  if (!stream) {
+    close(fd);
+    unlink(temp_path.c_str());
+    cannot_open(path);
+  }
+  return stream;
+}
+
+}  // namespace
+
+void log_with_timestamp(const char* message) {
+  time_stamp stamp;
+  now(&stamp, STAMP_ISO | STAMP_NO_NEWLINE);
+  std::fprintf(log_fp, "%s: %s\n", stamp.text, message);
+}
+
+// Header, then one word per tile in location-code order.  An existing file the
+// user may not write is refused like one that cannot be created.
+void write_map_to_file(const char* path) {
+  if (access(path, F_OK) == 0 && access(path, W_OK) != 0) cannot_open(path);
+  std::string temp_path;
+  std::FILE* stream = open_temporary_beside(path, temp_path);
+  for (char c : MAP_MAGIC) put_U8(stream, static_cast<std::uint8_t>(c));
+  put_U32_little_endian(stream, 0);
+  put_U32_little_endian(stream, 0);
+  put_U32_little_endian(stream, LX);
+  put_U32_little_endian(stream, LY);
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) put_U32_little_endian(stream, world[code] | FILE_ONLY_BITS);
+  if (std::fclose(stream) != 0) {
+    unlink(temp_path.c_str());
+    std::fprintf(stderr, "cannot close: disk full?\n");
+    process_exit(30);
+  }
+  if (std::rename(temp_path.c_str(), path) != 0) {
+    unlink(temp_path.c_str());
+    cannot_open(path);
+  }
+}
+
+void landloom_exit() {
+  write_map_to_file(DEBUG_MAP_NAME);
+  std::printf("Map generation aborted.  See \"landloom.log\" for details.\nCAUTION: The map \"debug.tavu map\" is not playable!!\n");
+  forced_fclose(log_fp);
+  log_fp = nullptr;
+  process_exit(19);
+}
+
+}  // namespace landloom

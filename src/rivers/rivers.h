@@ -1,0 +1,23 @@
+// Rivers: an eroded elevation field, rain, flow downhill to the sea, and the
+// drawing of river tiles upstream from their mouths.
+#pragma once
+#include <cstdint>
+#include "world/world.h"
+
+namespace landloom {
+
+using rain_function = std::uint16_t (*)(LocCode code);
+
+struct river_request {
+  rain_function rain_func;
+  std::uint16_t visibility;
+  std::uint8_t change_terrain;
+  std::uint8_t mountain_rivers;
+  std::uint32_t mountain_river_terrain;
+};
+
+void add_rivers(const river_request* request);
+std::uint16_t rain_on_land_uniform(LocCode code);
+std::uint16_t rain_on_land_terrain_dependant(LocCode code);
+
+}  // namespace landloom

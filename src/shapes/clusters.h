@@ -1,0 +1,46 @@
+// The general cluster grower: seeds inside an allowed area, growth by one of
+// six methods, a terrain setter per placed tile, zones after growth.
+#pragma once
+#include <cstdint>
+#include "world/world.h"
+
+namespace landloom {
+
+using terrain_setter = TileWord (*)(LocCode code);
+
+struct cluster_params {
+  std::uint32_t method;
+  std::uint16_t start_points;
+  std::uint8_t area_mask;
+  std::uint8_t area_flags;
+  std::uint8_t grow_anywhere;
+  std::uint16_t size;
+  std::uint16_t min_size;
+  terrain_setter set_tile;
+  std::uint8_t tag_mask;
+  std::uint8_t exclude_mask;
+  std::uint8_t border_mask;
+  TtlMask ttl;
+  const char* name;
+  std::uint8_t zone1_mask;
+  std::uint8_t zone2_mask;
+  std::uint16_t zone1_dist;
+  std::uint16_t zone2_dist;
+  std::uint16_t tiles_added;
+  std::uint8_t member_mask;
+  std::uint8_t clear_mask;
+};
+
+LocCode add_clusters(cluster_params* params);
+void add_tile_to_cluster(LocCode code, cluster_params* params);
+Truth may_grow_into(LocCode code, const cluster_params* params);
+
+TileWord clus_ocean(LocCode code);
+TileWord clus_mountains(LocCode code);
+TileWord clus_hills(LocCode code);
+TileWord clus_grass(LocCode code);
+TileWord clus_prairie(LocCode code);
+TileWord clus_forest(LocCode code);
+TileWord draw_land_tile(LocCode code);
+
+}  // namespace landloom

@@ -1,0 +1,22 @@
+// The two random choices every builder makes: which tile to work on next
+// (uniformly among tiles matching a scratch-flag pattern) and which terrain a
+// new land tile gets (weighted by the terrain around it).
+#pragma once
+#include <array>
+#include <cstdint>
+#include "world/world.h"
+
+namespace landloom {
+
+// Weights per drawable terrain, slot order OCEAN, GRASSLAND, DESERT, PRAIRIE,
+// TUNDRA, GLACIER, TERRAIN_7, FOREST, HILLS, MOUNTAINS.  draw_tile turns them
+// into cumulative thresholds in place.
+using terrain_weights = std::array<std::uint32_t, 10>;
+
+std::uint32_t draw_tile(terrain_weights* weights);
+std::uint32_t draw_island_tile(LocCode code, std::uint32_t desert, std::uint32_t prairie, std::uint32_t tundra);
+// A tile with (world_flags & mask) == value, uniformly; NO_TILE (no draw) when
+// none matches.
+LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value);
+
+}  // namespace landloom

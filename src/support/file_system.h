@@ -1,0 +1,22 @@
+// Path helpers, the working directory, a search along a directory list and a
+// nested directory walk.  Results live in module-owned buffers that the next
+// call overwrites; every misuse ends the process with a message.
+#pragma once
+#include <cstdint>
+#include "support/checked_files.h"
+
+namespace landloom {
+
+std::uint8_t file_sys_is_abs_path(const char* path);
+const char* basename(const char* path);
+const char* file_sys_get_extension(const char* path);
+const char* file_sys_get_cwd();
+std::uint8_t file_sys_set_cwd(const char* path);
+char* file_sys_make_abs_path(const char* path, char* destination);
+const char* file_sys_search_plain(const char* name, const char* directory_list);
+int file_sys_mkdir();
+file_info* file_sys_opendir(const char* path, file_info* record);
+file_info* file_sys_dir_get_next(file_info* record);
+int file_sys_closedir();
+
+}  // namespace landloom

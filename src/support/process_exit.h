@@ -1,0 +1,21 @@
+// The one way the process ends on failure.
+//
+// Every failure path of the program prints its message and then calls
+// process_exit with the status of the exit-status table.  The shipped program
+// flushes the standard streams and exits; a test or fuzz harness may install a
+// handler (for example one that throws) to intercept the exit in-process.
+#pragma once
+
+namespace landloom {
+
+using exit_handler = void (*)(int status);
+
+// Ends the process with `status` (after calling the installed handler, if
+// any; a handler that returns does not stop the exit).
+[[noreturn]] void process_exit(int status);
+
+// Installs a handler for process_exit; nullptr restores the plain exit.
+// Only test and fuzz harnesses call this.
+void set_exit_handler(exit_handler handler);
+
+}  // namespace landloom

@@ -1,0 +1,59 @@
+// Geometry of the offset, east-west wrapping grid: neighbour lists, city
+// areas, distances and bearings.  Odd rows sit half a tile east of even rows;
+// positions are measured in the double-x coordinate X = 2x + (y mod 2).
+#pragma once
+#include <array>
+#include <cstdint>
+#include "world/world.h"
+
+namespace landloom {
+
+// Neighbour list order, clockwise from north.  The odd entries are the four
+// adjacent tiles (distance 100), the even ones touch at a corner (150).
+inline constexpr int NB_N = 0, NB_NE = 1, NB_E = 2, NB_SE = 3, NB_S = 4, NB_SW = 5, NB_W = 6, NB_NW = 7;
+inline constexpr std::array<int, 4> ADJACENT_ENTRIES = {NB_NE, NB_SE, NB_SW, NB_NW};
+
+struct neighborhood_record {
+  std::array<TileWord, 8> tile;
+  std::array<LocCode, 8> loc;
+};
+
+struct city_record {
+  std::array<TileWord, 20> tile;
+  std::array<LocCode, 20> loc;
+};
+
+neighborhood_record* set_neighborhood_tiles(LocCode code, neighborhood_record* record);
+city_record* set_city_tiles(LocCode code, city_record* record);
+Distance dist_tile_to_tile(LocCode a, LocCode b);
+Distance dist_tile_to_group(LocCode code, std::uint8_t mask, std::uint8_t value);
+std::uint16_t direction_tile_to_tile(LocCode a, LocCode b);
+
+// "For each neighbour / adjacent tile / city-area tile on the grid", in list
+// order.  The callback gets the location code and the tile word as read when
+// the list was filled.
+template <class Fn>
+void for_each_neighbour(LocCode code, Fn&& fn) {
+  neighborhood_record nb;
+  set_neighborhood_tiles(code, &nb);
+  for (int i = 0; i < 8; ++i)
+    if (on_grid(nb.loc[i])) fn(nb.loc[i], nb.tile[i]);
+}
+
+template <class Fn>
+void for_each_adjacent(LocCode code, Fn&& fn) {
+  neighborhood_record nb;
+  set_neighborhood_tiles(code, &nb);
+  for (int i : ADJACENT_ENTRIES)
+    if (on_grid(nb.loc[i])) fn(nb.loc[i], nb.tile[i]);
+}
+
+template <class Fn>
+void for_each_city_tile(LocCode code, Fn&& fn) {
+  city_record city;
+  set_city_tiles(code, &city);
+  for (int i = 0; i < 20; ++i)
+    if (on_grid(city.loc[i])) fn(city.loc[i], city.tile[i]);
+}
+
+}  // namespace landloom

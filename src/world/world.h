@@ -1,0 +1,98 @@
+// The world grid: LX columns by LY rows of 32-bit tile words, plus one scratch
+// byte per tile.  A tile is addressed by its location code x + y * LX, row 0
+// being the northern edge.
+//
+// Tile word layout:
+//   bits 0-3    terrain code (OCEAN ... MOUNTAINS, table below)
+//   bit 5       BONUS_RESOURCE_1
+//   bit 6       BONUS_RESOURCE_2
+//   bit 7       RIVER
+//   bit 21      HUMAN_START
+//   bit 22      COMPUTER_START
+//   bits 24-26  special-resource field (DEAD_LANDS, SPECIAL_RESOURCE_1..3)
+//   bits 27-30  never set in the grid; the map file sets all four
+#pragma once
+#include <cstdint>
+
+namespace landloom {
+
+using LocCode = std::uint32_t;   // x + y * LX; >= total_no_of_tiles is off the grid
+using TileWord = std::uint32_t;
+using TtlMask = std::uint32_t;   // a set of terrain kinds, one bit per code
+using Distance = std::uint16_t;  // hundredths of an edge step
+using Truth = std::uint8_t;      // 0 false, 0xFF true
+
+inline constexpr Truth TRUE_BYTE = 0xFF;
+inline constexpr Truth FALSE_BYTE = 0;
+
+// Terrain codes (tile word bits 0-3).
+inline constexpr TileWord OCEAN = 0;
+inline constexpr TileWord COAST = 1;
+inline constexpr TileWord GRASSLAND = 2;
+inline constexpr TileWord DESERT = 3;
+inline constexpr TileWord PRAIRIE = 4;
+inline constexpr TileWord TUNDRA = 5;
+inline constexpr TileWord GLACIER = 6;
+inline constexpr TileWord TERRAIN_7 = 7;
+inline constexpr TileWord FOREST = 9;
+inline constexpr TileWord HILLS = 10;
+inline constexpr TileWord MOUNTAINS = 11;
+inline constexpr TileWord TERRAIN_MASK = 0x0000000F;
+
+// Tile word bits.
+inline constexpr TileWord BONUS_RESOURCE_1 = 0x00000020;
+inline constexpr TileWord BONUS_RESOURCE_2 = 0x00000040;
+inline constexpr TileWord RIVER = 0x00000080;
+inline constexpr TileWord HUMAN_START = 0x00200000;
+inline constexpr TileWord COMPUTER_START = 0x00400000;
+inline constexpr TileWord SPECIAL_RESOURCE_FIELD = 0x07000000;
+inline constexpr TileWord DEAD_LANDS = 0x01000000;
+inline constexpr TileWord SPECIAL_RESOURCE_1 = 0x03000000;
+inline constexpr TileWord SPECIAL_RESOURCE_2 = 0x05000000;
+inline constexpr TileWord SPECIAL_RESOURCE_3 = 0x07000000;
+inline constexpr TileWord UNASSIGNED = 0xFFFFFFFF;
+
+// Positions beyond the northern / southern edge in neighbour and city lists,
+// used both as location code and as tile word.
+inline constexpr LocCode NORTH_OF_MAP = 0xFFFFFFFF;
+inline constexpr LocCode SOUTH_OF_MAP = 0xFFFFFFFE;
+inline constexpr LocCode NO_TILE = 0xFFFFFFFF;  // "none" result of searches
+
+// TTL bits: 1 << code for the codes 0-7 and 9-11, plus off-map and river.
+inline constexpr TtlMask TTL_OCEAN = 0x0001;
+inline constexpr TtlMask TTL_COAST = 0x0002;
+inline constexpr TtlMask TTL_GRASSLAND = 0x0004;
+inline constexpr TtlMask TTL_DESERT = 0x0008;
+inline constexpr TtlMask TTL_PRAIRIE = 0x0010;
+inline constexpr TtlMask TTL_TUNDRA = 0x0020;
+inline constexpr TtlMask TTL_GLACIER = 0x0040;
+inline constexpr TtlMask TTL_TERRAIN_7 = 0x0080;
+inline constexpr TtlMask TTL_FOREST = 0x0200;
+inline constexpr TtlMask TTL_HILLS = 0x0400;
+inline constexpr TtlMask TTL_MOUNTAINS = 0x0800;
+inline constexpr TtlMask TTL_OFF_MAP = 0x1000;
+inline constexpr TtlMask TTL_RIVER = 0x2000;
+inline constexpr TtlMask TTL_WATER = 0x0003;
+inline constexpr TtlMask TTL_LAND = 0x0EFC;
+
+extern std::uint32_t LX, LY, LX2, LX3, LX4;
+extern std::uint32_t total_no_of_tiles;
+extern TileWord* world;
+extern std::uint8_t* world_flags;
+
+inline constexpr TileWord terrain_of(TileWord word) { return word & TERRAIN_MASK; }
+inline bool on_grid(LocCode code) { return code < total_no_of_tiles; }
+
+// Creates the grid for LX by LY (every tile UNASSIGNED, every scratch byte 0).
+// Runs once per process; later calls do nothing.
+void tavu_lib_init();
+
+// Test-only: a fresh grid of the given size, whatever ran before (also resets
+// flags_in_use).  The program itself never calls it.
+void world_reset_for_test(std::uint32_t width, std::uint32_t height);
+
+Truth is_land_tile(LocCode code);
+TtlMask tile2TTL(TileWord word);
+Truth is_in_TTL(LocCode code, TtlMask mask);
+
+}  // namespace landloom

@@ -1,0 +1,97 @@
+#include "common/test_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "driver/run_log.h"
+#include "support/random.h"
+#include "world/world.h"
+
+namespace landloom::test {
+
+namespace {
+std::FILE* test_log = nullptr;
+
+}  // namespace
+
+void fresh_grid(std::uint32_t width, std::uint32_t height, std::uint16_t seed) {
+  world_reset_for_test(width, height);
+  random_init(0xFF, seed);
+  if (test_log) std::fclose(test_log);
+  test_log = std::tmpfile();
+  log_fp = test_log;
+}
+
+std::string log_text() {
+  if (!test_log) return "";
+  std::fflush(test_log);
+  long end = std::ftell(test_log);
+  std::string text(static_cast<size_t>(end), '\0');
+  std::rewind(test_log);
+  size_t got = std::fread(text.data(), 1, text.size(), test_log);
+  text.resize(got);
+  std::fseek(test_log, 0, SEEK_END);
+  return text;
+}
+
+std::string make_temp_dir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/landloom-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) std::abort();
+  return pattern;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::string& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << contents;
+}
+
+bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+  std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open("/dev/null", O_RDONLY);
+    dup2(out, 1);
+    dup2(err, 2);
+    dup2(in, 0);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run_result result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return result;
+}
+
+run_result run_landloom(const std::string& dir, const std::vector<std::string>& args) {
+  return run_program(dir, LANDLOOM_EXE, args);
+}
+
+}  // namespace landloom::test

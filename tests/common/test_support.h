@@ -1,0 +1,37 @@
+// Shared fixtures of the test programs: a fresh grid with a captured run log,
+// temporary directories, and running the real executable.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace landloom::test {
+
+// A fresh LX x LY grid (all UNASSIGNED, scratch bytes 0, flags_in_use 0), the
+// random generator seeded with `seed`, and log_fp on a fresh temporary file.
+void fresh_grid(std::uint32_t width = 30, std::uint32_t height = 46, std::uint16_t seed = 1);
+
+// Everything written to log_fp since the last fresh_grid.
+std::string log_text();
+
+// A new empty directory under the system's temporary directory.
+std::string make_temp_dir();
+
+// Whole contents of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& contents);
+bool file_exists(const std::string& path);
+
+struct run_result {
+  int status;          // exit status, or 128 + signal
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+// Runs the landloom executable in `dir` with the given arguments.
+run_result run_landloom(const std::string& dir, const std::vector<std::string>& args);
+
+// Runs any program (path, arguments) in `dir`.
+run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace landloom::test
