@@ -1,0 +1,105 @@
+// The map file: header, word layout, sizes, replacement, and that a failed
+// write never leaves a damaged map at the destination.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/test_support.h"
+#include "driver/run_log.h"
+#include "world/world.h"
+
+namespace landloom {
+namespace {
+
+std::uint32_t word_at(const std::string& bytes, std::size_t offset) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 3])) << 24;
+}
+
+struct size_case {
+  std::uint32_t lx, ly;
+  std::size_t bytes;
+};
+
+TEST(MapFile, HeaderAndLengthForEverySize) {
+  constexpr std::array<size_case, 6> sizes = {{{30, 46, 5544}, {40, 52, 8344}, {50, 60, 12024},
+                                               {60, 70, 16824}, {75, 82, 24624}, {100, 96, 38424}}};
+  std::string dir = test::make_temp_dir();
+  for (const size_case& s : sizes) {
+    test::fresh_grid(s.lx, s.ly);
+    std::string path = dir + "/map " + std::to_string(s.lx);
+    write_map_to_file(path.c_str());
+    std::string bytes = test::read_file(path);
+    ASSERT_EQ(bytes.size(), s.bytes) << s.lx;
+    EXPECT_EQ(bytes.substr(0, 8), std::string("tAvuMap\0", 8));
+    EXPECT_EQ(word_at(bytes, 8), 0u);
+    EXPECT_EQ(word_at(bytes, 12), 0u);
+    EXPECT_EQ(word_at(bytes, 16), s.lx);
+    EXPECT_EQ(word_at(bytes, 20), s.ly);
+  }
+}
+
+TEST(MapFile, WordsCarryTheFileBitsAndUnassignedStaysAllOnes) {
+  std::string dir = test::make_temp_dir();
+  test::fresh_grid(30, 46);
+  world[0] = GRASSLAND;
+  world[1] = COAST | RIVER | COMPUTER_START;
+  std::string path = dir + "/landloom.tavu map";
+  write_map_to_file(path.c_str());
+  std::string bytes = test::read_file(path);
+  EXPECT_EQ(bytes.substr(24, 4), std::string("\x02\x00\x00\x78", 4));
+  EXPECT_EQ(word_at(bytes, 28), 0x78400081u);
+  EXPECT_EQ(word_at(bytes, 32), 0xFFFFFFFFu);
+  EXPECT_EQ(word_at(bytes, 24 + 4 * 1379), 0xFFFFFFFFu);
+}
+
+TEST(MapFile, SecondWriteReplacesTheFile) {
+  std::string dir = test::make_temp_dir();
+  std::string path = dir + "/landloom.tavu map";
+  test::write_file(path, std::string(100000, 'x'));
+  test::fresh_grid(30, 46);
+  write_map_to_file(path.c_str());
+  world[0] = HILLS;
+  write_map_to_file(path.c_str());
+  std::string bytes = test::read_file(path);
+  EXPECT_EQ(bytes.size(), 5544u);
+  EXPECT_EQ(word_at(bytes, 24), 0x7800000Au);
+}
+
+TEST(MapFileDeathTest, FailuresEndWithTheCheckedStatuses) {
+  std::string dir = test::make_temp_dir();
+  test::fresh_grid(30, 46);
+  std::string missing_dir = dir + "/no such dir/landloom.tavu map";
+  EXPECT_EXIT(write_map_to_file(missing_dir.c_str()), testing::ExitedWithCode(29),
+              "cannot open \".*no such dir/landloom.tavu map\": permission denied\n");
+  EXPECT_EXIT(write_map_to_file(dir.c_str()), testing::ExitedWithCode(29), "permission denied");
+  EXPECT_EXIT(write_map_to_file("/dev/full"), testing::ExitedWithCode(30), "cannot close: disk full\\?\n");
+}
+
+TEST(MapFileDeathTest, AFailedWriteLeavesNoFileAtTheDestination) {
+  // A file size limit makes the writes fail like a full disk would.
+  std::string dir = test::make_temp_dir();
+  std::string path = dir + "/landloom.tavu map";
+  test::fresh_grid(100, 96);
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        write_map_to_file(path.c_str());
+      },
+      testing::ExitedWithCode(30), "cannot close: disk full\\?\n");
+  EXPECT_FALSE(test::file_exists(path));
+  EXPECT_EQ(test::run_program(dir, "/bin/sh", {"-c", "ls -A | wc -l"}).out, "0\n");
+}
+
+}  // namespace
+}  // namespace landloom
