@@ -70,6 +70,36 @@ namespace landloom {
 LANDLOOM_CONFIG_KEYS(LANDLOOM_DECLARE_KEY)
 #undef LANDLOOM_DECLARE_KEY
 
+// One record of the key table: the key's type name (one of type_table's
+// entries), its variable and found_ flag, and the admitted range of the full
+// 32-bit number before it is truncated to the variable's width.
+struct ri_record {
+  const char* type_name;
+  void* variable;
+  std::uint8_t* found;
+  std::uint32_t minimum;
+  std::uint32_t maximum;
+};
+
+// Number of keys.
+inline constexpr std::uint16_t ri_entries = 57;
+
+// The key table in the order above, ended by a record with an empty type name
+// and no variable.
+extern const ri_record ri_table[ri_entries + 1];
+
+// The key names, entry i naming record i of ri_table, ended by "".
+extern const char* const name_tab[ri_entries + 1];
+
+// Positions of the value types in type_table.
+inline constexpr int TYPE_IDX_BIT = 0;
+inline constexpr int TYPE_IDX_U8 = 1;
+inline constexpr int TYPE_IDX_U16 = 2;
+inline constexpr int TYPE_IDX_TEXT = 3;
+
+// "BIT", "U8", "U16", "char*", ended by nullptr.
+extern const char* const type_table[5];
+
 // Test-only: every key back to its default and every found_ flag to 0.
 void reset_config_for_test();
 

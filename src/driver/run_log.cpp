@@ -63,22 +63,30 @@ void log_with_timestamp(const char* message) {
 
 // Header, then one word per tile in location-code order.  An existing file the
 // user may not write is refused like one that cannot be created.
+//
+// A destination that exists but is no regular file (a device such as
+// /dev/null) is written in place: there is nothing to replace atomically.
 void write_map_to_file(const char* path) {
-  if (access(path, F_OK) == 0 && access(path, W_OK) != 0) cannot_open(path);
+  struct stat status;
+  bool exists = stat(path, &status) == 0;
+  if (exists && access(path, W_OK) != 0) cannot_open(path);
   std::string temp_path;
-  std::FILE* stream = open_temporary_beside(path, temp_path);
+  std::FILE* stream = exists && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)
+                          ? forced_fopen_wb(path)
+                          : open_temporary_beside(path, temp_path);
   for (char c : MAP_MAGIC) put_U8(stream, static_cast<std::uint8_t>(c));
   put_U32_little_endian(stream, 0);
   put_U32_little_endian(stream, 0);
   put_U32_little_endian(stream, LX);
   put_U32_little_endian(stream, LY);
   for (LocCode code = 0; code < total_no_of_tiles; ++code) put_U32_little_endian(stream, world[code] | FILE_ONLY_BITS);
-  if (std::fclose(stream) != 0) {
-    unlink(temp_path.c_str());
+  bool write_failed = std::ferror(stream) != 0;  // a failed write that a later flush hid
+  if (std::fclose(stream) != 0 || write_failed) {
+    if (!temp_path.empty()) unlink(temp_path.c_str());
     std::fprintf(stderr, "cannot close: disk full?\n");
     process_exit(30);
   }
-  if (std::rename(temp_path.c_str(), path) != 0) {
+  if (!temp_path.empty() && std::rename(temp_path.c_str(), path) != 0) {
     unlink(temp_path.c_str());
     cannot_open(path);
   }

@@ -1,10 +1,20 @@
 // Rating of a tile as the site of a player's first city (0 = unusable).
 #pragma once
 #include <cstdint>
+#include "positions/yields.h"
 #include "world/world.h"
 
 namespace landloom {
 
+// Running sums of the best-four-tiles step of the last rating that got there.
+extern yield_triple total;
+// True when the last site that got to the shore test has water among its
+// eight neighbours.
+extern std::uint8_t is_coast_city;
+
+// Rates `code` as a first-city site.  Uses scratch bit 0x08 (claimed and
+// released twice); the caller must not hold it.  The tile words are not
+// changed.
 std::uint16_t rate_1st_pos(LocCode code);
 
 }  // namespace landloom

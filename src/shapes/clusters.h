@@ -43,4 +43,16 @@ TileWord clus_prairie(LocCode code);
 TileWord clus_forest(LocCode code);
 TileWord draw_land_tile(LocCode code);
 
+// Distance zones around a group of tiles, shared by the builders: for every
+// location code j below the last one, d = dist_tile_to_group(j, mask, value);
+// d < zone1_dist sets zone1_mask on j, d < zone2_dist sets zone2_mask.
+// mark_zones computes every d at once by a shortest-path sweep from the group
+// and requires that the active zone masks do not overlap `mask`;
+// mark_zones_literal calls dist_tile_to_group tile by tile and stays exact
+// when marking a tile changes the group for the tiles after it.
+void mark_zones(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, Distance zone1_dist,
+                std::uint8_t zone2_mask, Distance zone2_dist);
+void mark_zones_literal(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, Distance zone1_dist,
+                        std::uint8_t zone2_mask, Distance zone2_dist);
+
 }  // namespace landloom

@@ -19,4 +19,12 @@ std::uint32_t draw_island_tile(LocCode code, std::uint32_t desert, std::uint32_t
 // none matches.
 LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value);
 
+// The two halves of draw_tile, visible for tests: weights into cumulative
+// thresholds in place, and the terrain a given draw (0-32767) selects.
+void weights_to_thresholds(terrain_weights* weights);
+std::uint32_t terrain_for_draw(const terrain_weights& thresholds, std::uint16_t draw);
+
+// The weights draw_island_tile would draw from at `code` (no draw made).
+terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uint32_t prairie, std::uint32_t tundra);
+
 }  // namespace landloom

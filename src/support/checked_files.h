@@ -40,6 +40,10 @@ void forced_fclose(std::FILE* stream);
 // 1 the caller's pointer, 2 a new copy, 3 an error (status 43).
 file_info* file_sys_get_fileinfo(const char* path, file_info* record, std::uint8_t name_mode);
 
+// As file_sys_get_fileinfo, but a symbolic link is described itself rather
+// than followed (the directory walk uses it for links whose target is gone).
+file_info* file_sys_get_link_fileinfo(const char* path, file_info* record, std::uint8_t name_mode);
+
 std::uint8_t file_sys_file_exists(const char* path);
 std::uint8_t file_sys_file_is_plain(const char* path);
 std::uint8_t file_sys_file_size_zero(const char* path);

@@ -17,4 +17,9 @@ std::uint16_t random_draw();
 // maximum < minimum ends the process (status 43).
 std::uint16_t random_draw_range(std::uint16_t minimum, std::uint16_t maximum);
 
+// Test-only access to the generator state (the shipped program never calls
+// these).
+std::uint32_t random_state_for_test();
+void random_set_state_for_test(std::uint32_t value);
+
 }  // namespace landloom

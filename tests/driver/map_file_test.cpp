@@ -92,7 +92,8 @@ TEST(MapFileDeathTest, AFailedWriteLeavesNoFileAtTheDestination) {
   EXPECT_EXIT(
       {
         std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {4096, 4096};
+        struct rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 4096;
         setrlimit(RLIMIT_FSIZE, &limit);
         write_map_to_file(path.c_str());
       },

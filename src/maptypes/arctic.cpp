@@ -1,0 +1,288 @@
+// Arctic: a polar world.  Solid GLACIER in the north with patches of
+// MOUNTAINS, HILLS and TUNDRA, pack ice thinning out southwards, open ocean,
+// and optionally a southern continent.  The human player starts in a harbour
+// city on the northern ice edge; the computer players start on the southern
+// land or, without it, in further northern harbours.
+#include <cstdint>
+#include <cstdio>
+
+#include "config/keys.h"
+#include "driver/run_log.h"
+#include "maptypes/maptypes.h"
+#include "positions/rating.h"
+#include "positions/resources.h"
+#include "positions/start_positions.h"
+#include "shapes/clusters.h"
+#include "shapes/coast.h"
+#include "shapes/terrain_draw.h"
+#include "support/process_exit.h"
+#include "support/random.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+#include "world/world.h"
+
+namespace landloom {
+
+namespace {
+
+const char* const WHO = "scenario_arctic";
+
+// First tile of the pack-ice band; every tile before it is solid GLACIER.
+std::uint32_t first_mid_index = 0;
+// First tile of the southern region; the pack-ice band ends before it.
+std::uint32_t first_southern_index = 0;
+std::uint16_t no_of_southern_tiles = 0;
+
+// Contradicting settings end the run at once, before anything is built.
+void check_parameters() {
+  if (northern_percentage + southern_percentage >= 100) {
+    std::fprintf(log_fp, "northern/southern percentage >=1, sum <99, ok?\n");
+    process_exit(43);
+  }
+  if (comp_opponents <= 1) {
+    std::fprintf(log_fp, "Minimum 2 comp_opponents, to get two special resources\n");
+    process_exit(43);
+  }
+  if (no_southern_land && comp_opponents >= northern_harbors) {
+    std::fprintf(log_fp, "northern_harbors must be greater than comp_opponents\n");
+    process_exit(43);
+  }
+}
+
+// Splits the map into the solid north, the pack-ice band and the southern
+// region (at least one full row).
+void set_regions() {
+  first_mid_index = northern_percentage * total_no_of_tiles / 100;
+  first_southern_index = total_no_of_tiles * (100u - southern_percentage) / 100;
+  if (first_southern_index > total_no_of_tiles - LX) first_southern_index = total_no_of_tiles - LX;
+  no_of_southern_tiles = static_cast<std::uint16_t>(total_no_of_tiles - first_southern_index);
+  std::fprintf(log_fp, "no_of_southern_tiles = %u\n", unsigned{no_of_southern_tiles});
+}
+
+// Solid GLACIER in the north, ocean elsewhere, and pack ice whose chance
+// falls linearly from 100 percent at the top of the band to about 0.
+void lay_ice() {
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) world[i] = (i < first_mid_index) ? GLACIER : OCEAN;
+  std::uint32_t step = 10000u / (100u - northern_percentage - southern_percentage);
+  for (LocCode i = first_mid_index; i < first_southern_index; ++i) {
+    std::uint32_t p = step * (i - first_mid_index) / total_no_of_tiles;
+    std::uint16_t r = random_draw_range(1, 100);
+    if (p < r) world[i] = GLACIER;
+  }
+}
+
+// MHT patches of 3 to 7 tiles, all inside the northern half of the map.
+void add_MHT_patches() {
+  claim_flags(0x30, WHO);
+  clear_flags(0x30);
+  std::uint32_t half = (first_mid_index + first_southern_index) / 2;
+  std::uint16_t no_of_MHT_tiles_target = static_cast<std::uint16_t>(MHT_percentage * half / 100);
+  std::fprintf(log_fp, "no_of_MHT_tiles_target = %u\n", unsigned{no_of_MHT_tiles_target});
+  for (LocCode i = 0; i < half; ++i) world_flags[i] |= 0x10;
+  std::uint16_t sum = 0;
+  while (sum < no_of_MHT_tiles_target) {
+    cluster_params mht{};
+    mht.method = 0;
+    mht.start_points = 1;
+    mht.area_mask = 0x10;
+    mht.area_flags = 0x10;
+    mht.grow_anywhere = 0;
+    mht.size = random_draw_range(3, 7);
+    mht.min_size = 1;
+    mht.set_tile = return_MHT;
+    mht.tag_mask = 0x20;
+    mht.ttl = TTL_OCEAN | TTL_COAST | TTL_GLACIER;
+    mht.name = "add MHT tiles";
+    add_clusters(&mht);
+    sum = static_cast<std::uint16_t>(sum + mht.tiles_added);
+  }
+  std::fprintf(log_fp, "no_of_MHT_tiles = %u\n", unsigned{sum});
+  release_flags(0x30, WHO);
+  log_with_timestamp("MHT tiles added");
+}
+
+// Tiles 0 to the end of the first quarter of the southern region.
+std::uint32_t end_of_closed_north() { return first_southern_index + no_of_southern_tiles / 4u; }
+
+// Marks the open ocean (connected to the last tile) with 0x20, kept claimed
+// for the harbours, and grows the southern land clusters, which start only
+// in the southern three quarters of the southern region.
+void add_southern_land() {
+  claim_flags(0x20, WHO);
+  clear_flags(0x20);
+  world_flags[total_no_of_tiles - 1] = 0x20;
+  tag_whole_ocean(0x20);
+  log_with_timestamp("begin southern land generation");
+
+  std::uint16_t no_of_land_tiles_limit =
+      no_southern_land ? 0 : static_cast<std::uint16_t>(no_of_southern_tiles * land_percentage / 134);
+  std::fprintf(log_fp, "no_of_land_tiles_limit = %u\n", unsigned{no_of_land_tiles_limit});
+
+  claim_flags(0x40, WHO);
+  clear_flags(0x40);
+  for (LocCode i = 0; i < end_of_closed_north(); ++i) world_flags[i] |= 0x40;
+  claim_flags(0x10, WHO);
+  clear_flags(0x10);
+
+  std::uint16_t sum = 0;
+  while (sum < no_of_land_tiles_limit) {
+    cluster_params land{};
+    land.method = 5;
+    land.start_points = 1;
+    land.area_mask = 0x40;
+    land.area_flags = 0;
+    land.grow_anywhere = 0xFF;
+    land.size = random_draw_range(big_island_min_size, big_island_max_size);
+    land.min_size = 1;
+    land.set_tile = draw_land_tile;
+    land.tag_mask = 0x10;
+    land.ttl = TTL_WATER;
+    land.name = "add southern land";
+    log_with_timestamp("adding southern cluster");
+    add_clusters(&land);
+    sum = static_cast<std::uint16_t>(sum + land.tiles_added);
+  }
+  release_flags(0x50, WHO);
+  std::fprintf(log_fp, "no_of_land_tiles = %u\n", unsigned{sum});
+  log_with_timestamp("Southern land generated");
+}
+
+// Tile word of harbour number h: the human start first, then the computer
+// starts when there is no southern land, else plain TUNDRA.
+TileWord harbor_word(unsigned h) {
+  if (h == 0) return HUMAN_START | GRASSLAND;
+  if (h <= comp_opponents && no_southern_land) return COMPUTER_START | GRASSLAND;
+  return TUNDRA;
+}
+
+// The special resources deep inside the glacier: centres whose whole city
+// area is GLACIER, away from harbours and earlier centres.
+void add_northern_special_resources() {
+  claim_flags(0x10, WHO);
+  unsigned count = no_southern_land ? 3 : 1;
+  for (unsigned k = 0; k < count; ++k) {
+    clear_flags(0x10);
+    for (LocCode t = 0; t < first_mid_index; ++t)
+      if (count_city_tiles(t, TTL_GLACIER) == 20) world_flags[t] |= 0x10;
+    LocCode c = draw_on_flag_pattern_match(0x90, 0x10);
+    std::fprintf(log_fp, "City center tile for special resource: %lu\n", static_cast<unsigned long>(c));
+    if (c == NO_TILE) {
+      std::fprintf(log_fp, "cannot place northern special resource(s)\n");
+      std::printf("cannot place northern special resource(s)\n");
+      landloom_exit();
+    }
+    world[c] = HILLS;
+    set_special_resource(c, special_resource_tab[k]);
+    tag_city_tiles(c, 0x80);
+  }
+  release_flags(0x10, WHO);
+  log_with_timestamp("Northern special resources set");
+  set_bonus_resources();
+}
+
+// The computer players start on the southern land, south of its first
+// quarter; the first two get a special resource.
+void add_southern_starts() {
+  for (LocCode i = 0; i < end_of_closed_north(); ++i) world_flags[i] |= 0x80;
+  start_pos_params params{};
+  params.min_rating = startpos_min_rating;
+  params.no_of_pos = comp_opponents;
+  params.city_flag = 0;
+  params.city_dist = starting_pos_dist;
+  params.dist_flag = 0x80;
+  params.human_last = 0;
+  add_starting_positions(&params);
+  set_special_resource(start_pos_idx[1], special_resource_tab[1]);
+  set_special_resource(start_pos_idx[2], special_resource_tab[2]);
+}
+
+}  // namespace
+
+// Tile function of the MHT patches: MOUNTAINS, HILLS and TUNDRA at 40/20/40.
+TileWord return_MHT(LocCode) {
+  std::uint16_t r = random_draw_range(1, 100);
+  if (r <= 40) return MOUNTAINS;
+  if (r <= 60) return HILLS;
+  return TUNDRA;
+}
+
+// Tries every land neighbour of the ocean tile `code` as a GRASSLAND city
+// site, with coast and bonus resources as that trial leaves them, and writes
+// `word` on the best one (the first of equals).  Returns the site, or NO_TILE
+// when no neighbour rates above 0.
+LocCode set_harbor_city(LocCode code, TileWord word) {
+  std::uint16_t best = 0;
+  LocCode site = NO_TILE;
+  neighborhood_record nb;
+  set_neighborhood_tiles(code, &nb);
+  for (LocCode n : nb.loc) {
+    if (!on_grid(n) || !is_land_tile(n)) continue;
+    TileWord saved = world[n];
+    world[n] = GRASSLAND;
+    set_ocean_and_coast();
+    set_bonus_resources();
+    std::uint16_t rating = rate_1st_pos(n);
+    if (rating > best) {
+      best = rating;
+      site = n;
+    }
+    world[n] = saved;
+  }
+  if (best == 0) {
+    set_ocean_and_coast();
+    set_bonus_resources();
+    return NO_TILE;
+  }
+  world[site] = word;
+  set_ocean_and_coast();
+  set_bonus_resources();
+  return site;
+}
+
+// Places the northern harbours in scan order (north to south, west to east)
+// beside open ocean marked with `ocean_bit`, each keeping starting_pos_dist
+// (bit 0x80) from the earlier ones.
+void set_northern_harbors(std::uint8_t ocean_bit) {
+  for (unsigned h = 0; h < northern_harbors; ++h) {
+    TileWord word = harbor_word(h);
+    LocCode site = NO_TILE;
+    for (LocCode j = 0; j < first_southern_index && site == NO_TILE; ++j) {
+      if (!(world_flags[j] & ocean_bit) || (world_flags[j] & 0x80)) continue;
+      site = set_harbor_city(j, word);
+    }
+    if (site == NO_TILE) {
+      std::fprintf(log_fp, "could place only %u northern harbors\n", h);
+      std::printf("could place only %u northern harbors\n", h);
+      landloom_exit();
+    }
+    std::fprintf(log_fp, "Northern Harbor city at loc. code %lu\n", static_cast<unsigned long>(site));
+    tag_inside_radius(site, starting_pos_dist, 0x80);
+  }
+  log_with_timestamp("Harbor positions set");
+}
+
+// Builds the whole Arctic map.  Bit 0x80 stays claimed on return.
+void scenario_arctic() {
+  if (!found_big_island_min_size) big_island_min_size = 2;
+  if (!found_big_island_max_size) big_island_max_size = 20;
+  check_parameters();
+  set_regions();
+  lay_ice();
+  add_MHT_patches();
+  add_southern_land();
+
+  eliminate_one_tile_islands();
+  set_ocean_and_coast();
+  set_bonus_resources();
+
+  claim_flags(0x80, WHO);
+  clear_flags(0x80);
+  set_northern_harbors(0x20);
+  release_flags(0x20, WHO);
+
+  add_northern_special_resources();
+  if (!no_southern_land) add_southern_starts();
+  set_bonus_resources();
+}
+
+}  // namespace landloom

@@ -1,0 +1,364 @@
+// The "Great_Plains" map type: a world of PRAIRIE, one continent or four
+// continents parted by ocean channels wider than water_width, with lakes,
+// rivers, a MOUNTAINS belt along each pole that thins out towards the
+// equator, GRASSLAND along the shores, FOREST at the foot of the mountains
+// and special resources inside the polar mountains.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "config/keys.h"
+#include "driver/driver.h"
+#include "driver/run_log.h"
+#include "maptypes/maptypes.h"
+#include "positions/resources.h"
+#include "positions/start_positions.h"
+#include "rivers/rivers.h"
+#include "shapes/clusters.h"
+#include "shapes/coast.h"
+#include "shapes/terrain_draw.h"
+#include "support/random.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+#include "world/world.h"
+
+namespace landloom {
+
+namespace {
+
+constexpr const char* WHO = "scenario_great_plains";
+
+// Least spacing of the four continent seeds, by map size class.
+constexpr std::array<std::uint16_t, 6> area_dist = {
+    1500,  // map size 35
+    1800,  // map size 50
+    2000,  // map size 70
+    2200,  // map size 100
+    2500,  // map size 150
+    3000,  // map size 230
+};
+
+// Tiles the polar mountains leave alone: OCEAN, COAST and river tiles.
+constexpr TtlMask TTL_RESISTS_MOUNTAINS = TTL_OCEAN | TTL_COAST | TTL_RIVER;
+// Special-resource spots need more than 17 city-area tiles of these.
+constexpr TtlMask TTL_MOUNTAINS_OR_OFF_MAP = TTL_MOUNTAINS | TTL_OFF_MAP;
+// Special resources keep this far from each other.
+constexpr Distance SPECIAL_RESOURCE_DIST = 450;
+
+constexpr TileWord with_terrain(TileWord word, TileWord terrain) { return (word & ~TERRAIN_MASK) | terrain; }
+
+// Terrain setters of the lake, grass and forest clusters.
+TileWord ocean(LocCode) { return OCEAN; }
+TileWord grass(LocCode code) { return with_terrain(world[code], GRASSLAND); }
+TileWord forest(LocCode code) { return with_terrain(world[code], FOREST); }
+
+// Map-type defaults for keys the configuration file did not set.
+void apply_great_plains_defaults() {
+  if (!found_comp_opponents) comp_opponents = 1;
+  if (!found_startpos_min_rating) startpos_min_rating = 8;
+  if (!found_mountain_stripe) mountain_stripe = 12;
+  if (!found_mountain_stripe_uncond) mountain_stripe_uncond = 2;
+  if (!found_grassland_percentage) grassland_percentage = 1;
+  if (!found_grassland_min_size) grassland_min_size = 1;
+  if (!found_grassland_max_size) grassland_max_size = 6;
+  if (!found_forest_percentage) forest_percentage = 1;
+  if (!found_forest_min_size) forest_min_size = 2;
+  if (!found_forest_max_size) forest_max_size = 8;
+}
+
+void fill_world(TileWord word) {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) world[t] = word;
+}
+
+// Grows continent `mask` (0x01, 0x02, 0x04 or 0x08) by one candidate tile
+// not closed to it, and closes everything within water_width of that tile to
+// the three other continents; 0xff when the continent has no candidate left.
+std::uint8_t add_one_tile(std::uint8_t mask) {
+  const std::uint8_t closed = static_cast<std::uint8_t>(mask << 4);
+  const LocCode t = draw_on_flag_pattern_match(static_cast<std::uint8_t>(mask | closed), mask);
+  if (t == NO_TILE) return 0xff;
+  world[t] = PRAIRIE;
+  world_flags[t] |= 0xf0;
+  tag_neighborhood_tiles(t, mask);
+  tag_inside_radius(t, water_width, static_cast<std::uint8_t>(0xf0 & ~closed));
+  return 0;
+}
+
+// Four seeds more than effective_area_dist apart, then four continents
+// growing one tile per pass each, continent 0 first.
+void grow_four_continents() {
+  const std::uint16_t table_dist = area_dist[map_size_idx];
+  std::fprintf(log_fp, "scenario_great_plains: area_dist[map_size_idx] = %u\n", unsigned{table_dist});
+  const std::uint16_t effective_area_dist =
+      std::max(static_cast<std::uint16_t>(water_width + 100), table_dist);
+  std::fprintf(log_fp, "scenario_great_plains: effective_area_dist = %u\n", unsigned{effective_area_dist});
+  fill_world(OCEAN);
+
+  std::array<LocCode, 4> seed{};
+  claim_flags(0x10, WHO);
+  clear_flags(0x10);
+  for (unsigned i = 0; i < 4; ++i) {
+    seed[i] = draw_on_flag_pattern_match(0x10, 0);
+    std::fprintf(log_fp, "seed point %u: tile %lu\n", i, static_cast<unsigned long>(seed[i]));
+    if (seed[i] == NO_TILE) {
+      std::fprintf(log_fp, "can find only %u seed points\n", i);
+      std::printf("can find only %u seed points\n", i);
+      landloom_exit();
+    }
+    tag_inside_radius(seed[i], effective_area_dist, 0x10);
+  }
+  release_flags(0x10, WHO);
+
+  claim_flags(0xff, WHO);
+  clear_flags(0xff);
+  for (unsigned i = 0; i < 4; ++i) world_flags[seed[i]] |= static_cast<std::uint8_t>(1u << i);
+  std::uint8_t pending = 0x0f;
+  while (pending != 0) {
+    for (unsigned i = 0; i < 4; ++i) {
+      const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
+      if ((pending & bit) && add_one_tile(bit) != 0) pending &= static_cast<std::uint8_t>(~bit);
+    }
+  }
+  release_flags(0xff, WHO);
+}
+
+// Record of one cluster request with the fields common to the lakes, grass
+// and forest requests (one seed, no exclusion, no second zone).
+cluster_params plains_cluster(std::uint32_t method, std::uint8_t area_mask, std::uint8_t area_flags,
+                              std::uint8_t grow_anywhere, std::uint16_t size, std::uint16_t min_size,
+                              terrain_setter set_tile, std::uint8_t tag_mask, std::uint8_t border_mask, TtlMask ttl,
+                              const char* name) {
+  cluster_params p{};
+  p.method = method;
+  p.start_points = 1;
+  p.area_mask = area_mask;
+  p.area_flags = area_flags;
+  p.grow_anywhere = grow_anywhere;
+  p.size = size;
+  p.min_size = min_size;
+  p.set_tile = set_tile;
+  p.tag_mask = tag_mask;
+  p.exclude_mask = 0;
+  p.border_mask = border_mask;
+  p.ttl = ttl;
+  p.name = name;
+  return p;
+}
+
+// Lakes of OCEAN until the lake target is reached, out of the polar belts
+// unless allow_lakes_near_poles is set, lake_dist apart (zone bit 0x40).
+void add_plains_lakes() {
+  log_with_timestamp("placing lakes");
+  if (lake_percentage > 0) {
+    const std::uint16_t target = static_cast<std::uint16_t>(lake_percentage * total_no_of_tiles / 100);
+    std::fprintf(log_fp, "scenario_great_plains: no_of_tiles_target = %u\n", unsigned{target});
+    claim_flags(0x70, WHO);
+    clear_flags(0x70);
+    if (allow_lakes_near_poles == 0) {
+      // The northern band is one tile longer than the southern one.
+      const std::uint32_t m = std::min(LX * mountain_stripe, total_no_of_tiles - 1);
+      for (std::uint32_t i = 0; i <= m; ++i) world_flags[i] |= 0x40;
+      for (std::uint32_t i = total_no_of_tiles - m; i < total_no_of_tiles; ++i) world_flags[i] |= 0x40;
+    }
+    std::uint16_t sum = 0;
+    while (sum < target) {
+      const std::uint16_t size = random_draw_range(min_lake_size, max_lake_size);
+      cluster_params p = plains_cluster(3, 0x40, 0, 0, size, min_lake_size, ocean, 0x10, 0x20, 0xEFF, "add lakes");
+      p.zone1_mask = 0x40;
+      p.zone1_dist = lake_dist;
+      add_clusters(&p);
+      sum = static_cast<std::uint16_t>(sum + p.tiles_added);
+    }
+    release_flags(0x70, WHO);
+  }
+  log_with_timestamp("lakes placed");
+}
+
+// Rivers on the plains; with several continents they need less flow to show.
+void add_plains_rivers() {
+  river_request riv{};
+  riv.rain_func = rain_on_land_uniform;
+  riv.visibility = (water_width > 0) ? 80 / 3 : 80;
+  riv.change_terrain = 0;
+  riv.mountain_rivers = 0;
+  riv.mountain_river_terrain = 0;
+  std::fprintf(log_fp, "adding rivers\n");
+  std::fprintf(log_fp, "scenario_great_plains: riv.visibility = %u\n", unsigned{riv.visibility});
+  add_rivers(&riv);
+  std::fprintf(log_fp, "rivers added\n");
+}
+
+bool resists_mountains(LocCode code) { return is_in_TTL(code, TTL_RESISTS_MOUNTAINS) != 0; }
+
+// One tile of a graded belt: chance p (percent) unless the tile resists or
+// has no MOUNTAINS neighbour; the number is drawn in every case.
+void graded_mountain_tile(LocCode code, std::uint32_t p) {
+  if (resists_mountains(code)) p = 0;
+  if (count_neighborhood_tiles(code, TTL_MOUNTAINS) == 0) p = 0;
+  const std::uint16_t r = random_draw_range(1, 100);
+  if (r <= p) world[code] = MOUNTAINS;
+}
+
+// The chance of a graded tile at `offset` tiles from the open end of a belt
+// `span` tiles long.  A belt of zero width (mountain_stripe equal to
+// mountain_stripe_uncond) still visits its one tile, with chance 0.
+std::uint32_t graded_chance(std::uint32_t offset, std::uint32_t span) { return span == 0 ? 0 : offset * 100 / span; }
+
+// Solid MOUNTAINS along both poles for mountain_stripe_uncond rows, then
+// graded belts out to row mountain_stripe whose chance falls linearly
+// towards the equator; the scans run away from the poles, so new mountains
+// count as neighbours for the tiles after them.
+void add_polar_mountains() {
+  const std::uint32_t n = LX * mountain_stripe_uncond;
+  const std::uint32_t s = LX * mountain_stripe;
+  if (n >= total_no_of_tiles || s >= total_no_of_tiles) return;  // belts wider than the map: not configurable
+  const std::uint32_t span = (s > n) ? s - n : 0;
+
+  for (std::uint32_t i = 0; i <= n; ++i)
+    if (!resists_mountains(i)) world[i] = MOUNTAINS;
+  for (std::uint32_t i = n; i <= s; ++i) graded_mountain_tile(i, graded_chance(s - i, span));
+
+  const std::uint32_t a = total_no_of_tiles - s;
+  const std::uint32_t b = total_no_of_tiles - n;
+  for (std::uint32_t i = b; i < total_no_of_tiles; ++i)
+    if (!resists_mountains(i)) world[i] = MOUNTAINS;
+  for (std::uint32_t i = b; i >= a && i <= b; --i) graded_mountain_tile(i, graded_chance(i - a, span));
+}
+
+// The tile target of a grass or forest phase, logged.
+std::uint16_t patch_target(std::uint8_t percentage) {
+  const std::uint16_t target = static_cast<std::uint16_t>(percentage * total_no_of_tiles / 100);
+  std::fprintf(log_fp, "scenario_great_plains: no_of_tiles_target = %u\n", unsigned{target});
+  return target;
+}
+
+// Grows clusters from the tiles marked 0x20 until `target` tiles have been
+// added.
+void add_plains_patches(std::uint16_t target, std::uint16_t min_size, std::uint16_t max_size, std::uint32_t method,
+                        terrain_setter set_tile, const char* name) {
+  std::uint16_t sum = 0;
+  while (sum < target) {
+    const std::uint16_t size = random_draw_range(min_size, max_size);
+    cluster_params p = plains_cluster(method, 0x30, 0x20, TRUE_BYTE, size, 1, set_tile, 0x08, 0, TTL_PRAIRIE, name);
+    add_clusters(&p);
+    sum = static_cast<std::uint16_t>(sum + p.tiles_added);
+  }
+}
+
+// GRASSLAND clusters starting on shore tiles and spreading over PRAIRIE.
+void add_plains_grass() {
+  claim_flags(0x20, WHO);
+  clear_flags(0x20);
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    if (is_in_TTL(t, TTL_LAND) && count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) != 0) world_flags[t] |= 0x20;
+  log_with_timestamp("placing grass");
+  if (grassland_percentage > 0) {
+    const std::uint16_t target = patch_target(grassland_percentage);
+    claim_flags(0x18, WHO);
+    clear_flags(0x18);
+    add_plains_patches(target, grassland_min_size, grassland_max_size, 2, grass, "add grass");
+    release_flags(0x18, WHO);
+  }
+  release_flags(0x20, WHO);
+  log_with_timestamp("grass placed");
+}
+
+// FOREST clusters starting on PRAIRIE at the foot of a mountain range (one
+// or two MOUNTAINS neighbours) and spreading over PRAIRIE.
+void add_plains_forest() {
+  log_with_timestamp("placing forest");
+  if (forest_percentage > 0) {
+    const std::uint16_t target = patch_target(forest_percentage);
+    claim_flags(0x38, WHO);
+    clear_flags(0x38);
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      if (terrain_of(world[t]) != PRAIRIE) continue;
+      const std::uint8_t m = count_neighborhood_tiles(t, TTL_MOUNTAINS);
+      if (m == 1 || m == 2) world_flags[t] |= 0x20;
+    }
+    add_plains_patches(target, forest_min_size, forest_max_size, 0, forest, "add forest");
+    release_flags(0x38, WHO);
+  }
+  log_with_timestamp("forest placed");
+}
+
+// A special-resource centre lies in the polar mountains: no water in its
+// city area and more than 17 of its city-area tiles MOUNTAINS or off the map.
+void tag_special_resource_candidate(LocCode code) {
+  if (count_city_tiles(code, TTL_OCEAN | TTL_COAST) == 0 && count_city_tiles(code, TTL_MOUNTAINS_OR_OFF_MAP) > 17)
+    world_flags[code] |= 0x10;
+}
+
+// Up to twelve special-resource spots inside the polar mountains, centres
+// at least 450 apart; the centre and one more tile of each spot turn HILLS.
+void add_plains_special_resources() {
+  std::fprintf(log_fp, "adding special resources\n");
+  claim_flags(0x11, WHO);
+  clear_flags(0x10);
+  const std::uint32_t n = std::min(LX * mountain_stripe_uncond, total_no_of_tiles);
+  for (LocCode t = 0; t < n; ++t) tag_special_resource_candidate(t);
+  // The southern strip is one tile shorter than the northern one.
+  for (LocCode t = total_no_of_tiles - n + 1; t < total_no_of_tiles; ++t) tag_special_resource_candidate(t);
+
+  for (std::uint8_t k = 0; k < 12; ++k) {
+    clear_flags(0x01);
+    const LocCode c = draw_on_flag_pattern_match(0x10, 0x10);
+    if (c == NO_TILE) {
+      if (k > 2) {
+        std::fprintf(log_fp, "could place %u only special resources\n", unsigned{k});
+        break;
+      }
+      std::fprintf(log_fp, "not enough places for special resources\n");
+      std::printf("not enough places for special resources\n");
+      landloom_exit();
+    }
+    tag_city_tiles(c, 0x01);
+    untag_inside_radius(c, SPECIAL_RESOURCE_DIST, 0x10);
+    world[c] = with_terrain(world[c], HILLS);
+    world_flags[c] &= static_cast<std::uint8_t>(~0x01);
+    const LocCode h = draw_on_flag_pattern_match(0x01, 0x01);
+    world[h] = with_terrain(world[h], HILLS);
+    world_flags[h] &= static_cast<std::uint8_t>(~0x01);
+    const LocCode s = draw_on_flag_pattern_match(0x01, 0x01);
+    world[s] |= special_resource_tab[k];
+  }
+  release_flags(0x11, WHO);
+  std::fprintf(log_fp, "special resources added\n");
+}
+
+// All players by rating, the human last.  Bits left by earlier phases are
+// not cleared: the tiles the river drawing closed with 0x80 stay excluded.
+void add_plains_starting_positions() {
+  start_pos_params params{};
+  params.min_rating = startpos_min_rating;
+  params.no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1);
+  params.city_flag = 0x40;
+  params.city_dist = starting_pos_dist;
+  params.dist_flag = 0x80;
+  params.human_last = TRUE_BYTE;
+  add_starting_positions(&params);
+}
+
+}  // namespace
+
+// Builds the whole Great_Plains map.
+void scenario_great_plains() {
+  apply_great_plains_defaults();
+  std::fprintf(log_fp, "scenario_great_plains: water_width = %u\n", unsigned{water_width});
+  if (water_width == 0)
+    fill_world(PRAIRIE);
+  else
+    grow_four_continents();
+  add_plains_lakes();
+  add_plains_rivers();
+  add_polar_mountains();
+  add_plains_grass();
+  add_plains_forest();
+  set_ocean_and_coast();
+  set_bonus_resources();
+  add_plains_special_resources();
+  add_plains_starting_positions();
+}
+
+}  // namespace landloom

@@ -1,0 +1,268 @@
+// The "Mountains" map type: a world of solid rock with lakes cut into it,
+// rivers running down to the lakes, fertile shores and valley floors, glaciers
+// over the bare high rock, special resources in the heart of the range and a
+// human start carved into a small valley far from the computer opponents.
+#include <cstdint>
+#include <cstdio>
+
+#include "config/keys.h"
+#include "driver/run_log.h"
+#include "maptypes/maptypes.h"
+#include "positions/resources.h"
+#include "positions/start_positions.h"
+#include "rivers/rivers.h"
+#include "shapes/coast.h"
+#include "shapes/lakes.h"
+#include "shapes/terrain_draw.h"
+#include "support/random.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+#include "world/world.h"
+
+namespace landloom {
+
+namespace {
+
+constexpr const char* WHO = "scenario_mountains";
+
+// Terrain kinds that make a mountain tile next to them fertile:
+// GRASSLAND, TERRAIN_7, FOREST and HILLS.
+constexpr TtlMask TTL_FERTILE = TTL_GRASSLAND | TTL_TERRAIN_7 | TTL_FOREST | TTL_HILLS;
+// Tiles a glacier or special-resource spot may sit in: GLACIER or MOUNTAINS.
+constexpr TtlMask TTL_HIGH_ROCK = TTL_GLACIER | TTL_MOUNTAINS;
+
+constexpr TileWord with_terrain(TileWord word, TileWord terrain) { return (word & ~TERRAIN_MASK) | terrain; }
+
+// Refuses a configured human start position other than 0: the human start is
+// either the carved valley or the last rated position.
+void check_human_start_pos() {
+  if (found_human_start_pos && human_start_pos != 0) {
+    std::fprintf(log_fp, "human_start_pos=%u.  In this scenario, only 0 is allowed.\n", unsigned{human_start_pos});
+    std::printf("human_start_pos=%u.  In this scenario, only 0 is allowed.\n", unsigned{human_start_pos});
+    landloom_exit();
+  }
+}
+
+// Cuts lakes into the rock until the drawn lake sizes add up to the target.
+// The sum counts the drawn sizes, not the tiles the builder really flooded.
+void add_mountain_lakes() {
+  claim_flags(0x20, WHO);
+  const std::uint16_t target = static_cast<std::uint16_t>(lake_percentage * total_no_of_tiles / 100);
+  std::fprintf(log_fp, "no_of_lake_tiles_target = %u\n", unsigned{target});
+  std::uint16_t sum = 0;
+  while (sum < target) {
+    const std::uint16_t size = random_draw_range(min_lake_size, max_lake_size);
+    sum = static_cast<std::uint16_t>(sum + size);
+    add_lake(size, lake_dist, 0x20, 1);
+  }
+  release_flags(0x20, WHO);
+}
+
+// Rivers down to the lakes; every river tile takes its terrain from its flow.
+void add_mountain_rivers() {
+  river_request riv{};
+  riv.rain_func = rain_on_land_uniform;
+  riv.visibility = found_river_visibility ? river_visibility : 100;
+  riv.change_terrain = TRUE_BYTE;
+  riv.mountain_rivers = 0;
+  riv.mountain_river_terrain = 0;
+  add_rivers(&riv);
+  std::fprintf(log_fp, "rivers added\n");
+}
+
+// Scatters GRASSLAND, FOREST, TERRAIN_7 and HILLS over the land along the
+// lake shores.
+void make_shores_fertile() {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (!is_in_TTL(t, TTL_LAND) || count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) == 0) continue;
+    const std::uint16_t r = random_draw_range(1, 100);
+    if (r <= 11)
+      world[t] = with_terrain(world[t], GRASSLAND);
+    else if (r <= 22)
+      world[t] = with_terrain(world[t], FOREST);
+    else if (r == 23)
+      world[t] = with_terrain(world[t], TERRAIN_7);
+    else if (r <= 25)
+      world[t] = with_terrain(world[t], HILLS);
+  }
+}
+
+// One pass over the map softening the foot of the mountains: rock next to
+// fertile land may turn into FOREST, HILLS or GRASSLAND.  Tiles changed
+// earlier in the pass count for the tiles after them.
+void soften_mountain_foot() {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (terrain_of(world[t]) != MOUNTAINS || count_adjacent_tiles(t, TTL_FERTILE) == 0) continue;
+    const std::uint16_t r = random_draw_range(1, 100);
+    if (r <= 3)
+      world[t] = with_terrain(world[t], FOREST);
+    else if (r <= 5)
+      world[t] = with_terrain(world[t], HILLS);
+    else if (r == 6)
+      world[t] = with_terrain(world[t], GRASSLAND);
+  }
+}
+
+// Sets `bit` on every tile whose 20 city-area tiles all lie on the map and
+// are of the given terrain kinds.
+void tag_solid_city_areas(TtlMask mask, std::uint8_t bit) {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    if (count_city_tiles(t, mask) == 20) world_flags[t] |= bit;
+}
+
+// Seeds glaciers in the heart of the range and grows them over bare rock
+// until the glacier target is reached or no rock is left to grow into.
+void add_glaciers() {
+  claim_flags(0x11, WHO);
+  clear_flags(0x11);
+  tag_solid_city_areas(TTL_MOUNTAINS, 0x10);
+
+  std::uint16_t glacier_tiles = 0;
+  const std::uint8_t seeds = static_cast<std::uint8_t>(random_draw_range(1, max_no_of_glaciers));
+  for (std::uint8_t i = 0; i < seeds; ++i) {
+    const LocCode seed = draw_on_flag_pattern_match(0x10, 0x10);
+    if (seed == NO_TILE) {
+      std::fprintf(log_fp, "not enough glacier starting points\n");
+      break;
+    }
+    add_glacier_tile(seed);
+    ++glacier_tiles;
+  }
+
+  const std::uint16_t target = static_cast<std::uint16_t>(glacier_percentage * total_no_of_tiles / 100);
+  std::fprintf(log_fp, "no_of_glacier_tiles_target = %u\n", unsigned{target});
+  while (glacier_tiles < target) {
+    const LocCode t = draw_on_flag_pattern_match(0x01, 0x01);
+    if (t == NO_TILE) {
+      std::fprintf(log_fp, "premature end of glacier generation\n");
+      break;
+    }
+    add_glacier_tile(t);
+    ++glacier_tiles;
+  }
+  release_flags(0x11, WHO);
+  std::fprintf(log_fp, "glaciers added\n");
+}
+
+// Coast and bonus resources; a glacier that received nothing but
+// BONUS_RESOURCE_1 goes back to bare rock and the pattern is laid again.
+void finish_coast_and_bonus() {
+  set_ocean_and_coast();
+  set_bonus_resources();
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    if (world[t] == (GLACIER | BONUS_RESOURCE_1)) world[t] = MOUNTAINS;
+  set_ocean_and_coast();
+  set_bonus_resources();
+}
+
+// Up to twelve special resources in the high rock.  Each spot turns its
+// centre and one more tile into HILLS, so no later spot can have that centre
+// in its city area: the spots keep apart without a distance rule.
+void add_mountain_special_resources() {
+  claim_flags(0x11, WHO);
+  for (std::uint8_t k = 0; k < 12; ++k) {
+    clear_flags(0x11);
+    tag_solid_city_areas(TTL_HIGH_ROCK, 0x10);
+    const LocCode c = draw_on_flag_pattern_match(0x10, 0x10);
+    if (c == NO_TILE) {
+      std::fprintf(log_fp, "not enough places for special resources\n");
+      if (k > 2) break;
+      std::printf("not enough places for special resources\n");
+      landloom_exit();
+    }
+    tag_city_tiles(c, 0x01);
+    world[c] = HILLS;
+    world_flags[c] &= static_cast<std::uint8_t>(~0x01);
+    const LocCode h = draw_on_flag_pattern_match(0x01, 0x01);
+    world[h] = HILLS;
+    world_flags[h] &= static_cast<std::uint8_t>(~0x01);
+    const LocCode s = draw_on_flag_pattern_match(0x01, 0x01);
+    world[s] |= special_resource_tab[k];
+  }
+  release_flags(0x11, WHO);
+  std::fprintf(log_fp, "special resources added\n");
+}
+
+// The computer starts by rating; when human_start_pos is given (as 0) the
+// human start is the last of these positions.
+void add_rated_starting_positions() {
+  start_pos_params params{};
+  params.min_rating = startpos_min_rating;
+  if (found_human_start_pos) {
+    params.no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1);
+    params.human_last = TRUE_BYTE;
+  } else {
+    params.no_of_pos = comp_opponents;
+    params.human_last = 0;
+  }
+  params.city_flag = 0;
+  params.city_dist = starting_pos_dist;
+  params.dist_flag = 0x80;
+  add_starting_positions(&params);
+  std::fprintf(log_fp, "computer starting positions added\n");
+}
+
+// Takes one tile of the pattern (0x01, 0x01) and gives it the whole word
+// `word`; `untag` clears its 0x01 mark so the next draw cannot take it again.
+void carve_valley_tile(TileWord word, bool untag) {
+  const LocCode t = draw_on_flag_pattern_match(0x01, 0x01);
+  world[t] = word;
+  if (untag) world_flags[t] &= static_cast<std::uint8_t>(~0x01);
+}
+
+// Carves the human valley into solid rock away from the computer starts:
+// a GRASSLAND start tile with one more GRASSLAND and two FOREST tiles around.
+void carve_human_valley() {
+  claim_flags(0x11, WHO);
+  clear_flags(0x11);
+  tag_solid_city_areas(TTL_HIGH_ROCK, 0x10);
+  const LocCode c = draw_on_flag_pattern_match(0x90, 0x10);
+  if (c == NO_TILE) {
+    std::fprintf(log_fp, "no suitable place for human starting position\n");
+    std::printf("no suitable place for human starting position\n");
+    landloom_exit();
+  }
+  tag_neighborhood_tiles(c, 0x01);
+  world[c] = HUMAN_START | GRASSLAND;
+  world_flags[c] &= static_cast<std::uint8_t>(~0x01);
+  carve_valley_tile(GRASSLAND, true);
+  carve_valley_tile(FOREST, true);
+  carve_valley_tile(FOREST, false);
+  release_flags(0x11, WHO);
+}
+
+}  // namespace
+
+// Turns one tile into glacier and offers its bare-rock adjacent tiles (whole
+// word MOUNTAINS, so no river or bonus) for further growth.
+void add_glacier_tile(LocCode code) {
+  world[code] = GLACIER;
+  world_flags[code] &= static_cast<std::uint8_t>(~0x11);
+  for_each_adjacent(code, [](LocCode n, TileWord word) {
+    if (word == MOUNTAINS) world_flags[n] |= 0x01;
+  });
+}
+
+// Builds the whole Mountains map.
+void scenario_mountains() {
+  check_human_start_pos();
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) world[t] = MOUNTAINS;
+  add_mountain_lakes();
+  eliminate_one_tile_islands();
+  add_mountain_rivers();
+  make_shores_fertile();
+  soften_mountain_foot();
+  soften_mountain_foot();
+  std::fprintf(log_fp, "more fertile tiles added\n");
+  add_glaciers();
+  finish_coast_and_bonus();
+  add_mountain_special_resources();
+
+  claim_flags(0xc0, WHO);
+  clear_flags(0xc0);
+  add_rated_starting_positions();
+  if (!found_human_start_pos) carve_human_valley();
+  release_flags(0xc0, WHO);
+}
+
+}  // namespace landloom

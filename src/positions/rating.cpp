@@ -1,0 +1,166 @@
+// Rating of a tile as the site of a player's first city: enough food close
+// by, then material, then the yields of its best tiles under increasingly
+// developed conditions, with a penalty for water the city cannot use.
+#include "positions/rating.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "driver/run_log.h"
+#include "positions/yields.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+
+namespace landloom {
+
+yield_triple total{};
+std::uint8_t is_coast_city = 0;
+
+namespace {
+
+constexpr std::uint8_t SITE_BIT = 0x08;
+constexpr const char* WHO = "rate_1st_pos";
+
+using comparator = int (*)(const idx_entry*, const idx_entry*);
+
+// Sorts idx_table with one of the comparators, largest first.
+void sort_idx_table(comparator cmp) {
+  std::sort(idx_table.begin(), idx_table.end(),
+            [cmp](const idx_entry& a, const idx_entry& b) { return cmp(&a, &b) < 0; });
+}
+
+// Food of the centre and of the first `count` entries after sorting by food.
+unsigned food_total(const yield_triple* centre, int count) {
+  sort_idx_table(idx_sort_max_food);
+  unsigned sum = centre->food;
+  for (int i = 0; i < count; ++i) sum += idx_table[i].yield.food;
+  return sum;
+}
+
+// Material of the centre and of the best three material tiles.
+unsigned material_total(const yield_triple* centre) {
+  sort_idx_table(idx_sort_max_mat);
+  unsigned sum = centre->material;
+  for (int i = 0; i < 3; ++i) sum += idx_table[i].yield.material;
+  return sum;
+}
+
+// Cap from the site's own terrain; 0 when no first city may stand there.
+std::uint16_t terrain_cap(TileWord word) {
+  switch (terrain_of(word)) {
+    case GRASSLAND:
+    case PRAIRIE: return 999;
+    case TUNDRA:
+    case HILLS: return 10;
+    default: return 0;
+  }
+}
+
+inline void lower_cap(std::uint16_t& cap, std::uint16_t limit) {
+  if (cap > limit) cap = limit;
+}
+
+// Second food test: score and cap from the four-tile food of developed land.
+void score_food(unsigned food, std::uint16_t& score, std::uint16_t& cap) {
+  switch (food) {
+    case 8: lower_cap(cap, 8); break;
+    case 9: score = static_cast<std::uint16_t>(score + 1); lower_cap(cap, 10); break;
+    case 10: score = static_cast<std::uint16_t>(score + 12); lower_cap(cap, 41); break;
+    case 11: score = static_cast<std::uint16_t>(score + 18); break;
+    case 12: score = static_cast<std::uint16_t>(score + 24); break;
+    default:
+      std::fprintf(log_fp, "4-tile-food is %u\n", food);
+      landloom_exit();
+  }
+}
+
+// Marks the site's land mass with bit 0x08 (the bit is claimed by the caller):
+// clear it everywhere, seed the site and flood over connected land.
+void mark_land_mass(LocCode code) {
+  clear_flags(SITE_BIT);
+  world_flags[code] |= SITE_BIT;
+  tag_whole_TTL(TTL_LAND, SITE_BIT);
+}
+
+}  // namespace
+
+// Rates `code` as a first-city site; 0 means unusable.
+std::uint16_t rate_1st_pos(LocCode code) {
+  std::uint16_t cap = terrain_cap(world[code]);
+  if (cap == 0) return 0;
+  std::uint16_t score = 0;
+
+  common_mod = modifier_record{};
+  common_mod.resource_stage = 1;
+  common_mod.government = 2;
+  common_mod.trade_uncapped = TRUE_BYTE;
+
+  city_record city;
+  set_city_tiles(code, &city);
+  yield_triple* centre = central_tile_resources(world[code], 1);
+  if (centre->food > 3) centre->food = 3;
+
+  // Enough food on undeveloped land?
+  fill_idx_table(&city, &common_mod, 0, 0);
+  if (food_total(centre, 3) <= 7) return 0;
+
+  // Developed land: only the site's own land mass profits from improvements.
+  claim_flags(SITE_BIT, WHO);
+  mark_land_mass(code);
+  common_mod.road_trade = TRUE_BYTE;
+  common_mod.river_trade = TRUE_BYTE;
+  common_mod.road = TRUE_BYTE;
+  common_mod.food_plus = TRUE_BYTE;
+  common_mod.material_plus = TRUE_BYTE;
+  fill_idx_table(&city, &common_mod, 0, SITE_BIT);
+  release_flags(SITE_BIT, WHO);
+  score_food(food_total(centre, 3), score, cap);
+
+  unsigned material = material_total(centre);
+  if (material == 0) return 0;
+  if (material == 1) {
+    score = static_cast<std::uint16_t>(score + 1);
+    lower_cap(cap, 3);
+  } else if (material == 2) {
+    score = static_cast<std::uint16_t>(score + 2);
+    lower_cap(cap, 8);
+  } else {
+    score = static_cast<std::uint16_t>(score + 15);
+  }
+
+  is_coast_city = count_neighborhood_tiles(code, TTL_WATER) != 0 ? TRUE_BYTE : FALSE_BYTE;
+
+  // Free government: every city-area tile gets the full improvements.
+  common_mod.government = 4;
+  claim_flags(SITE_BIT, WHO);
+  clear_flags(SITE_BIT);
+  tag_city_tiles(code, SITE_BIT);
+  fill_idx_table(&city, &common_mod, 0, SITE_BIT);
+
+  sort_idx_table(idx_sort_max_sum);
+  total = {0, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    total.food = static_cast<std::uint8_t>(total.food + idx_table[i].yield.food);
+    total.material = static_cast<std::uint8_t>(total.material + idx_table[i].yield.material);
+    total.trade = static_cast<std::uint8_t>(total.trade + idx_table[i].yield.trade);
+  }
+  score = static_cast<std::uint16_t>(score + total.food + total.material + total.trade);
+
+  // Harvest: with the coast, forest and the seventh terrain worked fully, a
+  // city that still lacks food over seven tiles stays small.
+  common_mod.coast_food_plus = TRUE_BYTE;
+  common_mod.forest_as_prairie = TRUE_BYTE;
+  common_mod.terrain_7_as_grassland = TRUE_BYTE;
+  fill_idx_table(&city, &common_mod, 0, SITE_BIT);
+  release_flags(SITE_BIT, WHO);
+  if (food_total(centre, 7) <= 15) cap = 40;
+
+  // Water in the city area is out of reach for an inland city.
+  if (!is_coast_city) {
+    auto penalty = static_cast<std::uint16_t>(5 * count_city_tiles(code, TTL_WATER));
+    score = penalty > score ? 0 : static_cast<std::uint16_t>(score - penalty);
+  }
+  return std::min(score, cap);
+}
+
+}  // namespace landloom

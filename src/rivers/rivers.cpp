@@ -1,0 +1,394 @@
+// Elevation, rain and water flow of the river builder.
+//
+// add_rivers raises every land tile by its distance from water, pulls it down
+// near water and adds random bumps; then two cycles of rain let the water run
+// downhill to the sea, each tile's erosion (the water that passed through it)
+// carving the elevation for the next cycle.  The river drawing
+// (river_drawing.cpp) turns the flow of the second cycle into river tiles.
+//
+// Water moves only between adjacent tiles (NE, SE, SW, NW).  All arithmetic on
+// elev, quantity and erosion is unsigned 16-bit and wraps; every result is
+// cast back to 16 bits on purpose.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "driver/run_log.h"
+#include "rivers/river_internals.h"
+#include "rivers/rivers.h"
+#include "support/memory.h"
+#include "support/random.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+#include "world/world.h"
+
+namespace landloom {
+
+std::uint16_t* elev = nullptr;
+std::uint16_t* quantity = nullptr;
+std::uint16_t* erosion = nullptr;
+
+namespace {
+
+// Passes of one erosion cycle at most; water still on land afterwards stays.
+constexpr int MAX_FLOW_PASSES = 201;
+
+// Base elevation of every land tile before its distance from water is added.
+constexpr std::uint16_t LAND_BASE_ELEVATION = 50000;
+
+// Water tiles pull land down by 30 / max(1, distance / 100); from 3100 on the
+// pull is 0, so only offsets of at most 41 rows and 41 half-tiles matter.
+constexpr int PULL_REACH = 41;
+
+// The adjacent neighbours (NE, SE, SW, NW) of every tile, read once per grid
+// size: the flow steps look them up millions of times.
+struct adjacency_cache {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::array<LocCode, 4>> adjacent;
+};
+adjacency_cache adjacency;
+
+const std::array<LocCode, 4>& adjacent_locs(LocCode code) {
+  if (adjacency.width != LX || adjacency.height != LY || adjacency.adjacent.size() != total_no_of_tiles) {
+    adjacency.adjacent.resize(total_no_of_tiles);
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      neighborhood_record nb;
+      set_neighborhood_tiles(t, &nb);
+      for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb.loc[ADJACENT_ENTRIES[i]];
+    }
+    adjacency.width = LX;
+    adjacency.height = LY;
+  }
+  return adjacency.adjacent[code];
+}
+
+bool is_water(LocCode code) { return is_in_TTL(code, TTL_WATER) != 0; }
+
+int row_of(LocCode code) { return static_cast<int>(code / LX); }
+
+// Double-x coordinate of a tile: odd rows sit half a tile further east.
+int double_x_of(LocCode code) {
+  int y = row_of(code);
+  return 2 * static_cast<int>(code % LX) + (y & 1);
+}
+
+// The tile distance for offsets dX (half tiles, before the east-west wrap)
+// and dy (rows), exactly as the geometry computes it.
+std::uint32_t offset_distance(int dX, int dy) {
+  dX = std::abs(dX);
+  dy = std::abs(dy);
+  if (dX > static_cast<int>(LX)) dX = 2 * static_cast<int>(LX) - dX;
+  int longer = std::max(dX, dy), shorter = std::min(dX, dy);
+  return static_cast<std::uint16_t>(75 * longer + 25 * shorter);
+}
+
+// Marks the water tiles with the working bit (clearing it elsewhere) and
+// returns which tiles are water.
+std::vector<std::uint8_t> mark_water_tiles() {
+  std::vector<std::uint8_t> water(total_no_of_tiles, 0);
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    water[t] = is_water(t) ? 1 : 0;
+    if (water[t])
+      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | WORK_MARK);
+    else
+      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] & ~WORK_MARK);
+  }
+  return water;
+}
+
+// Distance from a tile to the nearest tile carrying the working bit, as
+// dist_tile_to_group(code, 0x10, 0x10) gives it (the last location code is
+// never a member, no member gives 0x7FFF).  Rows are searched outwards from
+// the tile's own row; a row dy away holds nothing nearer than 75 * dy.
+std::uint32_t nearest_marked_distance(LocCode code) {
+  const int y = row_of(code), X = double_x_of(code), height = static_cast<int>(LY);
+  const LocCode last = total_no_of_tiles - 1;
+  std::uint32_t best = 0x7FFF;
+  for (int dy = 0; dy < height && static_cast<std::uint32_t>(75 * dy) < best; ++dy) {
+    for (int side = 0; side < (dy ? 2 : 1); ++side) {
+      const int row = side ? y + dy : y - dy;
+      if (row < 0 || row >= height) continue;
+      for (std::uint32_t x = 0; x < LX; ++x) {
+        LocCode t = static_cast<LocCode>(row) * LX + x;
+        if (t == last || (world_flags[t] & WORK_MARK) != WORK_MARK) continue;
+        best = std::min(best, offset_distance(2 * static_cast<int>(x) + (row & 1) - X, row - y));
+      }
+    }
+  }
+  return best;
+}
+
+// Pull of one water tile at an offset of dX half tiles (already wrapped) and
+// dy rows, both 0 to PULL_REACH.
+using pull_table = std::array<std::array<std::uint8_t, PULL_REACH + 1>, PULL_REACH + 1>;
+pull_table make_pull_table() {
+  pull_table table{};
+  for (int dX = 0; dX <= PULL_REACH; ++dX)
+    for (int dy = 0; dy <= PULL_REACH; ++dy) {
+      std::uint32_t s = std::max<std::uint32_t>(1, (75 * std::max(dX, dy) + 25 * std::min(dX, dy)) / 100);
+      table[dX][dy] = static_cast<std::uint8_t>(30 / s);
+    }
+  return table;
+}
+
+// Total pull of all water on one land tile (before the 16-bit wrap), from
+// the water tiles within PULL_REACH rows and half tiles.
+std::uint32_t water_pull_on(LocCode code, const std::vector<std::uint8_t>& water, const pull_table& pull) {
+  const int y = row_of(code), X = double_x_of(code), width = static_cast<int>(LX);
+  const bool whole_rows = 2 * width <= 2 * PULL_REACH + 1;  // the window would wrap onto itself
+  std::uint32_t sum = 0;
+  for (int row = std::max(0, y - PULL_REACH); row <= std::min(static_cast<int>(LY) - 1, y + PULL_REACH); ++row) {
+    const int dy = std::abs(row - y), parity = row & 1;
+    int first = 0, last = width - 1;
+    if (!whole_rows) {
+      first = (X - PULL_REACH - parity + 2 * width + 1) / 2 - width;  // ceiling of the window start
+      last = first + PULL_REACH;
+    }
+    for (int x = first; x <= last; ++x) {
+      int column = ((x % width) + width) % width;
+      LocCode w = static_cast<LocCode>(row) * LX + static_cast<LocCode>(column);
+      if (!water[w]) continue;
+      int dX = std::abs(2 * column + parity - X);
+      if (dX > width) dX = 2 * width - dX;
+      if (dX <= PULL_REACH) sum += pull[dX][dy];
+    }
+  }
+  return sum;
+}
+
+// Random bumps: one draw per land tile in location order; the tile gains 3r,
+// its land neighbours r and its land city-area tiles r (so neighbours 2r).
+void add_noise() {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (is_water(t)) {
+      elev[t] = 0;
+      continue;
+    }
+    const std::uint16_t r = random_draw_range(0, 10);
+    elev[t] = static_cast<std::uint16_t>(elev[t] + 3 * r);
+    auto bump = [r](LocCode n, TileWord word) {
+      if (terrain_of(word) > COAST) elev[n] = static_cast<std::uint16_t>(elev[n] + r);
+    };
+    for_each_neighbour(t, bump);
+    for_each_city_tile(t, bump);
+  }
+}
+
+// Lets every head's water run one tile downstream.  A pit without any
+// downstream tile (left only when no flowable land touches its region) lets
+// its water seep away instead of passing it on.
+void move_head_water(LocCode head, std::uint16_t visibility) {
+  if (quantity[head] > visibility) world_flags[head] = static_cast<std::uint8_t>(world_flags[head] | RIVER_FLOW_MARK);
+  const LocCode down = flows_to(head);
+  if (down != NO_TILE && !is_water(down)) quantity[down] = static_cast<std::uint16_t>(quantity[down] + quantity[head]);
+  erosion[head] = static_cast<std::uint16_t>(erosion[head] + quantity[head]);
+  quantity[head] = 0;
+}
+
+// Raises a trapped tile onto the lowest flowable land next to it (first in
+// NE, SE, SW, NW order on ties) and marks it flowable; false when no adjacent
+// land tile is flowable yet.
+bool join_flowable_land(LocCode code) {
+  LocCode lowest = NO_TILE;
+  for (LocCode n : adjacent_locs(code)) {
+    if (!on_grid(n) || !(world_flags[n] & WORK_MARK) || !is_land_tile(n)) continue;
+    if (lowest == NO_TILE || elev[n] < elev[lowest]) lowest = n;
+  }
+  if (lowest == NO_TILE) return false;
+  if (elev[code] <= elev[lowest]) elev[code] = static_cast<std::uint16_t>(elev[lowest] + 1);
+  world_flags[code] = static_cast<std::uint8_t>(world_flags[code] | WORK_MARK);
+  return true;
+}
+
+// One rain-and-flow cycle: rain, drain the pits, run the flow passes, then
+// carve the erosion out of the elevation.
+void erosion_cycle(const river_request* request, unsigned cycle) {
+  std::fprintf(log_fp, "add_rivers: erosion cycle = %u\n", cycle);
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    erosion[t] = 0;
+    quantity[t] = request->rain_func(t);
+  }
+  force_flow();
+  clear_flags(RIVER_FLOW_MARK | WORK_MARK);
+  for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
+    if (!let_it_flow(request->visibility)) break;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
+}
+
+bool any_water_tile() {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    if (is_water(t)) return true;
+  return false;
+}
+
+}  // namespace
+
+// Takes fresh elevation, water and erosion arrays for the current grid.  Each
+// call takes 3 x 2 x total_no_of_tiles bytes and never gives them back; the
+// map types call add_rivers only a few times per run.
+void take_river_arrays() {
+  elev = static_cast<std::uint16_t*>(falloc(2 * static_cast<std::size_t>(total_no_of_tiles)));
+  quantity = static_cast<std::uint16_t*>(falloc(2 * static_cast<std::size_t>(total_no_of_tiles)));
+  erosion = static_cast<std::uint16_t*>(falloc(2 * static_cast<std::size_t>(total_no_of_tiles)));
+}
+
+// The tile the water of a tile runs to: the first adjacent water tile, or the
+// first adjacent tile with the river-flow mark that is lower, checked in NE,
+// SE, SW, NW order; otherwise the lowest adjacent tile if it is strictly
+// lower.  NO_TILE means the tile is a pit.
+LocCode flows_to(LocCode code) {
+  LocCode lowest = NO_TILE;
+  for (LocCode n : adjacent_locs(code)) {
+    if (!on_grid(n)) continue;
+    if (is_water(n)) return n;
+    if ((world_flags[n] & RIVER_FLOW_MARK) && elev[n] < elev[code]) return n;
+    if (lowest == NO_TILE || elev[n] < elev[lowest]) lowest = n;
+  }
+  if (lowest != NO_TILE && elev[lowest] < elev[code]) return lowest;
+  return NO_TILE;
+}
+
+// Elevation: water 0; land 50000 + its distance to water / 10, lowered by the
+// pull of the water around it, plus random bumps in location order.
+void generate_elevation() {
+  log_with_timestamp("Entry generate_elevation");
+  const std::vector<std::uint8_t> water = mark_water_tiles();
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t) / 10);
+  const pull_table pull = make_pull_table();
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    if (!water[t]) elev[t] = static_cast<std::uint16_t>(elev[t] - water_pull_on(t, water, pull));
+  add_noise();
+  log_with_timestamp("Hight profile done");
+  log_with_timestamp("Exit generate_elevation");
+}
+
+// Marks with `bit` exactly the tiles whose downstream chain ends off the land
+// (in water).  The chains only run downhill, so each is followed once and its
+// outcome remembered; this is the fixed point that repeated scans reach.
+void tag_all_flowable_tiles(std::uint8_t bit) {
+  clear_flags(bit);
+  enum : std::uint8_t { UNKNOWN, FLOWABLE, TRAPPED };
+  std::vector<std::uint8_t> state(total_no_of_tiles, UNKNOWN);
+  std::vector<LocCode> chain;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    LocCode at = t;
+    while (state[at] == UNKNOWN && is_land_tile(at)) {
+      chain.push_back(at);
+      at = flows_to(at);
+      if (at == NO_TILE) break;
+    }
+    std::uint8_t outcome = TRAPPED;  // the chain ends in a pit
+    if (at != NO_TILE) {
+      if (state[at] == UNKNOWN) state[at] = FLOWABLE;  // it reached a tile that is not land
+      outcome = state[at];
+    }
+    for (LocCode c : chain) state[c] = outcome;
+    chain.clear();
+  }
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    if (state[t] == FLOWABLE) world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | bit);
+}
+
+// Drains the pits: trapped land joins the flowable land from the rim inwards,
+// each tile raised to one above the lowest flowable land it joins unless it
+// is higher already.  Scans run in location order until one changes nothing;
+// only the still-trapped tiles are visited, which is what a full scan sees.
+void force_flow() {
+  tag_all_flowable_tiles(WORK_MARK);
+  std::vector<LocCode> trapped;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    if (!(world_flags[t] & WORK_MARK)) trapped.push_back(t);
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    std::size_t kept = 0;
+    for (LocCode t : trapped) {
+      if (join_flowable_land(t))
+        changed = true;
+      else
+        trapped[kept++] = t;
+    }
+    trapped.resize(kept);
+  }
+}
+
+// One flow pass: the heads (wet land into which no wet land flows) each move
+// their water one tile downstream, marking themselves as river flow when the
+// water exceeds the visibility.  True while water is left anywhere (by the
+// 16-bit sum of quantity).
+Truth let_it_flow(std::uint16_t visibility) {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (!is_land_tile(t)) continue;
+    if (quantity[t])
+      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | WORK_MARK);
+    else
+      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] & ~WORK_MARK);
+  }
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (!quantity[t] || !is_land_tile(t)) continue;
+    const LocCode down = flows_to(t);
+    if (down != NO_TILE) world_flags[down] = static_cast<std::uint8_t>(world_flags[down] & ~WORK_MARK);
+  }
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    if ((world_flags[t] & WORK_MARK) && is_land_tile(t)) move_head_water(t, visibility);
+  std::uint16_t left = 0;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) left = static_cast<std::uint16_t>(left + quantity[t]);
+  return left ? TRUE_BYTE : FALSE_BYTE;
+}
+
+// Puts rivers on a map whose land and water are laid out: elevation, two
+// rain-and-flow cycles, then the drawing of the rivers.
+void add_rivers(const river_request* request) {
+  log_with_timestamp("Entry add_rivers");
+  if (!any_water_tile()) {
+    std::fprintf(log_fp, "add_rivers: no water tiles on the map => no rivers\n");
+    return;
+  }
+  if (request->rain_func == nullptr) {
+    std::fprintf(log_fp, "add_rivers: rain_func == NULL\n");
+    landloom_exit();
+  }
+  if (request->visibility == 0) {
+    std::fprintf(log_fp, "add_rivers: visibility == 0\n");
+    landloom_exit();
+  }
+  take_river_arrays();
+  claim_flags(ADD_RIVERS_FLAGS, "add_rivers");
+  clear_flags(ADD_RIVERS_FLAGS);
+  generate_elevation();
+  for (unsigned cycle = 0; cycle < 2; ++cycle) erosion_cycle(request, cycle);
+  draw_rivers(request);
+  release_flags(ADD_RIVERS_FLAGS, "add_rivers");
+  log_with_timestamp("Exit add_rivers");
+}
+
+// Rain of one unit on every land tile.
+std::uint16_t rain_on_land_uniform(LocCode code) { return is_in_TTL(code, TTL_LAND) ? 1 : 0; }
+
+// Rain by terrain: none on water, little on desert, most on mountains.
+std::uint16_t rain_on_land_terrain_dependant(LocCode code) {
+  constexpr std::uint16_t ILLEGAL = 0xFFFF;
+  constexpr std::array<std::uint16_t, 16> RAIN_BY_TERRAIN = {
+      0, 0,        // OCEAN, COAST
+      3, 1,        // GRASSLAND, DESERT
+      3, 2, 2, 3,  // PRAIRIE, TUNDRA, GLACIER, TERRAIN_7
+      ILLEGAL,     // 8: reserved
+      5, 5, 20,    // FOREST, HILLS, MOUNTAINS
+      ILLEGAL, ILLEGAL, ILLEGAL, ILLEGAL,  // 12 to 15: reserved and off-map codes
+  };
+  const TileWord terrain = terrain_of(world[code]);
+  const std::uint16_t rain = RAIN_BY_TERRAIN[terrain];
+  if (rain == ILLEGAL) {
+    std::fprintf(log_fp, "rain_on_land_terrain_dependant: illegal tile type (%u) at location code %lu\n",
+                 static_cast<unsigned>(terrain), static_cast<unsigned long>(code));
+    landloom_exit();
+  }
+  return rain;
+}
+
+}  // namespace landloom

@@ -1,0 +1,311 @@
+// The general cluster grower.  Seeds are drawn inside an allowed area of the
+// scratch flags, then tiles are added one at a time next to the tiles already
+// placed; the growth method decides which tiles become candidates and which
+// candidate is taken next.  Every placed tile gets its terrain from the
+// caller's setter, and zones are marked around all cluster tiles at the end.
+#include "shapes/clusters.h"
+
+#include <array>
+#include <cstdio>
+#include <algorithm>
+#include <functional>
+
+#include "config/keys.h"
+#include "driver/run_log.h"
+#include "shapes/terrain_draw.h"
+#include "support/process_exit.h"
+#include "support/random.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+
+namespace landloom {
+
+namespace {
+
+constexpr std::uint8_t CANDIDATE = 0x01;
+constexpr std::uint8_t ALL_ADJACENT_WATER = 0x02;
+constexpr std::uint8_t MOSTLY_WATER = 0x04;
+constexpr std::uint8_t CANDIDATE_FIELD = 0x07;
+
+// Neighbour-count searches of method 5, highest count first.
+constexpr std::array<std::uint8_t, 7> COUNT_VALUES = {
+    0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
+};
+
+// Zone sweep storage for the largest grid: one distance per tile and a heap
+// of pending (distance << 16 | location code) keys; every tile enters the heap
+// at most once as a seed and once per improvement through one of its eight
+// neighbours.
+constexpr std::uint32_t MAX_ZONE_TILES = 9600;
+std::array<Distance, MAX_ZONE_TILES> group_distance;
+std::array<std::uint32_t, 9 * MAX_ZONE_TILES> sweep_heap;
+std::uint32_t sweep_heap_size = 0;
+
+void sweep_push(Distance d, LocCode code) {
+  sweep_heap[sweep_heap_size++] = (static_cast<std::uint32_t>(d) << 16) | code;
+  std::push_heap(sweep_heap.begin(), sweep_heap.begin() + sweep_heap_size, std::greater<>());
+}
+
+std::uint32_t sweep_pop() {
+  std::pop_heap(sweep_heap.begin(), sweep_heap.begin() + sweep_heap_size, std::greater<>());
+  return sweep_heap[--sweep_heap_size];
+}
+
+// Fills group_distance with the distance of every tile to the nearest group
+// member (0x7FFF when there is none).  A step to an adjacent tile costs 100
+// and one to a corner neighbour 150; the cheapest chain of such steps between
+// two tiles is exactly their distance, so a shortest-path sweep from all
+// members at once gives what dist_tile_to_group gives tile by tile.  The last
+// location code is never a member, as in dist_tile_to_group.
+void sweep_group_distances(std::uint8_t mask, std::uint8_t value) {
+  std::fill(group_distance.begin(), group_distance.begin() + total_no_of_tiles, Distance{0x7FFF});
+  sweep_heap_size = 0;
+  for (LocCode i = 0; i + 1 < total_no_of_tiles; ++i) {
+    if ((world_flags[i] & mask) != value) continue;
+    group_distance[i] = 0;
+    sweep_push(0, i);
+  }
+  while (sweep_heap_size != 0) {
+    std::uint32_t key = sweep_pop();
+    Distance d = static_cast<Distance>(key >> 16);
+    LocCode code = key & 0xFFFF;
+    if (d > group_distance[code]) continue;
+    neighborhood_record nb;
+    set_neighborhood_tiles(code, &nb);
+    for (int k = 0; k < 8; ++k) {
+      if (!on_grid(nb.loc[k])) continue;
+      Distance next = static_cast<Distance>(d + ((k & 1) ? 100 : 150));
+      if (next >= group_distance[nb.loc[k]]) continue;
+      group_distance[nb.loc[k]] = next;
+      sweep_push(next, nb.loc[k]);
+    }
+  }
+}
+
+bool is_cluster_tile(LocCode code, const cluster_params* params) {
+  return (world_flags[code] & params->member_mask) == params->tag_mask;
+}
+
+// Marks a tile that may join the cluster as a plain candidate.
+void mark_candidate(LocCode code, const cluster_params* params) {
+  if (may_grow_into(code, params)) world_flags[code] |= CANDIDATE;
+}
+
+// Marks a candidate and notes whether it is mostly surrounded by water, so
+// that the water-seeking methods can prefer it.
+void mark_water_candidate(LocCode code, const cluster_params* params) {
+  if (!may_grow_into(code, params)) return;
+  world_flags[code] |= CANDIDATE;
+  if (count_adjacent_tiles(code, TTL_WATER) == 4) world_flags[code] |= ALL_ADJACENT_WATER;
+  if (count_neighborhood_tiles(code, TTL_WATER) > 4) world_flags[code] |= MOSTLY_WATER;
+}
+
+// Counts one more placed tile touching the candidate, up to 7.
+void count_touching_tile(LocCode code, const cluster_params* params) {
+  if (!may_grow_into(code, params)) return;
+  std::uint8_t v = world_flags[code] & CANDIDATE_FIELD;
+  if (v < 7) world_flags[code] = static_cast<std::uint8_t>((world_flags[code] & ~CANDIDATE_FIELD) | (v + 1));
+}
+
+// Water-seeking pick: tiles with more than four water neighbours first (when
+// `try_mostly_water`), then an even chance for tiles whose four sides are all
+// water, then any candidate.
+LocCode pick_water_candidate(bool try_mostly_water) {
+  if (try_mostly_water) {
+    LocCode found = draw_on_flag_pattern_match(MOSTLY_WATER, MOSTLY_WATER);
+    if (found != NO_TILE) return found;
+  }
+  LocCode found = draw_on_flag_pattern_match(ALL_ADJACENT_WATER, ALL_ADJACENT_WATER);
+  if (found != NO_TILE && random_draw_range(1, 100) <= 50) return found;
+  return draw_on_flag_pattern_match(CANDIDATE, CANDIDATE);
+}
+
+// Method 5 pick: a candidate touching the most placed tiles, uniformly among
+// equals.
+LocCode pick_most_touching_candidate() {
+  for (std::uint8_t value : COUNT_VALUES) {
+    LocCode found = draw_on_flag_pattern_match(CANDIDATE_FIELD, value);
+    if (found != NO_TILE) return found;
+  }
+  return NO_TILE;
+}
+
+// The next tile to add under the record's method, NO_TILE when none is left.
+LocCode pick_candidate(std::uint32_t method) {
+  switch (method) {
+    case 3: return pick_water_candidate(true);
+    case 4: return pick_water_candidate(false);
+    case 5: return pick_most_touching_candidate();
+    default: return draw_on_flag_pattern_match(CANDIDATE, CANDIDATE);
+  }
+}
+
+// Places the seeds; returns the first one.
+LocCode place_seeds(cluster_params* params, std::uint16_t* placed) {
+  LocCode first = NO_TILE;
+  for (std::uint16_t i = 0; i < params->start_points; ++i) {
+    LocCode seed = draw_on_flag_pattern_match(static_cast<std::uint8_t>(params->tag_mask | params->area_mask),
+                                              params->area_flags);
+    if (seed == NO_TILE) {
+      std::fprintf(log_fp, "%s: can add only %u start points\n", params->name, static_cast<unsigned>(i));
+      std::fprintf(stderr, "%s: can add only %u start points\n", params->name, static_cast<unsigned>(i));
+      landloom_exit();
+    }
+    if (i == 0) first = seed;
+    add_tile_to_cluster(seed, params);
+    *placed = static_cast<std::uint16_t>(*placed + 1);
+  }
+  return first;
+}
+
+// Adds candidates until the record's size is reached or none is left.
+void grow(cluster_params* params, std::uint16_t* placed) {
+  while (*placed < params->size) {
+    if (params->method > 5) {
+      std::fprintf(log_fp, "add_clusters: invalid method\n");
+      landloom_exit();
+    }
+    LocCode next = pick_candidate(params->method);
+    if (next == NO_TILE) {
+      if (*placed < params->min_size) {
+        std::fprintf(log_fp, "%s: cannot find a tile to add\n", params->name);
+        landloom_exit();
+      }
+      return;
+    }
+    add_tile_to_cluster(next, params);
+    *placed = static_cast<std::uint16_t>(*placed + 1);
+  }
+}
+
+// Sets the zone masks on every tile closer than the zone distances to a
+// cluster tile.  When a zone mask overlaps the membership bits, marking a tile
+// changes the group for the tiles after it, so the literal scan is kept.
+void mark_cluster_zones(const cluster_params* params) {
+  if (params->zone1_dist == 0 && params->zone2_dist == 0) return;
+  const std::uint8_t zone_bits = static_cast<std::uint8_t>((params->zone1_dist ? params->zone1_mask : 0) |
+                                                           (params->zone2_dist ? params->zone2_mask : 0));
+  if (zone_bits & params->member_mask) {
+    mark_zones_literal(params->member_mask, params->tag_mask, params->zone1_mask, params->zone1_dist,
+                       params->zone2_mask, params->zone2_dist);
+  } else {
+    mark_zones(params->member_mask, params->tag_mask, params->zone1_mask, params->zone1_dist,
+               params->zone2_mask, params->zone2_dist);
+  }
+}
+
+}  // namespace
+
+// Marks the zones around a group whose membership the marking cannot change,
+// from one sweep over the grid.
+void mark_zones(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, Distance zone1_dist,
+                std::uint8_t zone2_mask, Distance zone2_dist) {
+  if (total_no_of_tiles > MAX_ZONE_TILES || LX < 3) {
+    mark_zones_literal(mask, value, zone1_mask, zone1_dist, zone2_mask, zone2_dist);
+    return;
+  }
+  sweep_group_distances(mask, value);
+  for (LocCode j = 0; j + 1 < total_no_of_tiles; ++j) {
+    if (group_distance[j] < zone1_dist) world_flags[j] |= zone1_mask;
+    if (group_distance[j] < zone2_dist) world_flags[j] |= zone2_mask;
+  }
+}
+
+// Marks the zones tile by tile, measuring each tile against the group as it
+// stands at that moment.
+void mark_zones_literal(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, Distance zone1_dist,
+                        std::uint8_t zone2_mask, Distance zone2_dist) {
+  for (LocCode j = 0; j + 1 < total_no_of_tiles; ++j) {
+    Distance d = dist_tile_to_group(j, mask, value);
+    if (d < zone1_dist) world_flags[j] |= zone1_mask;
+    if (d < zone2_dist) world_flags[j] |= zone2_mask;
+  }
+}
+
+// Grows one cluster as the record describes and returns its first seed.
+LocCode add_clusters(cluster_params* params) {
+  if (params->size == 0) {
+    std::fprintf(log_fp, "add_clusters: size = 0\n");
+    landloom_exit();
+  }
+  if (params->min_size == 0) {
+    std::fprintf(log_fp, "add_clusters: min_size = 0\n");
+    landloom_exit();
+  }
+  claim_flags(CANDIDATE_FIELD, "add_clusters");
+  clear_flags(CANDIDATE_FIELD);
+  params->clear_mask = static_cast<std::uint8_t>(params->exclude_mask | params->border_mask | CANDIDATE_FIELD);
+  params->member_mask = static_cast<std::uint8_t>(params->tag_mask | params->exclude_mask);
+
+  std::uint16_t placed = 0;
+  LocCode first = place_seeds(params, &placed);
+  grow(params, &placed);
+  params->tiles_added = placed;
+  release_flags(CANDIDATE_FIELD, "add_clusters");
+  mark_cluster_zones(params);
+  return first;
+}
+
+// Places one tile: tags it, gives it its terrain, marks the border around it
+// and the new candidates the method allows.
+void add_tile_to_cluster(LocCode code, cluster_params* params) {
+  neighborhood_record nb;
+  set_neighborhood_tiles(code, &nb);
+  world_flags[code] |= params->tag_mask;
+  world_flags[code] &= static_cast<std::uint8_t>(~params->clear_mask);
+  world[code] = params->set_tile(code);
+  if (params->border_mask != 0) {
+    for (int i = 0; i < 8; ++i)
+      if (on_grid(nb.loc[i]) && !is_cluster_tile(nb.loc[i], params)) world_flags[nb.loc[i]] |= params->border_mask;
+  }
+  switch (params->method) {
+    case 0:
+      for (int i : ADJACENT_ENTRIES)
+        if (on_grid(nb.loc[i])) mark_candidate(nb.loc[i], params);
+      break;
+    case 1:
+      for (int i = 0; i < 8; ++i)
+        if (on_grid(nb.loc[i])) mark_candidate(nb.loc[i], params);
+      break;
+    case 2:
+      for_each_city_tile(code, [&](LocCode n, TileWord) { mark_candidate(n, params); });
+      break;
+    case 3:
+    case 4:
+      for (int i = 0; i < 8; ++i)
+        if (on_grid(nb.loc[i])) mark_water_candidate(nb.loc[i], params);
+      break;
+    case 5:
+      for (int i = 0; i < 8; ++i)
+        if (on_grid(nb.loc[i])) count_touching_tile(nb.loc[i], params);
+      break;
+    default:
+      std::fprintf(stderr, "add_tile_to_cluster: invalid method\n");
+      process_exit(43);
+  }
+}
+
+// True when the tile may become a candidate: on the grid, not yet a cluster
+// tile, of the wanted terrain, and inside the area unless growth may leave it.
+Truth may_grow_into(LocCode code, const cluster_params* params) {
+  if (!on_grid(code)) return FALSE_BYTE;
+  if (is_cluster_tile(code, params)) return FALSE_BYTE;
+  if (!is_in_TTL(code, params->ttl)) return FALSE_BYTE;
+  if (!params->grow_anywhere && (world_flags[code] & params->area_mask) != params->area_flags) return FALSE_BYTE;
+  return TRUE_BYTE;
+}
+
+// Terrain setters: the whole word, or the current word with a new terrain code.
+TileWord clus_ocean(LocCode) { return OCEAN; }
+TileWord clus_mountains(LocCode) { return MOUNTAINS; }
+TileWord clus_hills(LocCode code) { return (world[code] & ~TERRAIN_MASK) | HILLS; }
+TileWord clus_grass(LocCode code) { return (world[code] & ~TERRAIN_MASK) | GRASSLAND; }
+TileWord clus_prairie(LocCode code) { return (world[code] & ~TERRAIN_MASK) | PRAIRIE; }
+TileWord clus_forest(LocCode code) { return (world[code] & ~TERRAIN_MASK) | FOREST; }
+
+// New land that resembles its surroundings, with the configured base weights.
+TileWord draw_land_tile(LocCode code) {
+  return draw_island_tile(code, basic_probability_desert, basic_probability_prairie, basic_probability_tundra);
+}
+
+}  // namespace landloom

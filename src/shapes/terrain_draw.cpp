@@ -1,0 +1,175 @@
+#include "shapes/terrain_draw.h"
+
+#include <cstdio>
+
+#include "config/keys.h"
+#include "driver/run_log.h"
+#include "support/random.h"
+#include "world/geometry.h"
+
+namespace landloom {
+
+namespace {
+
+// Weight slots of terrain_weights.
+constexpr int W_OCEAN = 0, W_GRASSLAND = 1, W_DESERT = 2, W_PRAIRIE = 3, W_TUNDRA = 4, W_GLACIER = 5,
+              W_TERRAIN_7 = 6, W_FOREST = 7, W_HILLS = 8, W_MOUNTAINS = 9;
+
+// Terrain code drawn for each weight slot.
+constexpr std::array<std::uint32_t, 10> SLOT_TERRAIN = {OCEAN,   GRASSLAND, DESERT, PRAIRIE, TUNDRA,
+                                                        GLACIER, TERRAIN_7, FOREST, HILLS,   MOUNTAINS};
+
+// What one surrounding tile does to the weights: `add` is added per slot,
+// slots in `zero` are set to 0; `illegal` stops the run.
+struct weight_rule {
+  bool illegal;
+  std::array<std::uint32_t, 10> add;
+  std::uint16_t zero;  // bit per slot
+};
+
+constexpr std::uint16_t slot_bit(int slot) { return static_cast<std::uint16_t>(1u << slot); }
+
+constexpr weight_rule NONE = {false, {}, 0};
+constexpr weight_rule ILLEGAL = {true, {}, 0};
+
+// Rules for the 20 tiles of the city area, by terrain code of the entry.
+//                                      OCE  GRA  DES  PRA  TUN  GLA  T7   FOR  HIL  MOU
+constexpr std::array<weight_rule, 16> CITY_RULES = {{
+    NONE,                                                                      // 0 OCEAN
+    ILLEGAL,                                                                   // 1 COAST
+    {false, {0, 100, 0, 50, 0, 0, 10, 50, 50, 0}, 0},                          // 2 GRASSLAND
+    {false, {}, slot_bit(W_TUNDRA) | slot_bit(W_GLACIER)},                     // 3 DESERT
+    {false, {0, 50, 0, 100, 0, 0, 10, 50, 50, 0}, 0},                          // 4 PRAIRIE
+    {false, {}, slot_bit(W_DESERT)},                                           // 5 TUNDRA
+    NONE,                                                                      // 6 GLACIER
+    {false, {0, 50, 0, 50, 0, 0, 20, 50, 50, 0}, 0},                           // 7 TERRAIN_7
+    ILLEGAL,                                                                   // 8 reserved
+    {false, {0, 50, 0, 50, 0, 0, 10, 100, 50, 20}, 0},                         // 9 FOREST
+    {false, {0, 50, 0, 50, 0, 0, 10, 50, 100, 20}, 0},                         // 10 HILLS
+    {false, {0, 50, 0, 50, 0, 0, 10, 50, 100, 180}, 0},                        // 11 MOUNTAINS
+    ILLEGAL,                                                                   // 12 reserved
+    ILLEGAL,                                                                   // 13 reserved
+    NONE,                                                                      // 14 south of the map
+    NONE,                                                                      // 15 north of the map, unassigned
+}};
+
+// Rules for the 8 neighbours, by terrain code of the entry.
+//                                      OCE  GRA  DES  PRA  TUN  GLA  T7   FOR  HIL  MOU
+constexpr std::array<weight_rule, 16> NEIGHBOUR_RULES = {{
+    NONE,                                                                      // 0 OCEAN
+    ILLEGAL,                                                                   // 1 COAST
+    {false, {0, 100, 0, 50, 0, 0, 10, 50, 50, 0}, 0},                          // 2 GRASSLAND
+    {false, {0, 0, 300, 0, 0, 0, 0, 0, 0, 0}, slot_bit(W_TUNDRA) | slot_bit(W_GLACIER)},  // 3 DESERT
+    {false, {0, 50, 0, 100, 0, 0, 10, 50, 50, 0}, 0},                          // 4 PRAIRIE
+    {false, {0, 0, 0, 0, 80, 0, 0, 0, 0, 0}, slot_bit(W_DESERT)},              // 5 TUNDRA
+    {false, {0, 0, 0, 0, 0, 200, 0, 0, 0, 0}, slot_bit(W_DESERT)},             // 6 GLACIER
+    {false, {0, 50, 0, 50, 0, 0, 10, 50, 50, 0}, slot_bit(W_DESERT)},          // 7 TERRAIN_7
+    ILLEGAL,                                                                   // 8 reserved
+    {false, {0, 50, 0, 50, 0, 0, 10, 100, 50, 20}, 0},                         // 9 FOREST
+    {false, {0, 50, 0, 50, 0, 0, 10, 50, 100, 20}, 0},                         // 10 HILLS
+    {false, {0, 50, 0, 50, 0, 0, 10, 50, 100, 200}, 0},                        // 11 MOUNTAINS
+    ILLEGAL,                                                                   // 12 reserved
+    ILLEGAL,                                                                   // 13 reserved
+    NONE,                                                                      // 14 south of the map
+    NONE,                                                                      // 15 north of the map, unassigned
+}};
+
+// Applies the rule of one surrounding tile; an illegal tile stops the run
+// with `message` (COAST or a reserved code should not be near new land).
+void apply_rule(const weight_rule& rule, terrain_weights& weights, const char* message) {
+  if (rule.illegal) {
+    std::fprintf(stderr, "%s", message);
+    landloom_exit();
+  }
+  for (int slot = 0; slot < 10; ++slot) {
+    if (rule.zero & slot_bit(slot)) {
+      weights[slot] = 0;
+    } else {
+      weights[slot] += rule.add[slot];
+    }
+  }
+}
+
+}  // namespace
+
+// Turns weights into cumulative thresholds on the scale 0 to 32767, each
+// slot's share truncated on its own.  All weights 0 give all thresholds 0
+// (every draw then falls to MOUNTAINS) rather than a division by zero.
+void weights_to_thresholds(terrain_weights* weights) {
+  std::uint64_t sum = 0;
+  for (std::uint32_t weight : *weights) sum += weight;
+  std::uint32_t threshold = 0;
+  for (std::uint32_t& weight : *weights) {
+    if (sum != 0) threshold += static_cast<std::uint32_t>((static_cast<std::uint64_t>(weight) * 32767) / sum);
+    weight = threshold;
+  }
+}
+
+// The terrain of the first slot whose threshold lies above the draw; draws at
+// or above the ninth threshold give MOUNTAINS.
+std::uint32_t terrain_for_draw(const terrain_weights& thresholds, std::uint16_t draw) {
+  for (int slot = 0; slot < 9; ++slot)
+    if (draw < thresholds[slot]) return SLOT_TERRAIN[slot];
+  return MOUNTAINS;
+}
+
+// Draws a terrain code by the ten weights, with exactly one random draw; the
+// caller's record is left holding the cumulative thresholds.
+std::uint32_t draw_tile(terrain_weights* weights) {
+  weights_to_thresholds(weights);
+  return terrain_for_draw(*weights, random_draw());
+}
+
+// The weights for a new land tile at `code`: base weights, then the rules of
+// the city-area tiles, then those of the neighbours, in list order.
+terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uint32_t prairie, std::uint32_t tundra) {
+  terrain_weights weights{};
+  weights[W_OCEAN] = 0;
+  weights[W_GRASSLAND] = found_basic_probability_grassland ? basic_probability_grassland : 100;
+  weights[W_DESERT] = desert;
+  weights[W_PRAIRIE] = prairie;
+  weights[W_TUNDRA] = tundra;
+  weights[W_GLACIER] = 0;
+  weights[W_TERRAIN_7] = 100;
+  weights[W_FOREST] = 200;
+  weights[W_HILLS] = 100;
+  weights[W_MOUNTAINS] = found_basic_probability_mountains ? basic_probability_mountains : 80;
+  city_record city;
+  set_city_tiles(code, &city);
+  for (TileWord word : city.tile)
+    apply_rule(CITY_RULES[terrain_of(word)], weights, "draw_island_tile: illegal tile type (1)\n");
+  neighborhood_record nb;
+  set_neighborhood_tiles(code, &nb);
+  for (TileWord word : nb.tile)
+    apply_rule(NEIGHBOUR_RULES[terrain_of(word)], weights, "draw_island_tile: illegal tile type (2)\n");
+  return weights;
+}
+
+// Terrain for a new land tile, resembling the land around it.
+std::uint32_t draw_island_tile(LocCode code, std::uint32_t desert, std::uint32_t prairie, std::uint32_t tundra) {
+  terrain_weights weights = island_tile_weights(code, desert, prairie, tundra);
+  const std::uint32_t terrain = draw_tile(&weights);
+  if (terrain == OCEAN) {
+    std::fprintf(stderr, "draw island tile: unexp. OCEAN tile\n");
+    landloom_exit();
+  }
+  return terrain;
+}
+
+// Picks uniformly one tile whose scratch byte matches the pattern: counts the
+// matches, draws k in 1..count, returns the k-th match in location order.
+LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value) {
+  std::uint16_t count = 0;
+  for (LocCode code = 0; code < total_no_of_tiles; ++code)
+    if ((world_flags[code] & mask) == value) count = static_cast<std::uint16_t>(count + 1);
+  if (count == 0) return NO_TILE;
+  std::uint16_t k = random_draw_range(1, count);
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+    if ((world_flags[code] & mask) != value) continue;
+    if (--k == 0) return code;
+  }
+  std::fprintf(log_fp, "draw_on_flag_pattern_match: unexp. error\n");
+  landloom_exit();
+}
+
+}  // namespace landloom

@@ -1,0 +1,60 @@
+#include "support/byte_order.h"
+
+#include "support/process_exit.h"
+
+namespace landloom {
+
+// Writes one byte; a failed write shows when the stream is closed.
+void put_U8(std::FILE* stream, std::uint8_t value) { std::fputc(value, stream); }
+
+// Low byte, then high byte.
+void put_U16_little_endian(std::FILE* stream, std::uint16_t value) {
+  put_U8(stream, static_cast<std::uint8_t>(value & 0xFFu));
+  put_U8(stream, static_cast<std::uint8_t>(value >> 8));
+}
+
+// Low 16 bits, then high 16 bits: four bytes, least significant first.
+void put_U32_little_endian(std::FILE* stream, std::uint32_t value) {
+  put_U16_little_endian(stream, static_cast<std::uint16_t>(value & 0xFFFFu));
+  put_U16_little_endian(stream, static_cast<std::uint16_t>(value >> 16));
+}
+
+// High byte, then low byte.
+void put_U16_big_endian(std::FILE* stream, std::uint16_t value) {
+  put_U8(stream, static_cast<std::uint8_t>(value >> 8));
+  put_U8(stream, static_cast<std::uint8_t>(value & 0xFFu));
+}
+
+// Reads one byte; the stream ending here (or failing) ends the process, so
+// every wider reader stops the same way when a value is cut short.
+std::uint8_t get_U8(std::FILE* stream) {
+  const int byte = std::fgetc(stream);
+  if (byte == EOF) {
+    std::fprintf(stderr, "file_io: get_U8: premature end of file\n");
+    process_exit(44);
+  }
+  return static_cast<std::uint8_t>(byte);
+}
+
+// Low byte first.
+std::uint16_t get_U16_little_endian(std::FILE* stream) {
+  const std::uint16_t low = get_U8(stream);
+  const std::uint16_t high = get_U8(stream);
+  return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+// Low 16 bits first.
+std::uint32_t get_U32_little_endian(std::FILE* stream) {
+  const std::uint32_t low = get_U16_little_endian(stream);
+  const std::uint32_t high = get_U16_little_endian(stream);
+  return low | (high << 16);
+}
+
+// High byte first.
+std::uint16_t get_U16_big_endian(std::FILE* stream) {
+  const std::uint16_t high = get_U8(stream);
+  const std::uint16_t low = get_U8(stream);
+  return static_cast<std::uint16_t>((high << 8) | low);
+}
+
+}  // namespace landloom

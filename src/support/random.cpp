@@ -1,0 +1,56 @@
+#include "support/random.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "support/process_exit.h"
+
+namespace landloom {
+
+namespace {
+// The generator state; random_init sets it before any draw of a run.
+std::uint32_t state = 0;
+}  // namespace
+
+// Seeds the generator from the given seed, or from the low 16 bits of the
+// clock when none was given, and discards the first 100 draws so that nearby
+// seeds do not start with similar values.
+std::uint16_t random_init(std::uint8_t seed_given, std::uint16_t seed) {
+  if (seed_given == 0) {
+    seed = static_cast<std::uint16_t>(static_cast<unsigned long long>(std::time(nullptr)) & 0xFFFFu);
+  }
+  state = seed;
+  for (int discarded = 0; discarded < 100; ++discarded) random_draw();
+  return seed;
+}
+
+// One step of the linear congruential recurrence; returns bits 16 to 30.
+std::uint16_t random_draw() {
+  state = state * 1103515245u + 12345u;
+  return static_cast<std::uint16_t>((state >> 16) & 0x7FFFu);
+}
+
+// Scales one draw onto minimum..maximum.  The divisor is 32767, so the top
+// draw lands one past the range and is folded into the maximum; the two
+// double roundings and the truncation are part of what a seed reproduces.
+std::uint16_t random_draw_range(std::uint16_t minimum, std::uint16_t maximum) {
+  if (maximum < minimum) {
+    std::fprintf(stderr, "random_draw_range: max < min\n");
+    process_exit(43);
+  }
+  const std::int32_t n = static_cast<std::int32_t>(maximum) - static_cast<std::int32_t>(minimum) + 1;
+  const double d = static_cast<double>(n) / 32767.0;
+  const std::uint16_t r = random_draw();
+  const double x = static_cast<double>(r) * d;
+  const std::int32_t k = static_cast<std::int32_t>(x);
+  // The sum is formed wide before the fold: near the top of the 16-bit range
+  // a 16-bit sum would wrap below the minimum instead of folding to maximum.
+  const std::int32_t v = static_cast<std::int32_t>(minimum) + k;
+  return v > maximum ? maximum : static_cast<std::uint16_t>(v);
+}
+
+std::uint32_t random_state_for_test() { return state; }
+
+void random_set_state_for_test(std::uint32_t value) { state = value; }
+
+}  // namespace landloom

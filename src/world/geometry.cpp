@@ -1,0 +1,147 @@
+#include "world/geometry.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "driver/debug.h"
+#include "support/process_exit.h"
+
+namespace landloom {
+
+namespace {
+
+// Offset of a list entry in the double-x coordinate (half tiles) and in rows.
+struct offset {
+  int dX;
+  int dy;
+};
+
+// The 20 city-area entries, rows from north to south, west to east in a row.
+constexpr std::array<offset, 20> CITY_OFFSETS = {{
+    {-1, -3}, {+1, -3},                        // row y - 3
+    {-2, -2}, {0, -2}, {+2, -2},               // row y - 2
+    {-3, -1}, {-1, -1}, {+1, -1}, {+3, -1},    // row y - 1
+    {-2, 0}, {+2, 0},                          // row y
+    {-3, +1}, {-1, +1}, {+1, +1}, {+3, +1},    // row y + 1
+    {-2, +2}, {0, +2}, {+2, +2},               // row y + 2
+    {-1, +3}, {+1, +3},                        // row y + 3
+}};
+
+// Ends the process when a list routine is handed no record to fill.
+[[noreturn]] void null_record(const char* name) {
+  if (debug_trace_flag) {
+    std::fprintf(stderr, "%s: ", name);
+    std::fprintf(stderr, "using NULL\n");
+  }
+  process_exit(1);
+}
+
+// The tile word of a list entry: the sentinel itself off the grid.
+TileWord word_at(LocCode code) { return code >= total_no_of_tiles ? code : world[code]; }
+
+// Double-x coordinate of a tile: odd rows sit half a tile further east.
+std::int32_t double_x(LocCode code) {
+  return static_cast<std::int32_t>(2 * (code % LX) + (code / LX) % 2);
+}
+
+}  // namespace
+
+// Fills the eight neighbours N, NE, E, SE, S, SW, W, NW of a tile, wrapping
+// east-west and marking rows beyond the poles with the sentinels.
+neighborhood_record* set_neighborhood_tiles(LocCode code, neighborhood_record* record) {
+  if (!record) null_record("set_neighborhood_tiles");
+  const LocCode x = code % LX, y = code / LX;
+  auto& loc = record->loc;
+  if (y % 2 == 0) {
+    loc = {code - LX2, code - LX, code + 1, code + LX, code + LX2, code + LX - 1, code - 1, code - LX - 1};
+  } else {
+    loc = {code - LX2, code - LX + 1, code + 1, code + LX + 1, code + LX2, code + LX, code - 1, code - LX};
+  }
+  if (x == 0) {
+    loc[NB_W] = code + LX - 1;
+    if (y % 2 == 0) {
+      loc[NB_NW] = code - 1;
+      loc[NB_SW] = code + LX2 - 1;
+    }
+  }
+  if (x == LX - 1) {
+    loc[NB_E] = code - LX + 1;
+    if (y % 2 == 1) {
+      loc[NB_NE] = code - LX2 + 1;
+      loc[NB_SE] = code + 1;
+    }
+  }
+  if (code < LX2) loc[NB_N] = NORTH_OF_MAP;
+  if (code < LX) loc[NB_NE] = loc[NB_NW] = NORTH_OF_MAP;
+  if (code >= (LY - 2) * LX) loc[NB_S] = SOUTH_OF_MAP;
+  if (code >= (LY - 1) * LX) loc[NB_SE] = loc[NB_SW] = SOUTH_OF_MAP;
+  for (int i = 0; i < 8; ++i) record->tile[i] = word_at(loc[i]);
+  return record;
+}
+
+// Fills the 20 tiles of the city area around a tile (distance 100 to 250),
+// wrapping east-west; rows beyond the poles give the sentinels.
+city_record* set_city_tiles(LocCode code, city_record* record) {
+  if (!record) null_record("set_city_tiles");
+  const std::int32_t y = static_cast<std::int32_t>(code / LX);
+  const std::int32_t X = double_x(code);
+  const std::int32_t width = static_cast<std::int32_t>(LX);
+  for (std::size_t i = 0; i < CITY_OFFSETS.size(); ++i) {
+    const std::int32_t row = y + CITY_OFFSETS[i].dy;
+    LocCode loc;
+    if (row < 0) {
+      loc = NORTH_OF_MAP;
+    } else if (row > static_cast<std::int32_t>(LY) - 1) {
+      loc = SOUTH_OF_MAP;
+    } else {
+      std::int32_t column = (X + CITY_OFFSETS[i].dX - row % 2) / 2;
+      if (column < 0) column += width;
+      if (column >= width) column -= width;
+      loc = static_cast<LocCode>(column + row * width);
+    }
+    record->loc[i] = loc;
+    record->tile[i] = word_at(loc);
+  }
+  return record;
+}
+
+// Distance of two tiles in hundredths of an edge step: 75 per step along the
+// longer axis and 25 per step along the shorter, the shorter way round.
+Distance dist_tile_to_tile(LocCode a, LocCode b) {
+  const std::int32_t ya = static_cast<std::int32_t>(a / LX), yb = static_cast<std::int32_t>(b / LX);
+  const std::int32_t dy = ya > yb ? ya - yb : yb - ya;
+  const std::int32_t Xa = double_x(a), Xb = double_x(b);
+  std::int32_t dX = Xa > Xb ? Xa - Xb : Xb - Xa;
+  if (dX > static_cast<std::int32_t>(LX)) dX = static_cast<std::int32_t>(LX2) - dX;
+  const std::int32_t longer = dX > dy ? dX : dy, shorter = dX > dy ? dy : dX;
+  return static_cast<Distance>(75 * longer + 25 * shorter);
+}
+
+// Distance from a tile to the nearest tile matching a flag pattern, 0x7FFF
+// when none matches.  The scan stops before the last tile of the grid.
+Distance dist_tile_to_group(LocCode code, std::uint8_t mask, std::uint8_t value) {
+  Distance best = 0x7FFF;
+  for (LocCode i = 0; i + 1 < total_no_of_tiles; ++i) {
+    if ((world_flags[i] & mask) != value) continue;
+    const Distance d = dist_tile_to_tile(i, code);
+    if (d < best) best = d;
+  }
+  return best;
+}
+
+// Compass bearing from tile a to tile b in whole degrees, 0 north, clockwise,
+// taking the shorter way across the east-west wrap.
+std::uint16_t direction_tile_to_tile(LocCode a, LocCode b) {
+  const std::int32_t dRow = static_cast<std::int32_t>(a / LX) - static_cast<std::int32_t>(b / LX);
+  std::int32_t dX = double_x(b) - double_x(a);
+  const std::int32_t width = static_cast<std::int32_t>(LX);
+  if (dX > width) dX -= 2 * width;
+  if (dX < -width) dX += 2 * width;
+  double angle = std::atan2(static_cast<double>(dX), static_cast<double>(dRow));
+  if (angle < 0) angle += 6.2831852;
+  std::uint32_t degrees = static_cast<std::uint32_t>(angle * 57.29578 + 0.5);
+  if (degrees > 359) degrees = 359;
+  return static_cast<std::uint16_t>(degrees);
+}
+
+}  // namespace landloom

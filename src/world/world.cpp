@@ -1,0 +1,99 @@
+#include "world/world.h"
+
+#include <cstdio>
+
+#include "support/memory.h"
+#include "support/process_exit.h"
+#include "world/flags.h"
+
+namespace landloom {
+
+std::uint32_t LX = 0, LY = 0, LX2 = 0, LX3 = 0, LX4 = 0;
+std::uint32_t total_no_of_tiles = 0;
+TileWord* world = nullptr;
+std::uint8_t* world_flags = nullptr;
+
+namespace {
+
+// Set by the first tavu_lib_init (or by a test reset): the grid exists.
+std::uint8_t initialised = 0;
+
+// Grid buffers of the last test reset, reused while the size stays the same.
+std::uint32_t allocated_tiles = 0;
+
+// Sizes of the current grid from LX and LY, the grid itself allocated anew.
+void allocate_grid() {
+  total_no_of_tiles = LX * LY;
+  world = static_cast<TileWord*>(falloc(4 * static_cast<std::size_t>(total_no_of_tiles)));
+  world_flags = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));
+  allocated_tiles = total_no_of_tiles;
+}
+
+// The row offsets used by the geometry and by map types stepping rows.
+void set_row_offsets() {
+  LX2 = LX + LX;
+  LX3 = LX2 + LX;
+  LX4 = LX3 + LX;
+}
+
+// Every tile unassigned, every scratch byte clear.
+void clear_grid() {
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+    world[code] = UNASSIGNED;
+    world_flags[code] = 0;
+  }
+}
+
+}  // namespace
+
+// Creates the grid once per run, for the LX and LY the driver has set.
+void tavu_lib_init() {
+  if (initialised) return;
+  initialised = TRUE_BYTE;
+  allocate_grid();
+  set_row_offsets();
+  clear_grid();
+}
+
+// Gives a test a fresh grid of the given size, whatever state the previous
+// test left behind; the buffers are reused when the size is unchanged.
+void world_reset_for_test(std::uint32_t width, std::uint32_t height) {
+  LX = width;
+  LY = height;
+  if (!initialised || width * height != allocated_tiles) {
+    allocate_grid();
+  } else {
+    total_no_of_tiles = width * height;
+  }
+  initialised = TRUE_BYTE;
+  set_row_offsets();
+  clear_grid();
+  flags_in_use = 0;
+}
+
+// Land is every terrain code above COAST; an unassigned tile counts as land.
+Truth is_land_tile(LocCode code) { return terrain_of(world[code]) > COAST ? TRUE_BYTE : FALSE_BYTE; }
+
+// The TTL bits of one tile word: its terrain kind, plus TTL_RIVER for a river.
+// Codes 14 and 15 (sentinels, unassigned) are off the map; the reserved codes
+// never occur on a sound grid, so meeting one stops the run.
+TtlMask tile2TTL(TileWord word) {
+  TileWord code = terrain_of(word);
+  TtlMask ttl;
+  if (code == 8 || code == 12 || code == 13) {
+    std::fprintf(stderr, "tile2TTL: unexpected tile: %08lx\n", static_cast<unsigned long>(word));
+    process_exit(18);
+  }
+  ttl = code >= 14 ? TTL_OFF_MAP : (TtlMask{1} << code);
+  if (word & RIVER) ttl |= TTL_RIVER;
+  return ttl;
+}
+
+// Whether the tile at `code` is one of the kinds in `mask`; a code off the grid
+// reads as the all-ones word (off the map, with river bit).
+Truth is_in_TTL(LocCode code, TtlMask mask) {
+  TileWord word = code >= total_no_of_tiles ? 0xFFFFFFFF : world[code];
+  return (mask & tile2TTL(word)) ? TRUE_BYTE : FALSE_BYTE;
+}
+
+}  // namespace landloom

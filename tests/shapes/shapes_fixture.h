@@ -1,0 +1,124 @@
+// Fixture of the shape-builder tests: a fresh 30 x 46 grid, the run log in a
+// named file of a private working directory (so that an aborted child leaves
+// its debug map there and the parent can read what the child logged), and a
+// few painting and inspection helpers.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "config/keys.h"
+#include "driver/run_log.h"
+#include "support/random.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+#include "world/world.h"
+
+namespace landloom::test {
+
+inline constexpr const char* SHAPES_LOG = "shapes-test.log";
+inline constexpr const char* CHILD_OUT = "child-stdout.txt";
+
+class ShapesTest : public testing::Test {
+ protected:
+  void SetUp() override { start(1); }
+
+  // A fresh grid of the given size, generator seeded with `seed`, empty log.
+  void start(std::uint16_t seed, std::uint32_t width = 30, std::uint32_t height = 46) {
+    static const std::string dir = make_temp_dir();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fresh_grid(width, height, seed);
+    reset_config_for_test();
+    reopen_log();
+  }
+
+  void reopen_log() {
+    static std::FILE* file = nullptr;
+    if (file) std::fclose(file);
+    file = std::fopen(SHAPES_LOG, "w+");
+    log_fp = file;
+  }
+
+  std::string log() {
+    std::fflush(log_fp);
+    return read_file(SHAPES_LOG);
+  }
+
+  static void fill(TileWord word) {
+    for (LocCode c = 0; c < total_no_of_tiles; ++c) world[c] = word;
+  }
+  static void fill_flags(std::uint8_t bits) {
+    for (LocCode c = 0; c < total_no_of_tiles; ++c) world_flags[c] = bits;
+  }
+  static std::set<LocCode> tiles_with(std::uint8_t mask, std::uint8_t value) {
+    std::set<LocCode> found;
+    for (LocCode c = 0; c < total_no_of_tiles; ++c)
+      if ((world_flags[c] & mask) == value) found.insert(c);
+    return found;
+  }
+  static Distance dist_to_set(LocCode code, const std::set<LocCode>& group) {
+    Distance best = 0x7FFF;
+    for (LocCode g : group) best = std::min(best, dist_tile_to_tile(code, g));
+    return best;
+  }
+
+  // The first seed from 1 on whose first random_draw_range(1, count) gives
+  // `position`: a way to place a randomly drawn start tile where a test wants it.
+  static std::uint16_t seed_for_first_pick(std::uint16_t count, std::uint16_t position, std::uint16_t skip = 0) {
+    for (std::uint32_t seed = 1; seed < 0x10000; ++seed) {
+      random_init(0xFF, static_cast<std::uint16_t>(seed));
+      if (random_draw_range(1, count) == position && skip-- == 0) return static_cast<std::uint16_t>(seed);
+    }
+    ADD_FAILURE() << "no seed found";
+    return 1;
+  }
+
+  // A run that must stop the process: the child's stdout goes to a file, and
+  // the log the child wrote is read back afterwards.
+  struct abort_case {
+    const char* name;
+    std::function<void()> prepare;  // runs in the parent, before the fork
+    std::function<void()> run;      // runs in the child
+    int status;
+    const char* stderr_regex;
+    std::string log_regex;     // whole log
+    std::string stdout_regex;  // whole stdout
+  };
+
+  void expect_aborts(const std::vector<abort_case>& cases) {
+    for (const auto& c : cases) {
+      start(1);
+      c.prepare();
+      std::fflush(nullptr);
+      EXPECT_EXIT(
+          {
+            std::freopen(CHILD_OUT, "w", stdout);
+            c.run();
+          },
+          testing::ExitedWithCode(c.status), c.stderr_regex)
+          << c.name;
+      std::string logged = log(), printed = read_file(CHILD_OUT);
+      EXPECT_TRUE(std::regex_match(logged, std::regex(c.log_regex))) << c.name << ", log:\n" << logged;
+      EXPECT_TRUE(std::regex_match(printed, std::regex(c.stdout_regex))) << c.name << ", stdout:\n" << printed;
+    }
+  }
+};
+
+// Regex pieces for the run log and the abort notice.
+inline const std::string STAMP = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}: ";
+inline const std::string ABORT_NOTICE =
+    "Map generation aborted\\.  See \"landloom\\.log\" for details\\.\nCAUTION: The map \"debug\\.tavu map\" is not "
+    "playable!!\n";
+
+// Location code of column x, row y.
+inline LocCode at(std::uint32_t x, std::uint32_t y) { return x + y * LX; }
+
+}  // namespace landloom::test
