@@ -64,16 +64,16 @@ struct map_type_entry {
 
 // Map-type names in the order they are compared.
 constexpr std::array<map_type_entry, 10> dispatch_table = {{
-    {"Navigation_required", nullptr},
-    {"Hard_fight", nullptr},
-    {"Micronesia", nullptr},
-    {"Mountains", nullptr},
-    {"Desert", nullptr},
-    {"Arctic", nullptr},
-    {"The_big_river", nullptr},
-    {"Great_Plains", nullptr},
-    {"Volcano_Islands", nullptr},
-    {"Fjords", nullptr},
+    {"Navigation_required", scenario_nav_required},
+    {"Hard_fight", scenario_hard_fight},
+    {"Micronesia", scenario_micronesia},
+    {"Mountains", scenario_mountains},
+    {"Desert", scenario_desert},
+    {"Arctic", scenario_arctic},
+    {"The_big_river", scenario_big_river},
+    {"Great_Plains", scenario_great_plains},
+    {"Volcano_Islands", scenario_volcano_islands},
+    {"Fjords", scenario_fjords},
 }};
 
 void gnu_message() {
@@ -145,7 +145,7 @@ void set_grid_size() {
 
 void run_map_type() {
   for (const map_type_entry& entry : dispatch_table) {
-    if (std::strcmp(entry.name, map_type_name) == 0 && entry.procedure) {
+    if (std::strcmp(entry.name, map_type_name) == 0) {
       entry.procedure();
       return;
     }
