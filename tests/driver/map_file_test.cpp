@@ -1,6 +1,8 @@
 // The map file: header, word layout, sizes, replacement, and that a failed
 // write never leaves a damaged map at the destination.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -99,7 +101,7 @@ TEST(MapFileDeathTest, AFailedWriteLeavesNoFileAtTheDestination) {
       },
       testing::ExitedWithCode(30), "cannot close: disk full\\?\n");
   EXPECT_FALSE(test::file_exists(path));
-  EXPECT_EQ(test::run_program(dir, "/bin/sh", {"-c", "ls -A | wc -l"}).out, "0\n");
+  EXPECT_TRUE(std::filesystem::is_empty(dir)) << "the temporary file was left behind";
 }
 
 }  // namespace
