@@ -6,7 +6,7 @@ BUILD32 ?= build-m32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SEED ?=
 
-.PHONY: all build run test test32 clean
+.PHONY: all build run test test32 sanitize bench fuzz fuzz-ci install-check golden clean
 
 all: build
 
@@ -31,5 +31,36 @@ test32:
 	@cmake --build $(BUILD32) -j$(JOBS)
 	@cd $(BUILD32) && ctest --output-on-failure -j$(JOBS)
 
+# AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite, then every map
+# type at every size for seeds 1 to $(SWEEP_SEEDS).
+SWEEP_SEEDS ?= 20
+sanitize:
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_SANITIZE=ON -DLANDLOOM_VIEWER=OFF >/dev/null
+	@cmake --build build-asan -j$(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS) -E golden
+	@tools/sweep.sh build-asan/landloom 1 $(SWEEP_SEEDS) $(JOBS)
+
+# Whole-run timings of every map type at every size (Google Benchmark).
+bench:
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF >/dev/null
+	@cmake --build build-bench -j$(JOBS)
+	@build-bench/landloom-bench $(BENCH_ARGS)
+
+# Coverage-guided fuzzing of the configuration reader and the command line
+# (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
+FUZZ_SECONDS ?= 600
+fuzz:
+	@tools/fuzz.sh $(FUZZ_SECONDS)
+fuzz-ci:
+	@tools/fuzz.sh 60
+
+# Installs into a temporary prefix and builds the .deb.
+install-check: build
+	@tools/install-check.sh $(BUILD)
+
+# Rewrites the golden results after a deliberate change of behaviour.
+golden: build
+	@tools/golden.sh make $(BUILD)/landloom tests/golden/golden.txt
+
 clean:
-	rm -rf $(BUILD) $(BUILD32) run
+	rm -rf $(BUILD) $(BUILD32) build-asan build-bench build-fuzz run

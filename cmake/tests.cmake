@@ -47,3 +47,12 @@ foreach(sub ${subsystems})
     gtest_discover_tests(test_${sub} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endif()
 endforeach()
+
+# The golden results: every map type at three sizes and five seeds, plus the
+# optional paths, must give the recorded map, debug map, run log and output.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/golden/golden.txt)
+  add_test(NAME golden.MapsLogsAndOutputUnchanged
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/golden.sh check $<TARGET_FILE:landloom>
+                   ${CMAKE_SOURCE_DIR}/tests/golden/golden.txt)
+  set_tests_properties(golden.MapsLogsAndOutputUnchanged PROPERTIES TIMEOUT 3000)
+endif()

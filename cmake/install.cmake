@@ -1,0 +1,24 @@
+# Installation: the programs, their manual pages and the sample configuration,
+# laid out as a Debian tool expects; CPack turns the same layout into a .deb.
+include(GNUInstallDirs)
+
+install(TARGETS landloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/landloom.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(TARGET landloom-view)
+  install(TARGETS landloom-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES man/landloom-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES landloom.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom)
+install(FILES README.md COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME landloom)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "landloom developers <landloom@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "map generator for the turn-based strategy game Tavu")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
