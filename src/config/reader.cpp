@@ -29,6 +29,10 @@ char var[CONFIG_LINE_BUFFER];
 char value[CONFIG_LINE_BUFFER];
 const char* ini_file_name = "";
 
+// The copies made for text keys, by key index, so that a test or fuzz harness
+// can give them back before it reads the next file.
+char* text_copies[ri_entries] = {};
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Reports an error of the configuration, naming the file and the section,
@@ -145,7 +149,7 @@ void read_map_type_section(const char* path) {
 
 // Stores the number or text of one key through its table record and checks
 // numbers against the key's range (after storing, as the record is typed).
-void store_key(const ri_record& record, const char* text) {
+void store_key(const ri_record& record, int idx, const char* text) {
   const char* p = text;
   const std::uint32_t number = scanm_U32(&p, 0);
   const bool no_digit = (scan_stat & SCAN_NOTHING_FOUND) != 0;
@@ -162,6 +166,7 @@ void store_key(const ri_record& record, const char* text) {
       char* copy = static_cast<char*>(falloc(length + 1));
       std::memcpy(copy, text, length + 1);
       *static_cast<const char**>(record.variable) = copy;
+      text_copies[idx] = copy;
       return;
     }
     default:
@@ -191,7 +196,7 @@ void read_map_type_keys(const char* path) {
     const ri_record& record = ri_table[idx];
     if (*record.found) syntax_err("Redefinition of \"%s\"\n", var);
     *record.found = 0xFF;
-    store_key(record, value);
+    store_key(record, idx, value);
   }
 }
 
@@ -217,6 +222,21 @@ std::uint32_t read_ini_checksum(const char* path, std::uint32_t initial) {
   }
   forced_fclose(stream);
   return h;
+}
+
+void reset_reader_for_test() {
+  reset_config_for_test();
+  for (char*& copy : text_copies) {
+    if (copy != nullptr) ffree(copy);
+    copy = nullptr;
+  }
+  readsect_reset_for_test();
+  std::memset(zeile, 0, sizeof zeile);
+  std::memset(var, 0, sizeof var);
+  std::memset(value, 0, sizeof value);
+  std::memset(map_type_name, 0, sizeof map_type_name);
+  ini_file_name = "";
+  scan_len = scan_string_len = scan_stat = 0;
 }
 
 }  // namespace landloom

@@ -103,4 +103,12 @@ int readsect_get_chr() {
   return last_chr;
 }
 
+void readsect_reset_for_test() {
+  if (section_stream != nullptr) std::fclose(section_stream);
+  section_stream = nullptr;
+  in_use = 0;
+  last_chr = 0;
+  state = AT_LINE_START;
+}
+
 }  // namespace landloom

@@ -16,4 +16,8 @@ int readsect_init(const char* path, const char* name);
 // no section is open (42) or the file cannot be closed (35).
 int readsect_get_chr();
 
+// Test and fuzz harnesses only: closes a section left open when an
+// intercepted exit unwound out of the reader, and frees the section reader.
+void readsect_reset_for_test();
+
 }  // namespace landloom

@@ -4,7 +4,6 @@
 #include "support/file_system.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,21 +40,17 @@ std::size_t root_length(const char* path) {
   return 0;
 }
 
-// Joins `path` to the working directory (or copies an absolute path) into
-// `composed`, refusing a result that would not fit the path buffers.
-void compose_abs_path(const char* path, char* composed) {
-  const bool absolute = file_sys_is_abs_path(path) != 0;
-  const char* cwd = absolute ? "" : file_sys_get_cwd();
-  const std::size_t length = absolute ? std::strlen(path) : std::strlen(cwd) + 1 + std::strlen(path);
-  if (length >= PATH_BUFFER_SIZE) {
-    std::fprintf(stderr, "file_sys_make_abs_path: path too long (%lu characters, at most %lu fit)\n",
-                 static_cast<unsigned long>(length), static_cast<unsigned long>(PATH_BUFFER_SIZE - 1));
-    process_exit(43);
-  }
-  if (absolute) {
-    std::memcpy(composed, path, length + 1);
+// Room for an argument of PATH_BUFFER_SIZE characters joined to the longest
+// working directory, before normalisation shortens it.
+constexpr std::size_t JOINED_PATH_SIZE = 2 * PATH_BUFFER_SIZE + 1;
+
+// Joins `path` (at most PATH_BUFFER_SIZE characters) to the working directory
+// with '/', or copies an absolute path, into `composed`.
+void compose_abs_path(const char* path, char (&composed)[JOINED_PATH_SIZE]) {
+  if (file_sys_is_abs_path(path)) {
+    std::snprintf(composed, sizeof composed, "%s", path);
   } else {
-    std::snprintf(composed, PATH_BUFFER_SIZE, "%s%c%s", cwd, '/', path);
+    std::snprintf(composed, sizeof composed, "%s%c%s", file_sys_get_cwd(), '/', path);
   }
 }
 
@@ -153,9 +148,19 @@ char* file_sys_make_abs_path(const char* path, char* destination) {
     process_exit(43);
   }
   if (destination == nullptr) destination = abs_path_buffer;
-  char composed[PATH_BUFFER_SIZE];
+  char composed[JOINED_PATH_SIZE];
+  char normalised[JOINED_PATH_SIZE];
   compose_abs_path(path, composed);
-  normalise_abs_path(composed, destination);
+  normalise_abs_path(composed, normalised);
+  // The joined path may be longer than a path buffer; only its normalised
+  // form has to fit.
+  const std::size_t length = std::strlen(normalised);
+  if (length >= PATH_BUFFER_SIZE) {
+    std::fprintf(stderr, "file_sys_make_abs_path: path too long (%lu characters, at most %lu fit)\n",
+                 static_cast<unsigned long>(length), static_cast<unsigned long>(PATH_BUFFER_SIZE - 1));
+    process_exit(43);
+  }
+  std::memcpy(destination, normalised, length + 1);
   return destination;
 }
 
@@ -195,33 +200,28 @@ const char* file_sys_search_plain(const char* name, const char* directory_list) 
 int file_sys_mkdir() { return 0; }
 
 // Opens one more level of the directory walk at `path` and returns its first
-// entry.  The level is entered as the working directory; a directory that
-// cannot be entered or opened leaves the walk as it was and gives nullptr.
+// entry.  The level is entered as the working directory.  Every call that
+// passes the nesting check opens a level, also one whose directory cannot be
+// entered or read (it has no handle and no entries), so that each
+// file_sys_opendir is matched by exactly one file_sys_closedir.
 file_info* file_sys_opendir(const char* path, file_info* record) {
   if (stack_idx + 1 >= MAX_DIR_LEVELS - 1) {
     std::fprintf(stderr, "file_sys_opendir: nesting too deep -- aborting\n");
     process_exit(32);
   }
-  const int previous_cwd = open(".", O_RDONLY | O_DIRECTORY);
+  const int level = stack_idx + 1;
+  stack_idx = level;
+  dirp[level] = nullptr;
   if (chdir(path) != 0) {
-    if (previous_cwd >= 0) close(previous_cwd);
+    // Closing this level returns to where the caller is now.
+    std::memcpy(remember_dir[level], file_sys_get_cwd(), PATH_BUFFER_SIZE);
     return nullptr;
   }
-  const int level = stack_idx + 1;
   std::memcpy(remember_dir[level], file_sys_get_cwd(), PATH_BUFFER_SIZE);
   // Opened by the saved absolute name: a relative path no longer leads to the
   // directory once it is the working directory.
   dirp[level] = opendir(remember_dir[level]);
-  if (dirp[level] == nullptr) {
-    // Back to where the caller was, so a failed open changes nothing.
-    if (previous_cwd >= 0 && fchdir(previous_cwd) != 0) {
-      // nothing more can be done; the next walk call re-enters its level
-    }
-    if (previous_cwd >= 0) close(previous_cwd);
-    return nullptr;
-  }
-  if (previous_cwd >= 0) close(previous_cwd);
-  stack_idx = level;
+  if (dirp[level] == nullptr) return nullptr;
   return read_dir_entry(record);
 }
 
@@ -231,11 +231,12 @@ file_info* file_sys_dir_get_next(file_info* record) {
     std::fprintf(stderr, "file_sys_dir_get_next: no directory open\n");
     process_exit(42);
   }
-  if (chdir(remember_dir[stack_idx]) != 0) return nullptr;
+  if (dirp[stack_idx] == nullptr || chdir(remember_dir[stack_idx]) != 0) return nullptr;
   return read_dir_entry(record);
 }
 
-// Closes the innermost open directory and returns the new nesting index.
+// Closes the innermost open directory, staying in it as the working
+// directory, and returns the new nesting index.
 int file_sys_closedir() {
   if (stack_idx < 0) {
     std::fprintf(stderr, "file_sys_closedir: unbalanced call\n");
@@ -244,12 +245,14 @@ int file_sys_closedir() {
   if (chdir(remember_dir[stack_idx]) != 0) {
     // closing the handle does not need the directory to exist any more
   }
-  const int result = closedir(dirp[stack_idx]);
-  if (result != 0) {
-    std::fprintf(stderr, "file_sys_closedir: closedir returns %d\n", result);
-    process_exit(18);
+  if (dirp[stack_idx] != nullptr) {
+    const int result = closedir(dirp[stack_idx]);
+    if (result != 0) {
+      std::fprintf(stderr, "file_sys_closedir: closedir returns %d\n", result);
+      process_exit(18);
+    }
+    dirp[stack_idx] = nullptr;
   }
-  dirp[stack_idx] = nullptr;
   --stack_idx;
   return stack_idx;
 }

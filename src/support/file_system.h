@@ -22,9 +22,9 @@ const char* file_sys_search_plain(const char* name, const char* directory_list);
 int file_sys_mkdir();
 
 // Directory walk, at most 29 levels deep.  file_sys_opendir enters `path` as
-// the working directory and returns its first entry; when it returns nullptr
-// because the directory cannot be entered or opened, no level was opened and
-// no file_sys_closedir is due.  Entry records carry a new copy of the name.
+// the working directory and returns its first entry, or nullptr when the
+// directory cannot be entered or read; either way it opened a level, and one
+// file_sys_closedir is due.  Entry records carry a new copy of the name.
 file_info* file_sys_opendir(const char* path, file_info* record);
 file_info* file_sys_dir_get_next(file_info* record);
 int file_sys_closedir();

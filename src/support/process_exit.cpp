@@ -11,9 +11,11 @@ exit_handler installed_handler = nullptr;
 
 void set_exit_handler(exit_handler handler) { installed_handler = handler; }
 
+// Flushes the streams first, so that a handler which throws instead of
+// exiting still leaves every message written, then ends the process.
 void process_exit(int status) {
-  if (installed_handler) installed_handler(status);
   std::fflush(nullptr);
+  if (installed_handler) installed_handler(status);
   std::exit(status);
 }
 

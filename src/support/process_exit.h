@@ -10,8 +10,10 @@ namespace landloom {
 
 using exit_handler = void (*)(int status);
 
-// Ends the process with `status` (after calling the installed handler, if
-// any; a handler that returns does not stop the exit).
+// Flushes the standard streams and ends the process with `status`.  An
+// installed handler is called after the flush and before the exit; it may
+// throw to unwind back into a harness, and one that returns does not stop
+// the exit.
 [[noreturn]] void process_exit(int status);
 
 // Installs a handler for process_exit; nullptr restores the plain exit.

@@ -43,10 +43,11 @@ std::uint16_t random_draw_range(std::uint16_t minimum, std::uint16_t maximum) {
   const std::uint16_t r = random_draw();
   const double x = static_cast<double>(r) * d;
   const std::int32_t k = static_cast<std::int32_t>(x);
-  // The sum is formed wide before the fold: near the top of the 16-bit range
-  // a 16-bit sum would wrap below the minimum instead of folding to maximum.
-  const std::int32_t v = static_cast<std::int32_t>(minimum) + k;
-  return v > maximum ? maximum : static_cast<std::uint16_t>(v);
+  // The sum is taken in 16 bits, so the full range 0..65535 turns its top
+  // draw into 0.  A sum that wraps below a minimum above 0 would leave the
+  // range altogether; that one is folded into the maximum like the rest.
+  const std::uint16_t v = static_cast<std::uint16_t>(minimum + k);
+  return (v > maximum || v < minimum) ? maximum : v;
 }
 
 std::uint32_t random_state_for_test() { return state; }

@@ -30,7 +30,7 @@ struct exit_status {
 // Reads `contents` in this process from fresh defaults; an unexpected exit
 // fails the test instead of ending the test program.
 void read_here(const std::string& contents) {
-  reset_config_for_test();
+  reset_reader_for_test();
   const std::string path = write_config(contents);
   set_exit_handler([](int status) { throw exit_status{status}; });
   try {
@@ -241,6 +241,46 @@ TEST(ReadIniFailures, MissingFileIsReportedAsMissingSection) {
   const child_result r = read_in_child(path);
   EXPECT_EQ(r.status, 44);
   EXPECT_EQ(r.out, "section \"map_type\" in file \"" + path + "\" not found\n");
+}
+
+// A harness that intercepts the exit (a throwing handler) can read file after
+// file in one process: after any failure, also one in the middle of a section,
+// the reset leaves the reader as good as new.
+TEST(ReadIniFailures, InterceptedExitsLeaveAResettableReader) {
+  const std::string good = write_config(ARCTIC + "map_size = 70\nmapfile = \"after\"\n");
+  set_exit_handler([](int status) { throw exit_status{status}; });
+  for (const failure_case& c : failure_cases) {
+    SCOPED_TRACE(c.name);
+    reset_reader_for_test();
+    const std::string path = write_config(c.contents);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = 0;
+    try {
+      read_ini(path.c_str());
+    } catch (const exit_status& e) {
+      status = e.status;
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(out, with_path(c.out, path));
+    EXPECT_EQ(err, c.err);
+
+    reset_reader_for_test();
+    try {
+      EXPECT_EQ(read_ini(good.c_str()), 0);
+    } catch (const exit_status& e) {
+      ADD_FAILURE() << "the read after the failure ended with status " << e.status;
+    }
+    EXPECT_EQ(map_size, 70);
+    EXPECT_STREQ(mapfile, "after");
+    EXPECT_STREQ(map_type_name, "Arctic");
+  }
+  set_exit_handler(nullptr);
+  reset_reader_for_test();
+  EXPECT_STREQ(mapfile, "landloom.tavu map");
+  EXPECT_EQ(found_mapfile, 0);
 }
 
 // Random files built from the characters that matter to the reader (and some

@@ -8,6 +8,7 @@
 #include "config/name_idx.h"
 #include "config/scanners.h"
 #include "config/section_reader.h"
+#include "support/memory.h"
 
 namespace landloom {
 namespace {
@@ -84,7 +85,7 @@ TEST(ScanmString, QuotedAndBareTexts) {
     EXPECT_EQ(scan_stat, r.stat);
   }
   const char* p = "\"two words\"";
-  scanm_string(&p, nullptr, 0);
+  ffree(scanm_string(&p, nullptr, 0));
   EXPECT_EQ(scan_string_len, 9);
   EXPECT_EQ(scan_len, 11);
 }
@@ -93,6 +94,7 @@ TEST(ScanmString, DestinationOfItsOwn) {
   const char* text = "allocated";
   char* copy = scanm_string(&text, nullptr, 0);
   EXPECT_STREQ(copy, "allocated");
+  ffree(copy);
   const std::string longest(SCAN_BUFFER_SIZE - 1, 'z');
   const char* p = longest.c_str();
   char* first = scanm_string(&p, nullptr, SCAN_OWN_BUFFER);
@@ -144,7 +146,8 @@ TEST(ScannerFailures, MessagesAndStatuses) {
       {"empty text",
        [] {
          const char* p = "\"\"";
-         scanm_string(&p, nullptr, SCAN_FATAL);
+         char destination[8];
+         scanm_string(&p, destination, SCAN_FATAL);
        },
        44, "scanm_string: no string found\n"},
       {"own buffer too short",

@@ -183,6 +183,7 @@ TEST_F(FileInfoTest, RecordHoldsSizeTimeAndNameByMode) {
   EXPECT_NE(copied->name, path.c_str());
   EXPECT_STREQ(copied->name, path.c_str());
   EXPECT_EQ(no_of_strings, strings_before + 1);
+  ffree(const_cast<char*>(copied->name));
 
   // Without a record the module's own is filled, the same one every call.
   file_info* own = file_sys_get_fileinfo(path.c_str(), nullptr, 0);

@@ -17,6 +17,10 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 namespace landloom {
 namespace {
 
+// Keeps what a death test's child allocated reachable until it exits, as the
+// program keeps its memory, so that a leak checker has nothing to report.
+void* kept[4];
+
 // The counters are process globals; a death test's child starts them afresh.
 void reset_counters() {
   no_of_chunks = total_chunk_size = no_of_strings = total_string_size = 0;
@@ -48,8 +52,8 @@ TEST(MemoryDeathTest, OutOfMemoryReportsWhatWasTaken) {
   EXPECT_EXIT(
       {
         reset_counters();
-        falloc(100);
-        falloc(28);
+        kept[0] = falloc(100);
+        kept[1] = falloc(28);
         no_mem();
       },
       testing::ExitedWithCode(31),
@@ -57,13 +61,15 @@ TEST(MemoryDeathTest, OutOfMemoryReportsWhatWasTaken) {
   EXPECT_EXIT(
       {
         reset_counters();
-        falloc(100);
-        fstrdup("text");
+        kept[0] = falloc(100);
+        kept[1] = fstrdup("text");
         volatile std::size_t impossible = SIZE_MAX;
         falloc(impossible);
       },
       testing::ExitedWithCode(31),
-      "^falloc: out of memory\nallocated so far: 100 bytes in 1 chunks\nstrdup'ed so far: 5 bytes in 1 strings\n$");
+      // Not anchored at the start: a sanitizer build warns about the failed
+      // request on standard error first.
+      "falloc: out of memory\nallocated so far: 100 bytes in 1 chunks\nstrdup'ed so far: 5 bytes in 1 strings\n$");
 }
 
 // A temporary stream holding `bytes`, positioned at its start.

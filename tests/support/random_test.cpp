@@ -80,10 +80,33 @@ TEST(RandomTest, TenBandsOverEveryDraw) {
   EXPECT_EQ(range_for_draw(32767, 0, 9), 9);
 }
 
-TEST(RandomTest, TopDrawFoldsToMaximumAtTheEndOfTheSixteenBitRange) {
-  // minimum + k passes 65535 here; the result must still be the maximum.
-  EXPECT_EQ(range_for_draw(32767, 0, 65535), 65535);
+// Where r * n / 32767 is an exact integer, the double product can fall just
+// below it and truncate to one less; maps depend on exactly these values, on
+// 64-bit and 32-bit builds alike (no wider intermediate precision).
+TEST(RandomTest, DoubleRoundingDecidesExactBandEdges) {
+  struct edge_case {
+    std::uint16_t draw, minimum, maximum, value;
+  };
+  const std::vector<edge_case> cases = {
+      {14043, 1, 1043, 447},  // 14043 * 1043 / 32767 = 447 exactly, the double gives 446.99...
+      {23405, 1, 1043, 745},  {28086, 0, 1098, 941}, {3171, 0, 1146, 110},
+      {28539, 10, 1156, 1008}, {14043, 0, 1154, 494},
+      {16383, 0, 1, 0},       {16384, 0, 1, 1},      {32766, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.draw << " in " << c.minimum << ".." << c.maximum);
+    EXPECT_EQ(range_for_draw(c.draw, c.minimum, c.maximum), c.value);
+  }
+}
+
+TEST(RandomTest, TopDrawAtTheEndOfTheSixteenBitRange) {
+  // 0..65535: the top draw gives k = 65536, and the 16-bit sum 0 is kept.
+  EXPECT_EQ(range_for_draw(32767, 0, 65535), 0);
+  EXPECT_EQ(range_for_draw(32766, 0, 65535), 65533);
+  // A wrapped sum below a minimum above 0 is folded into the maximum.
+  EXPECT_EQ(range_for_draw(32767, 1, 65535), 65535);
   EXPECT_EQ(range_for_draw(32767, 65000, 65535), 65535);
+  EXPECT_EQ(range_for_draw(32767, 65535, 65535), 65535);
   EXPECT_EQ(range_for_draw(0, 65000, 65535), 65000);
   for (std::uint32_t r = 32000; r <= 32767; ++r) {
     const std::uint16_t v = range_for_draw(static_cast<std::uint16_t>(r), 65000, 65535);

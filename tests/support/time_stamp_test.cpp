@@ -107,8 +107,11 @@ TEST(UnixtimeToStrTest, CalendarWithoutTheSystem) {
       {0, "1970-01-01 00:00:00"},
       {31535999, "1970-12-31 23:59:59"},
       {68169600, "1972-02-29 00:00:00"},
-      {94607999, "1972-12-31 23:59:59"},  // last day of the leap year of a cycle
-      {94694400, "1973-01-02 00:00:00"},  // fourth year of the first cycle
+      {94608000, "1972-12-31 00:00:00"},  // day 366 of the leap year of a cycle
+      {94694399, "1972-12-31 23:59:59"},
+      {94694400, "1973-01-01 00:00:00"},  // fourth year of the first cycle
+      {126230399, "1973-12-31 23:59:59"},  // last second of the first cycle
+      {126230400, "1974-01-01 00:00:00"},
       {951782400, "2000-02-29 00:00:00"},
       {1709370303, "2024-03-02 09:05:03"},
       {4107542400u, "2100-02-29 00:00:00"},  // every fourth year is taken as a leap year
