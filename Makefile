@@ -20,7 +20,11 @@ run: build
 	@cp landloom.ini run/landloom.ini
 	@cd run && ../$(BUILD)/landloom -i landloom.ini $(if $(SEED),-$(SEED),); status=$$?; \
 	  echo "map:       $(CURDIR)/run/landloom.tavu map (debug map on failure: $(CURDIR)/run/debug.tavu map)"; \
-	  echo "run log:   $(CURDIR)/run/landloom.log"; exit $$status
+	  echo "run log:   $(CURDIR)/run/landloom.log"; \
+	  map="landloom.tavu map"; [ $$status -eq 0 ] || map="debug.tavu map"; \
+	  if [ -x ../$(BUILD)/landloom-view ] && [ -f "$$map" ] && \
+	     ../$(BUILD)/landloom-view "$$map" -o preview.png; then \
+	    echo "preview:   $(CURDIR)/run/preview.png"; fi; exit $$status
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -35,7 +39,7 @@ test32:
 # type at every size for seeds 1 to $(SWEEP_SEEDS).
 SWEEP_SEEDS ?= 20
 sanitize:
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_SANITIZE=ON -DLANDLOOM_VIEWER=OFF >/dev/null
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_SANITIZE=ON >/dev/null
 	@cmake --build build-asan -j$(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS) -E golden
 	@tools/sweep.sh build-asan/landloom 1 $(SWEEP_SEEDS) $(JOBS)

@@ -41,7 +41,7 @@ foreach(sub ${subsystems})
       add_dependencies(test_${sub} landloom)   # end-to-end runs of the program
     endif()
     if(sub STREQUAL "viewer")
-      add_dependencies(test_${sub} landloom-view)
+      add_dependencies(test_${sub} landloom-view landloom)   # real maps to preview
       target_compile_definitions(test_${sub} PRIVATE LANDLOOM_VIEW_EXE="$<TARGET_FILE:landloom-view>")
     endif()
     gtest_discover_tests(test_${sub} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)

@@ -1,0 +1,187 @@
+// Statistics of a map: terrain shares, rivers, resources and the spacing of
+// the starting positions, as text for people and as JSON for scripts.
+#include <cstdio>
+
+#include "viewer/viewer.h"
+
+namespace landloom {
+
+namespace {
+
+// Terrain classes printed always; UNASSIGNED and unknown only when present.
+constexpr int TERRAIN_CLASSES = 11;
+
+const char* start_kind(const start_info& s) {
+  if (s.human && s.computer) return "human+computer";
+  return s.human ? "human" : "computer";
+}
+
+// The smallest distance between two starts, if there are two.
+bool closest_starts(const map_stats& stats, std::uint16_t& distance) {
+  bool any = false;
+  for (const start_info& s : stats.starts)
+    if (s.has_nearest && (!any || s.nearest_distance < distance)) {
+      distance = s.nearest_distance;
+      any = true;
+    }
+  return any;
+}
+
+// A share in hundredths of a percent as "12.34".
+void print_share(std::FILE* out, std::uint32_t count, std::uint32_t total) {
+  std::uint32_t share = share_hundredths(count, total);
+  std::fprintf(out, "%lu.%02lu", static_cast<unsigned long>(share / 100), static_cast<unsigned long>(share % 100));
+}
+
+// A JSON string: quotes, backslashes and control bytes escaped.
+void print_json_string(std::FILE* out, const char* text) {
+  std::fputc('"', out);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p == '"' || *p == '\\')
+      std::fprintf(out, "\\%c", *p);
+    else if (*p < 0x20)
+      std::fprintf(out, "\\u%04x", *p);
+    else
+      std::fputc(*p, out);
+  }
+  std::fputc('"', out);
+}
+
+}  // namespace
+
+std::uint32_t share_hundredths(std::uint32_t count, std::uint32_t total) {
+  if (total == 0) return 0;
+  std::uint64_t scaled = static_cast<std::uint64_t>(count) * 10000 + total / 2;
+  return static_cast<std::uint32_t>(scaled / total);
+}
+
+// Counts every class and flag in one pass, then finds for every start the
+// nearest other start by the generator's distance.
+map_stats compute_stats(const view_map& map) {
+  map_stats stats;
+  stats.width = map.width;
+  stats.height = map.height;
+  stats.tiles = static_cast<std::uint32_t>(map.tiles.size());
+  stats.map_size = nominal_map_size(map.width, map.height);
+  for (std::uint32_t loc = 0; loc < stats.tiles; ++loc) {
+    TileWord word = map.tiles[loc];
+    tile_class c = tile_class_of(word);
+    ++stats.terrain[static_cast<int>(c)];
+    if (tile_class_is_land(c)) ++stats.land;
+    if (has_river(word)) ++stats.river;
+    if (has_bonus_1(word)) ++stats.bonus_1;
+    if (has_bonus_2(word)) ++stats.bonus_2;
+    switch (special_resource_of(word)) {
+      case 0: break;
+      case DEAD_LANDS: ++stats.dead_lands; break;
+      case SPECIAL_RESOURCE_1: ++stats.special_1; break;
+      case SPECIAL_RESOURCE_2: ++stats.special_2; break;
+      case SPECIAL_RESOURCE_3: ++stats.special_3; break;
+      default: ++stats.special_other; break;
+    }
+    if (is_human_start(word) || is_computer_start(word)) {
+      start_info s;
+      s.loc = loc;
+      s.column = loc % map.width;
+      s.row = loc / map.width;
+      s.human = is_human_start(word);
+      s.computer = is_computer_start(word);
+      stats.starts.push_back(s);
+    }
+  }
+  for (start_info& s : stats.starts)
+    for (const start_info& other : stats.starts) {
+      if (other.loc == s.loc) continue;
+      std::uint16_t d = view_distance(map.width, s.loc, other.loc);
+      if (!s.has_nearest || d < s.nearest_distance) {
+        s.nearest_distance = d;
+        s.has_nearest = true;
+      }
+    }
+  return stats;
+}
+
+void print_stats_text(std::FILE* out, const char* path, const map_stats& stats) {
+  std::fprintf(out, "map file:  %s\n", path);
+  std::fprintf(out, "size:      %lu x %lu, %lu tiles", static_cast<unsigned long>(stats.width),
+               static_cast<unsigned long>(stats.height), static_cast<unsigned long>(stats.tiles));
+  if (stats.map_size) std::fprintf(out, ", map size %u", stats.map_size);
+  std::fprintf(out, "\nterrain:\n");
+  for (int i = 0; i < TILE_CLASS_COUNT; ++i) {
+    if (i >= TERRAIN_CLASSES && stats.terrain[i] == 0) continue;
+    std::fprintf(out, "  %-11s %5lu  ", tile_class_name(static_cast<tile_class>(i)),
+                 static_cast<unsigned long>(stats.terrain[i]));
+    print_share(out, stats.terrain[i], stats.tiles);
+    std::fprintf(out, "%%\n");
+  }
+  std::fprintf(out, "land:      %lu tiles, ", static_cast<unsigned long>(stats.land));
+  print_share(out, stats.land, stats.tiles);
+  std::fprintf(out, "%%\n");
+  std::fprintf(out, "river:     %lu tiles\n", static_cast<unsigned long>(stats.river));
+  std::fprintf(out, "bonus:     BONUS_RESOURCE_1 %lu, BONUS_RESOURCE_2 %lu\n",
+               static_cast<unsigned long>(stats.bonus_1), static_cast<unsigned long>(stats.bonus_2));
+  std::fprintf(out, "special:   DEAD_LANDS %lu, SPECIAL_RESOURCE_1 %lu, SPECIAL_RESOURCE_2 %lu, SPECIAL_RESOURCE_3 %lu",
+               static_cast<unsigned long>(stats.dead_lands), static_cast<unsigned long>(stats.special_1),
+               static_cast<unsigned long>(stats.special_2), static_cast<unsigned long>(stats.special_3));
+  if (stats.special_other) std::fprintf(out, ", other %lu", static_cast<unsigned long>(stats.special_other));
+  std::fprintf(out, "\nstarts:    %zu\n", stats.starts.size());
+  for (const start_info& s : stats.starts) {
+    std::fprintf(out, "  %-8s  column %lu, row %lu, nearest other start ", start_kind(s),
+                 static_cast<unsigned long>(s.column), static_cast<unsigned long>(s.row));
+    if (s.has_nearest)
+      std::fprintf(out, "%u\n", static_cast<unsigned>(s.nearest_distance));
+    else
+      std::fprintf(out, "-\n");
+  }
+  std::uint16_t closest = 0;
+  if (closest_starts(stats, closest)) std::fprintf(out, "closest starts: %u\n", static_cast<unsigned>(closest));
+}
+
+void print_stats_json(std::FILE* out, const char* path, const map_stats& stats) {
+  std::fprintf(out, "{\n  \"file\": ");
+  print_json_string(out, path);
+  std::fprintf(out, ",\n  \"width\": %lu,\n  \"height\": %lu,\n  \"tiles\": %lu,\n",
+               static_cast<unsigned long>(stats.width), static_cast<unsigned long>(stats.height),
+               static_cast<unsigned long>(stats.tiles));
+  if (stats.map_size)
+    std::fprintf(out, "  \"map_size\": %u,\n", stats.map_size);
+  else
+    std::fprintf(out, "  \"map_size\": null,\n");
+  std::fprintf(out, "  \"terrain\": {\n");
+  for (int i = 0; i < TILE_CLASS_COUNT; ++i) {
+    std::fprintf(out, "    \"%s\": {\"count\": %lu, \"percent\": ", tile_class_name(static_cast<tile_class>(i)),
+                 static_cast<unsigned long>(stats.terrain[i]));
+    print_share(out, stats.terrain[i], stats.tiles);
+    std::fprintf(out, "}%s\n", i + 1 < TILE_CLASS_COUNT ? "," : "");
+  }
+  std::fprintf(out, "  },\n  \"land\": {\"count\": %lu, \"percent\": ", static_cast<unsigned long>(stats.land));
+  print_share(out, stats.land, stats.tiles);
+  std::fprintf(out, "},\n  \"river_tiles\": %lu,\n", static_cast<unsigned long>(stats.river));
+  std::fprintf(out, "  \"bonus_resources\": {\"BONUS_RESOURCE_1\": %lu, \"BONUS_RESOURCE_2\": %lu},\n",
+               static_cast<unsigned long>(stats.bonus_1), static_cast<unsigned long>(stats.bonus_2));
+  std::fprintf(out,
+               "  \"special_resources\": {\"DEAD_LANDS\": %lu, \"SPECIAL_RESOURCE_1\": %lu, "
+               "\"SPECIAL_RESOURCE_2\": %lu, \"SPECIAL_RESOURCE_3\": %lu, \"other\": %lu},\n",
+               static_cast<unsigned long>(stats.dead_lands), static_cast<unsigned long>(stats.special_1),
+               static_cast<unsigned long>(stats.special_2), static_cast<unsigned long>(stats.special_3),
+               static_cast<unsigned long>(stats.special_other));
+  std::fprintf(out, "  \"starts\": [");
+  for (std::size_t i = 0; i < stats.starts.size(); ++i) {
+    const start_info& s = stats.starts[i];
+    std::fprintf(out, "%s\n    {\"kind\": \"%s\", \"column\": %lu, \"row\": %lu, \"location\": %lu, \"nearest\": ",
+                 i ? "," : "", start_kind(s), static_cast<unsigned long>(s.column), static_cast<unsigned long>(s.row),
+                 static_cast<unsigned long>(s.loc));
+    if (s.has_nearest)
+      std::fprintf(out, "%u}", static_cast<unsigned>(s.nearest_distance));
+    else
+      std::fprintf(out, "null}");
+  }
+  std::fprintf(out, "%s],\n", stats.starts.empty() ? "" : "\n  ");
+  std::uint16_t closest = 0;
+  if (closest_starts(stats, closest))
+    std::fprintf(out, "  \"closest_starts\": %u\n}\n", static_cast<unsigned>(closest));
+  else
+    std::fprintf(out, "  \"closest_starts\": null\n}\n");
+}
+
+}  // namespace landloom
