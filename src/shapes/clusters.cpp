@@ -56,8 +56,10 @@ std::uint32_t sweep_pop() {
 // and one to a corner neighbour 150; the cheapest chain of such steps between
 // two tiles is exactly their distance, so a shortest-path sweep from all
 // members at once gives what dist_tile_to_group gives tile by tile.  The last
-// location code is never a member, as in dist_tile_to_group.
-void sweep_group_distances(std::uint8_t mask, std::uint8_t value) {
+// location code is never a member, as in dist_tile_to_group.  The sweep stops
+// at `limit`: tiles at that distance or farther keep a value of at least
+// `limit` (their exact distance, or 0x7FFF), which is all the zones ask.
+void sweep_group_distances(std::uint8_t mask, std::uint8_t value, std::uint32_t limit) {
   std::fill(group_distance.begin(), group_distance.begin() + total_no_of_tiles, Distance{0x7FFF});
   sweep_heap_size = 0;
   for (LocCode i = 0; i + 1 < total_no_of_tiles; ++i) {
@@ -74,10 +76,10 @@ void sweep_group_distances(std::uint8_t mask, std::uint8_t value) {
     set_neighborhood_tiles(code, &nb);
     for (int k = 0; k < 8; ++k) {
       if (!on_grid(nb.loc[k])) continue;
-      Distance next = static_cast<Distance>(d + ((k & 1) ? 100 : 150));
-      if (next >= group_distance[nb.loc[k]]) continue;
-      group_distance[nb.loc[k]] = next;
-      sweep_push(next, nb.loc[k]);
+      const std::uint32_t next = d + ((k & 1) ? 100u : 150u);
+      if (next >= limit || next >= group_distance[nb.loc[k]]) continue;
+      group_distance[nb.loc[k]] = static_cast<Distance>(next);
+      sweep_push(static_cast<Distance>(next), nb.loc[k]);
     }
   }
 }
@@ -204,7 +206,7 @@ void mark_zones(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, 
     mark_zones_literal(mask, value, zone1_mask, zone1_dist, zone2_mask, zone2_dist);
     return;
   }
-  sweep_group_distances(mask, value);
+  sweep_group_distances(mask, value, std::max<std::uint32_t>(zone1_dist, zone2_dist));
   for (LocCode j = 0; j + 1 < total_no_of_tiles; ++j) {
     if (group_distance[j] < zone1_dist) world_flags[j] |= zone1_mask;
     if (group_distance[j] < zone2_dist) world_flags[j] |= zone2_mask;

@@ -1,6 +1,7 @@
 #include "shapes/terrain_draw.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "config/keys.h"
 #include "driver/run_log.h"
@@ -90,6 +91,20 @@ void apply_rule(const weight_rule& rule, terrain_weights& weights, const char* m
   }
 }
 
+// Number of the eight scratch bytes from `first` on with (byte & mask) ==
+// value.  Matching bytes are the zero bytes of (bytes & mask) ^ value; the
+// zero-byte test below sets the top bit of exactly those bytes, and the
+// multiplication adds the eight resulting 0/1 bytes up in the top byte.
+std::uint32_t matches_in_chunk(LocCode first, std::uint8_t mask, std::uint8_t value) {
+  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, world_flags + first, sizeof bytes);
+  const std::uint64_t y = (bytes & (ONES * mask)) ^ (ONES * value);
+  const std::uint64_t zero_tops = ~(((y & LOW7) + LOW7) | y | LOW7);
+  return static_cast<std::uint32_t>(((zero_tops >> 7) * ONES) >> 56);
+}
+
 }  // namespace
 
 // Turns weights into cumulative thresholds on the scale 0 to 32767, each
@@ -158,13 +173,24 @@ std::uint32_t draw_island_tile(LocCode code, std::uint32_t desert, std::uint32_t
 
 // Picks uniformly one tile whose scratch byte matches the pattern: counts the
 // matches, draws k in 1..count, returns the k-th match in location order.
+// Every builder calls this once per placed tile, so both scans go eight
+// scratch bytes at a time.
 LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value) {
+  const std::uint32_t chunks = total_no_of_tiles / 8;
   std::uint16_t count = 0;
-  for (LocCode code = 0; code < total_no_of_tiles; ++code)
+  for (std::uint32_t i = 0; i < chunks; ++i)
+    count = static_cast<std::uint16_t>(count + matches_in_chunk(i * 8, mask, value));
+  for (LocCode code = chunks * 8; code < total_no_of_tiles; ++code)
     if ((world_flags[code] & mask) == value) count = static_cast<std::uint16_t>(count + 1);
   if (count == 0) return NO_TILE;
   std::uint16_t k = random_draw_range(1, count);
-  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+  LocCode code = 0;
+  for (std::uint32_t i = 0; i < chunks; ++i, code += 8) {
+    const std::uint32_t here = matches_in_chunk(code, mask, value);
+    if (here >= k) break;
+    k = static_cast<std::uint16_t>(k - here);
+  }
+  for (; code < total_no_of_tiles; ++code) {
     if ((world_flags[code] & mask) != value) continue;
     if (--k == 0) return code;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -26,6 +27,9 @@ namespace landloom::test {
 
 inline constexpr const char* SHAPES_LOG = "shapes-test.log";
 inline constexpr const char* CHILD_OUT = "child-stdout.txt";
+
+// Location code of column x, row y.
+inline LocCode at(std::uint32_t x, std::uint32_t y) { return x + y * LX; }
 
 class ShapesTest : public testing::Test {
  protected:
@@ -81,6 +85,71 @@ class ShapesTest : public testing::Test {
     return 1;
   }
 
+  // Number of random_draw calls that took the generator from `before` to its
+  // present state (-1 when none within `limit`); the state is left as found.
+  static int draws_since(std::uint32_t before, int limit = 200000) {
+    const std::uint32_t now = random_state_for_test();
+    random_set_state_for_test(before);
+    int n = 0;
+    while (random_state_for_test() != now && n <= limit) {
+      random_draw();
+      ++n;
+    }
+    random_set_state_for_test(now);
+    return n > limit ? -1 : n;
+  }
+
+  // The tile a pattern pick takes from the scratch bytes `marks` with the
+  // generator as it stands: the k-th match in location order for a drawn k,
+  // NO_TILE (and no draw) when nothing matches.
+  static LocCode replay_pick(const std::vector<std::uint8_t>& marks, std::uint8_t mask, std::uint8_t value) {
+    std::vector<LocCode> matches;
+    for (LocCode c = 0; c < marks.size(); ++c)
+      if ((marks[c] & mask) == value) matches.push_back(c);
+    if (matches.empty()) return NO_TILE;
+    return matches[random_draw_range(1, static_cast<std::uint16_t>(matches.size())) - 1];
+  }
+  // The pick of the water-seeking growth: mostly-water tiles first (when
+  // `mostly_water_first`), then a tile with four water sides on an even
+  // chance, then any candidate.
+  static LocCode replay_water_pick(const std::vector<std::uint8_t>& marks, bool mostly_water_first) {
+    if (mostly_water_first) {
+      LocCode found = replay_pick(marks, 0x04, 0x04);
+      if (found != NO_TILE) return found;
+    }
+    LocCode found = replay_pick(marks, 0x02, 0x02);
+    if (found != NO_TILE && random_draw_range(1, 100) <= 50) return found;
+    return replay_pick(marks, 0x01, 0x01);
+  }
+
+  // A tiny stage for the even-chance step of the water-seeking picks: S with
+  // its western neighbour U and eastern neighbour T, T's four sides water,
+  // everything else FOREST.  Returns {U, S, T}.
+  static std::array<LocCode, 3> paint_even_chance_stage() {
+    const LocCode s = at(15, 20);
+    neighborhood_record ns, nt;
+    set_neighborhood_tiles(s, &ns);
+    set_neighborhood_tiles(ns.loc[NB_E], &nt);
+    fill(FOREST);
+    for (LocCode water : {ns.loc[NB_NE], ns.loc[NB_SE], nt.loc[NB_NE], nt.loc[NB_SE]}) world[water] = OCEAN;
+    return {ns.loc[NB_W], s, ns.loc[NB_E]};
+  }
+  // The first seed whose draws, taken as random_draw_range over the given
+  // ranges, give the wanted values (0 for "any").
+  static std::uint16_t seed_for_draws(const std::vector<std::pair<std::uint16_t, std::uint16_t>>& range_and_value) {
+    for (std::uint32_t seed = 1; seed < 0x10000; ++seed) {
+      random_init(0xFF, static_cast<std::uint16_t>(seed));
+      bool ok = true;
+      for (auto [range, value] : range_and_value) {
+        const std::uint16_t got = random_draw_range(1, range);
+        if (value != 0 && got != value) ok = false;
+      }
+      if (ok) return static_cast<std::uint16_t>(seed);
+    }
+    ADD_FAILURE() << "no seed found";
+    return 1;
+  }
+
   // A run that must stop the process: the child's stdout goes to a file, and
   // the log the child wrote is read back afterwards.
   struct abort_case {
@@ -117,8 +186,5 @@ inline const std::string STAMP = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[
 inline const std::string ABORT_NOTICE =
     "Map generation aborted\\.  See \"landloom\\.log\" for details\\.\nCAUTION: The map \"debug\\.tavu map\" is not "
     "playable!!\n";
-
-// Location code of column x, row y.
-inline LocCode at(std::uint32_t x, std::uint32_t y) { return x + y * LX; }
 
 }  // namespace landloom::test

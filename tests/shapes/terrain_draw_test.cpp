@@ -1,0 +1,274 @@
+// The weighted terrain draw, the terrain weights of new land, and the uniform
+// pick among tiles matching a scratch-flag pattern.
+#include "shapes/terrain_draw.h"
+
+#include <tuple>
+
+#include "shapes/shapes_fixture.h"
+
+namespace landloom::test {
+namespace {
+
+class TerrainDraw : public ShapesTest {};
+
+// Weights of the worked example: sum 750.
+constexpr terrain_weights EXAMPLE_WEIGHTS = {0, 100, 50, 100, 20, 0, 100, 200, 100, 80};
+
+TEST_F(TerrainDraw, WeightsBecomeCumulativeTruncatedThresholds) {
+  terrain_weights w = EXAMPLE_WEIGHTS;
+  weights_to_thresholds(&w);
+  const terrain_weights expected = {0, 4368, 6552, 10920, 11793, 11793, 16161, 24898, 29266, 32761};
+  EXPECT_EQ(w, expected);
+}
+
+TEST_F(TerrainDraw, DrawSelectsFirstSlotAboveIt) {
+  terrain_weights thresholds = EXAMPLE_WEIGHTS;
+  weights_to_thresholds(&thresholds);
+  struct Case {
+    std::uint16_t draw;
+    TileWord terrain;
+  };
+  const Case cases[] = {
+      {0, GRASSLAND},       // the empty OCEAN slot never wins
+      {4367, GRASSLAND},    {4368, DESERT},    {6552, PRAIRIE},
+      {11792, TUNDRA},      {11793, TERRAIN_7},  // the GLACIER slot is empty
+      {24897, FOREST},      {29265, HILLS},
+      {29266, MOUNTAINS},   {32760, MOUNTAINS},
+      {32761, MOUNTAINS},   {32767, MOUNTAINS},  // the rounding leftovers go to MOUNTAINS too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.draw);
+    EXPECT_EQ(terrain_for_draw(thresholds, c.draw), c.terrain);
+  }
+}
+
+TEST_F(TerrainDraw, DrawTileTakesExactlyOneDrawAndLeavesThresholds) {
+  for (std::uint16_t seed = 1; seed <= 50; ++seed) {
+    start(seed);
+    const std::uint32_t before = random_state_for_test();
+    terrain_weights w = EXAMPLE_WEIGHTS;
+    const TileWord got = draw_tile(&w);
+    ASSERT_EQ(draws_since(before), 1);
+    random_set_state_for_test(before);
+    terrain_weights thresholds = EXAMPLE_WEIGHTS;
+    weights_to_thresholds(&thresholds);
+    EXPECT_EQ(w, thresholds);
+    EXPECT_EQ(got, terrain_for_draw(thresholds, random_draw())) << "seed " << seed;
+  }
+}
+
+TEST_F(TerrainDraw, ZeroWeightsGiveMountainsInsteadOfDividingByZero) {
+  terrain_weights w{};
+  EXPECT_EQ(draw_tile(&w), MOUNTAINS);
+  EXPECT_EQ(w, terrain_weights{});
+}
+
+// Weights of new land at the centre of the grid for hand-painted
+// surroundings; `paint` writes tiles relative to the centre's neighbour and
+// city lists.
+TEST_F(TerrainDraw, IslandTileWeightsFollowTheSurroundings) {
+  const LocCode centre = at(15, 20);
+  neighborhood_record nb;
+  set_neighborhood_tiles(centre, &nb);
+  city_record city;
+  set_city_tiles(centre, &city);
+  struct Case {
+    const char* name;
+    std::function<void()> paint;
+    terrain_weights expected;  // OCE GRA DES PRA TUN GLA T7 FOR HIL MOU
+  };
+  const std::vector<Case> cases = {
+      {"open ocean: base weights", [] {}, EXAMPLE_WEIGHTS},
+      {"unassigned all around counts as nothing", [] { fill(UNASSIGNED); }, EXAMPLE_WEIGHTS},
+      {"a mountain neighbour acts as city tile and as neighbour",
+       [&] { world[nb.loc[NB_E]] = MOUNTAINS; },
+       {0, 200, 50, 200, 20, 0, 120, 300, 300, 460}},
+      {"a mountain at the edge of the city area acts once",
+       [&] { world[city.loc[0]] = MOUNTAINS; },
+       {0, 150, 50, 150, 20, 0, 110, 250, 200, 260}},
+      {"desert neighbour before tundra neighbour: tundra wipes desert",
+       [&] {
+         world[nb.loc[NB_N]] = DESERT;
+         world[nb.loc[NB_E]] = TUNDRA;
+       },
+       {0, 100, 0, 100, 80, 0, 100, 200, 100, 80}},
+      {"tundra neighbour before desert neighbour: desert wipes tundra",
+       [&] {
+         world[nb.loc[NB_N]] = TUNDRA;
+         world[nb.loc[NB_E]] = DESERT;
+       },
+       {0, 100, 300, 100, 0, 0, 100, 200, 100, 80}},
+      {"tundra in the city area only zeroes the desert base",
+       [&] { world[city.loc[19]] = TUNDRA; },
+       {0, 100, 0, 100, 20, 0, 100, 200, 100, 80}},
+      {"glacier in the city area only has no effect",
+       [&] { world[city.loc[1]] = GLACIER; },
+       EXAMPLE_WEIGHTS},
+      {"glacier neighbour adds glacier and zeroes desert",
+       [&] { world[nb.loc[NB_S]] = GLACIER; },
+       {0, 100, 0, 100, 20, 200, 100, 200, 100, 80}},
+      {"terrain 7 neighbour zeroes desert",
+       [&] { world[nb.loc[NB_W]] = TERRAIN_7; },
+       {0, 200, 0, 200, 20, 0, 130, 300, 200, 80}},
+      {"river and bonus bits do not change the rule",
+       [&] { world[nb.loc[NB_SE]] = FOREST | RIVER | BONUS_RESOURCE_1; },
+       {0, 200, 50, 200, 20, 0, 120, 400, 200, 120}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill(OCEAN);
+    c.paint();
+    EXPECT_EQ(island_tile_weights(centre, 50, 100, 20), c.expected);
+  }
+}
+
+TEST_F(TerrainDraw, FoundGrasslandAndMountainKeysReplaceTheirBaseWeights) {
+  fill(OCEAN);
+  basic_probability_grassland = 0;
+  found_basic_probability_grassland = 0xFF;
+  basic_probability_mountains = 5000;
+  found_basic_probability_mountains = 0xFF;
+  const terrain_weights expected = {0, 0, 50, 100, 20, 0, 100, 200, 100, 5000};
+  EXPECT_EQ(island_tile_weights(at(15, 20), 50, 100, 20), expected);
+
+  found_basic_probability_grassland = 0;  // a value without its found flag is ignored
+  found_basic_probability_mountains = 0;
+  EXPECT_EQ(island_tile_weights(at(15, 20), 50, 100, 20), EXAMPLE_WEIGHTS);
+}
+
+TEST_F(TerrainDraw, IslandTileIsDrawnFromItsWeights) {
+  for (std::uint16_t seed = 1; seed <= 30; ++seed) {
+    start(seed);
+    fill(OCEAN);
+    world[at(14, 20)] = HILLS;
+    const std::uint32_t before = random_state_for_test();
+    const TileWord got = draw_island_tile(at(15, 20), 50, 100, 20);
+    ASSERT_EQ(draws_since(before), 1);
+    terrain_weights w = island_tile_weights(at(15, 20), 50, 100, 20);
+    random_set_state_for_test(before);
+    EXPECT_EQ(got, draw_tile(&w)) << "seed " << seed;
+  }
+}
+
+// COAST or a reserved code anywhere in the city area stops the run; every
+// neighbour is also a city-area tile, so the city-area message comes first.
+TEST_F(TerrainDraw, CoastOrReservedCodeNearNewLandAborts) {
+  const LocCode centre = at(15, 20);
+  city_record city;
+  set_city_tiles(centre, &city);
+  const LocCode edge_of_city = city.loc[18];
+  const LocCode neighbour = city.loc[13];
+  std::vector<abort_case> cases;
+  for (auto [name, tile, word] : std::vector<std::tuple<const char*, LocCode, TileWord>>{
+           {"coast at the edge of the city area", edge_of_city, COAST},
+           {"coast neighbour", neighbour, COAST},
+           {"reserved code 8", neighbour, 8},
+           {"reserved code 12", edge_of_city, 12},
+           {"reserved code 13 with other bits", edge_of_city, 0x0040000D},
+       }) {
+    cases.push_back({name, [tile, word] {
+                       fill(OCEAN);
+                       world[tile] = word;
+                     },
+                     [centre] { draw_island_tile(centre, 50, 100, 20); }, 19,
+                     "^draw_island_tile: illegal tile type \\(1\\)\n$", "", ABORT_NOTICE});
+  }
+  expect_aborts(cases);
+}
+
+TEST_F(TerrainDraw, PatternPickWithoutMatchDrawsNothing) {
+  world_flags[5] = 0x40;
+  const std::uint32_t before = random_state_for_test();
+  EXPECT_EQ(draw_on_flag_pattern_match(0x41, 0x41), NO_TILE);
+  EXPECT_EQ(random_state_for_test(), before);
+}
+
+TEST_F(TerrainDraw, PatternPickWithOneMatchStillDraws) {
+  fill_flags(0x40);
+  world_flags[777] = 0x00;
+  const std::uint32_t before = random_state_for_test();
+  EXPECT_EQ(draw_on_flag_pattern_match(0x40, 0x00), 777u);
+  EXPECT_EQ(draws_since(before), 1);
+}
+
+// The pick is the k-th matching tile in location order for the drawn k, and
+// every matching tile can come up.
+TEST_F(TerrainDraw, PatternPickIsTheKthMatchInLocationOrder) {
+  for (LocCode c = 0; c < total_no_of_tiles; ++c) world_flags[c] = static_cast<std::uint8_t>((c * 7) % 5);
+  std::vector<LocCode> matches;
+  for (LocCode c = 0; c < total_no_of_tiles; ++c)
+    if ((world_flags[c] & 0x03) == 0x02) matches.push_back(c);
+  ASSERT_FALSE(matches.empty());
+  std::set<LocCode> seen;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const std::uint32_t before = random_state_for_test();
+    const LocCode got = draw_on_flag_pattern_match(0x03, 0x02);
+    const std::uint32_t after = random_state_for_test();
+    random_set_state_for_test(before);
+    const std::uint16_t k = random_draw_range(1, static_cast<std::uint16_t>(matches.size()));
+    ASSERT_EQ(random_state_for_test(), after);
+    ASSERT_EQ(got, matches[k - 1]);
+    seen.insert(got);
+  }
+  EXPECT_EQ(seen.size(), matches.size());
+}
+
+// The pattern pick as first described: count in location order, draw, scan
+// again to the k-th match.
+LocCode literal_pattern_pick(std::uint8_t mask, std::uint8_t value) {
+  std::uint16_t count = 0;
+  for (LocCode code = 0; code < total_no_of_tiles; ++code)
+    if ((world_flags[code] & mask) == value) ++count;
+  if (count == 0) return NO_TILE;
+  std::uint16_t k = random_draw_range(1, count);
+  for (LocCode code = 0; code < total_no_of_tiles; ++code)
+    if ((world_flags[code] & mask) == value && --k == 0) return code;
+  return NO_TILE;
+}
+
+// The eight-bytes-at-a-time pick gives the literal pick's tile and draws on
+// random scratch bytes of every density, every grid size and all patterns
+// the builders use (value bits outside the mask included, which match
+// nothing).
+TEST_F(TerrainDraw, PatternPickMatchesTheLiteralScan) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{30, 46}, {40, 52}, {50, 60}, {60, 70}, {75, 82}, {100, 96}, {7, 3}};
+  std::uint32_t lcg = 99;
+  auto next = [&] { return (lcg = lcg * 1103515245u + 12345u) >> 16; };
+  int found = 0, none = 0;
+  for (auto [w, h] : sizes) {
+    for (int grid = 0; grid < 30; ++grid) {
+      start(static_cast<std::uint16_t>(grid + 1), w, h);
+      const std::uint32_t sparse = next() % 4;  // 0: dense bytes, else mostly zero
+      for (LocCode c = 0; c < total_no_of_tiles; ++c)
+        world_flags[c] = static_cast<std::uint8_t>(sparse && next() % (sparse * 200) ? 0 : next());
+      for (int trial = 0; trial < 40; ++trial) {
+        const std::uint8_t mask = static_cast<std::uint8_t>(next());
+        const std::uint8_t value = static_cast<std::uint8_t>(trial % 5 == 0 ? next() : next() & mask);
+        const std::uint32_t before = random_state_for_test();
+        const LocCode expected = literal_pattern_pick(mask, value);
+        const std::uint32_t after = random_state_for_test();
+        random_set_state_for_test(before);
+        ASSERT_EQ(draw_on_flag_pattern_match(mask, value), expected)
+            << w << "x" << h << " grid " << grid << " mask " << int(mask) << " value " << int(value);
+        ASSERT_EQ(random_state_for_test(), after);
+        (expected == NO_TILE ? none : found)++;
+      }
+    }
+  }
+  EXPECT_GT(found, 1000);
+  EXPECT_GT(none, 100);
+}
+
+TEST_F(TerrainDraw, PatternPickWithEmptyMaskPicksAnyTile) {
+  fill_flags(0xFF);
+  std::set<LocCode> seen;
+  for (int trial = 0; trial < 200; ++trial) {
+    const LocCode got = draw_on_flag_pattern_match(0x00, 0x00);
+    ASSERT_LT(got, total_no_of_tiles);
+    seen.insert(got);
+  }
+  EXPECT_GT(seen.size(), 150u);
+}
+
+}  // namespace
+}  // namespace landloom::test
