@@ -98,6 +98,8 @@ bool continues_river(LocCode candidate, LocCode river_tile, std::uint16_t visibi
          flows_to(candidate) == river_tile;
 }
 
+}  // namespace
+
 // Draws one river tile: terrain, RIVER bit, queueing of the tiles that
 // continue it upstream, closing of the others.
 void draw_river_tile(const river_request* request, LocCode code) {
@@ -119,8 +121,6 @@ void draw_river_tile(const river_request* request, LocCode code) {
       world_flags[around] = static_cast<std::uint8_t>(world_flags[around] | CLOSED_MARKS);
   }
 }
-
-}  // namespace
 
 // Inserts a tile into the river queue, before the first entry of strictly
 // larger erosion; the 200th pending entry ends the run.

@@ -32,6 +32,9 @@ void tag_all_flowable_tiles(std::uint8_t bit);
 void force_flow();
 // One flow pass; true while the 16-bit sum of quantity is not 0.
 Truth let_it_flow(std::uint16_t visibility);
+// One rain-and-flow cycle (rain, drained pits, at most 201 flow passes,
+// erosion carved out of the elevation) of erosion cycle number `cycle`.
+void erosion_cycle(const river_request* request, unsigned cycle);
 
 // The river queue, sorted by erosion, smallest first.
 inline constexpr std::uint16_t START_POINT_SLOTS = 200;
@@ -41,6 +44,9 @@ extern std::uint16_t no_of_start_points;
 void tab_put(LocCode code);
 LocCode tab_get();
 void change_tile(LocCode code, std::uint16_t visibility);
+// Draws one river tile taken from the queue: terrain, RIVER bit, queueing
+// of the upstream tiles that continue it, closing of the others.
+void draw_river_tile(const river_request* request, LocCode code);
 void draw_rivers(const river_request* request);
 
 }  // namespace landloom

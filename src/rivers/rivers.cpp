@@ -39,10 +39,6 @@ constexpr int MAX_FLOW_PASSES = 201;
 // Base elevation of every land tile before its distance from water is added.
 constexpr std::uint16_t LAND_BASE_ELEVATION = 50000;
 
-// Water tiles pull land down by 30 / max(1, distance / 100); from 3100 on the
-// pull is 0, so only offsets of at most 41 rows and 41 half-tiles matter.
-constexpr int PULL_REACH = 41;
-
 // The adjacent neighbours (NE, SE, SW, NW) of every tile, read once per grid
 // size: the flow steps look them up millions of times.
 struct adjacency_cache {
@@ -100,62 +96,139 @@ std::vector<std::uint8_t> mark_water_tiles() {
   return water;
 }
 
+// The water of the grid row by row, for the distance and pull searches:
+// per row, how many water tiles lie west of each column (including the last
+// location code), and for each column the nearest column to the west and to
+// the east (going round the wrap) holding a member of the distance group
+// (water other than the last location code), -1 in a row without any.
+struct water_rows {
+  std::vector<std::uint16_t> count_before;  // LY rows of LX + 1 entries
+  std::vector<std::int16_t> west, east;     // LY rows of LX entries
+  std::vector<std::uint8_t> has_member;     // per row
+};
+
+water_rows index_water_rows(const std::vector<std::uint8_t>& water) {
+  const std::uint32_t width = LX;
+  water_rows rows;
+  rows.count_before.assign(static_cast<std::size_t>(LY) * (width + 1), 0);
+  rows.west.assign(total_no_of_tiles, -1);
+  rows.east.assign(total_no_of_tiles, -1);
+  rows.has_member.assign(LY, 0);
+  const LocCode last = total_no_of_tiles - 1;
+  std::vector<std::uint8_t> member(width);
+  for (std::uint32_t y = 0; y < LY; ++y) {
+    std::uint16_t* before = &rows.count_before[static_cast<std::size_t>(y) * (width + 1)];
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const LocCode t = y * width + x;
+      before[x + 1] = static_cast<std::uint16_t>(before[x] + water[t]);
+      member[x] = (t != last && (world_flags[t] & WORK_MARK) == WORK_MARK) ? 1 : 0;
+      if (member[x]) rows.has_member[y] = 1;
+    }
+    if (!rows.has_member[y]) continue;
+    // Two rounds of the row so that the wrap is seen from every column; the
+    // nearest member may be the column itself, a full round away.
+    int seen = -1;
+    for (std::uint32_t i = 0; i < 2 * width; ++i) {
+      const std::uint32_t x = i % width;
+      if (i >= width) rows.west[y * width + x] = static_cast<std::int16_t>(seen);
+      if (member[x]) seen = static_cast<int>(x);
+    }
+    seen = -1;
+    for (std::uint32_t i = 2 * width; i-- > 0;) {
+      const std::uint32_t x = i % width;
+      if (i < width) rows.east[y * width + x] = static_cast<std::int16_t>(seen);
+      if (member[x]) seen = static_cast<int>(x);
+    }
+  }
+  return rows;
+}
+
 // Distance from a tile to the nearest tile carrying the working bit, as
 // dist_tile_to_group(code, 0x10, 0x10) gives it (the last location code is
 // never a member, no member gives 0x7FFF).  Rows are searched outwards from
-// the tile's own row; a row dy away holds nothing nearer than 75 * dy.
-std::uint32_t nearest_marked_distance(LocCode code) {
+// the tile's own row; a row dy away holds nothing nearer than 75 * dy.  In
+// one row the distance only grows with the offset dX, so the member in the
+// tile's own column and the nearest ones to the west and to the east are the
+// only candidates.
+std::uint32_t nearest_marked_distance(LocCode code, const water_rows& rows) {
   const int y = row_of(code), X = double_x_of(code), height = static_cast<int>(LY);
-  const LocCode last = total_no_of_tiles - 1;
+  const std::uint32_t x = code % LX;
   std::uint32_t best = 0x7FFF;
   for (int dy = 0; dy < height && static_cast<std::uint32_t>(75 * dy) < best; ++dy) {
     for (int side = 0; side < (dy ? 2 : 1); ++side) {
       const int row = side ? y + dy : y - dy;
-      if (row < 0 || row >= height) continue;
-      for (std::uint32_t x = 0; x < LX; ++x) {
-        LocCode t = static_cast<LocCode>(row) * LX + x;
-        if (t == last || (world_flags[t] & WORK_MARK) != WORK_MARK) continue;
-        best = std::min(best, offset_distance(2 * static_cast<int>(x) + (row & 1) - X, row - y));
-      }
+      if (row < 0 || row >= height || !rows.has_member[row]) continue;
+      const std::size_t at = static_cast<std::size_t>(row) * LX + x;
+      const LocCode own = static_cast<LocCode>(at);
+      const int candidates[3] = {
+          (own != total_no_of_tiles - 1 && (world_flags[own] & WORK_MARK) == WORK_MARK) ? static_cast<int>(x) : -1,
+          rows.west[at], rows.east[at]};
+      for (int c : candidates)
+        if (c >= 0) best = std::min(best, offset_distance(2 * c + (row & 1) - X, row - y));
     }
   }
   return best;
 }
 
-// Pull of one water tile at an offset of dX half tiles (already wrapped) and
-// dy rows, both 0 to PULL_REACH.
-using pull_table = std::array<std::array<std::uint8_t, PULL_REACH + 1>, PULL_REACH + 1>;
-pull_table make_pull_table() {
-  pull_table table{};
-  for (int dX = 0; dX <= PULL_REACH; ++dX)
-    for (int dy = 0; dy <= PULL_REACH; ++dy) {
-      std::uint32_t s = std::max<std::uint32_t>(1, (75 * std::max(dX, dy) + 25 * std::min(dX, dy)) / 100);
-      table[dX][dy] = static_cast<std::uint8_t>(30 / s);
+// The pull of the water on one land tile, sum over the water tiles w of
+// 30 / s(w) with s = distance / 100.  30 / s counts the j = 1 ... 30 with
+// s <= 30 / j, so the pull is the sum over those bounds q of the number of
+// water tiles closer than 100 (q + 1): eleven distinct bounds, each a count
+// of water inside an octagon, taken row by row from the counts per row.
+struct pull_ring {
+  std::uint32_t reach;                   // water closer than this distance
+  std::uint32_t weight;                  // number of j sharing the bound
+  std::vector<int> widest;               // per row offset dy: largest dX inside, -1 none
+};
+
+std::vector<pull_ring> make_pull_rings() {
+  std::vector<pull_ring> rings;
+  for (std::uint32_t j = 1; j <= 30; ++j) {
+    const std::uint32_t reach = 100 * (30 / j + 1);
+    if (!rings.empty() && rings.back().reach == reach) {
+      ++rings.back().weight;
+      continue;
     }
-  return table;
+    pull_ring ring{reach, 1, {}};
+    for (int dy = 0; 75 * dy < static_cast<int>(reach); ++dy) {
+      int widest = -1;
+      while (offset_distance(widest + 1, dy) < reach && widest + 1 <= static_cast<int>(LX)) ++widest;
+      ring.widest.push_back(widest);
+    }
+    rings.push_back(ring);
+  }
+  return rings;
 }
 
-// Total pull of all water on one land tile (before the 16-bit wrap), from
-// the water tiles within PULL_REACH rows and half tiles.
-std::uint32_t water_pull_on(LocCode code, const std::vector<std::uint8_t>& water, const pull_table& pull) {
-  const int y = row_of(code), X = double_x_of(code), width = static_cast<int>(LX);
-  const bool whole_rows = 2 * width <= 2 * PULL_REACH + 1;  // the window would wrap onto itself
+std::uint32_t water_pull_on(LocCode code, const water_rows& rows, const std::vector<pull_ring>& rings) {
+  const int y = row_of(code), X = double_x_of(code), width = static_cast<int>(LX), height = static_cast<int>(LY);
   std::uint32_t sum = 0;
-  for (int row = std::max(0, y - PULL_REACH); row <= std::min(static_cast<int>(LY) - 1, y + PULL_REACH); ++row) {
-    const int dy = std::abs(row - y), parity = row & 1;
-    int first = 0, last = width - 1;
-    if (!whole_rows) {
-      first = (X - PULL_REACH - parity + 2 * width + 1) / 2 - width;  // ceiling of the window start
-      last = first + PULL_REACH;
+  for (const pull_ring& ring : rings) {
+    std::uint32_t inside = 0;
+    for (int dy = 0; dy < static_cast<int>(ring.widest.size()); ++dy) {
+      const int m = ring.widest[dy];
+      if (m < 0) continue;
+      for (int side = 0; side < (dy ? 2 : 1); ++side) {
+        const int row = side ? y + dy : y - dy;
+        if (row < 0 || row >= height) continue;
+        const std::uint16_t* before = &rows.count_before[static_cast<std::size_t>(row) * (width + 1)];
+        if (m >= width) {  // every tile of the row is inside
+          inside += before[width];
+          continue;
+        }
+        // Columns c with X - m <= 2c + parity <= X + m, round the wrap.
+        const int parity = row & 1;
+        const int first = (X - m - parity + 2 * width + 1) / 2 - width;  // ceiling
+        const int last = (X + m - parity + 2 * width) / 2 - width;       // floor
+        const int length = last - first + 1;
+        const int start = ((first % width) + width) % width;
+        if (start + length <= width)
+          inside += static_cast<std::uint32_t>(before[start + length] - before[start]);
+        else
+          inside += static_cast<std::uint32_t>(before[width] - before[start] + before[start + length - width]);
+      }
     }
-    for (int x = first; x <= last; ++x) {
-      int column = ((x % width) + width) % width;
-      LocCode w = static_cast<LocCode>(row) * LX + static_cast<LocCode>(column);
-      if (!water[w]) continue;
-      int dX = std::abs(2 * column + parity - X);
-      if (dX > width) dX = 2 * width - dX;
-      if (dX <= PULL_REACH) sum += pull[dX][dy];
-    }
+    sum += ring.weight * inside;
   }
   return sum;
 }
@@ -204,21 +277,6 @@ bool join_flowable_land(LocCode code) {
   return true;
 }
 
-// One rain-and-flow cycle: rain, drain the pits, run the flow passes, then
-// carve the erosion out of the elevation.
-void erosion_cycle(const river_request* request, unsigned cycle) {
-  std::fprintf(log_fp, "add_rivers: erosion cycle = %u\n", cycle);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    erosion[t] = 0;
-    quantity[t] = request->rain_func(t);
-  }
-  force_flow();
-  clear_flags(RIVER_FLOW_MARK | WORK_MARK);
-  for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
-    if (!let_it_flow(request->visibility)) break;
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
-}
-
 bool any_water_tile() {
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     if (is_water(t)) return true;
@@ -234,6 +292,21 @@ void take_river_arrays() {
   elev = static_cast<std::uint16_t*>(falloc(2 * static_cast<std::size_t>(total_no_of_tiles)));
   quantity = static_cast<std::uint16_t*>(falloc(2 * static_cast<std::size_t>(total_no_of_tiles)));
   erosion = static_cast<std::uint16_t*>(falloc(2 * static_cast<std::size_t>(total_no_of_tiles)));
+}
+
+// One rain-and-flow cycle: rain, drain the pits, run the flow passes, then
+// carve the erosion out of the elevation.
+void erosion_cycle(const river_request* request, unsigned cycle) {
+  std::fprintf(log_fp, "add_rivers: erosion cycle = %u\n", cycle);
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    erosion[t] = 0;
+    quantity[t] = request->rain_func(t);
+  }
+  force_flow();
+  clear_flags(RIVER_FLOW_MARK | WORK_MARK);
+  for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
+    if (!let_it_flow(request->visibility)) break;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
 }
 
 // The tile the water of a tile runs to: the first adjacent water tile, or the
@@ -257,11 +330,12 @@ LocCode flows_to(LocCode code) {
 void generate_elevation() {
   log_with_timestamp("Entry generate_elevation");
   const std::vector<std::uint8_t> water = mark_water_tiles();
+  const water_rows rows = index_water_rows(water);
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t) / 10);
-  const pull_table pull = make_pull_table();
+    elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, rows) / 10);
+  const std::vector<pull_ring> rings = make_pull_rings();
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (!water[t]) elev[t] = static_cast<std::uint16_t>(elev[t] - water_pull_on(t, water, pull));
+    if (!water[t]) elev[t] = static_cast<std::uint16_t>(elev[t] - water_pull_on(t, rows, rings));
   add_noise();
   log_with_timestamp("Hight profile done");
   log_with_timestamp("Exit generate_elevation");

@@ -1,0 +1,339 @@
+// The fast elevation, flowable-tile and pit-draining steps of the river
+// builder against their literal forms (one group distance per tile, one pull
+// per pair of water and land tile, whole scans until nothing changes), and
+// whole add_rivers runs against a literal pipeline, on many random grids:
+// same elevations, water, erosion, scratch bytes, tiles and random draws.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rivers/river_fixture.h"
+#include "support/process_exit.h"
+#include "support/random.h"
+
+namespace landloom {
+namespace {
+
+// ---- Literal forms, written straight from the descriptions ----
+
+bool lit_water(LocCode c) { return is_in_TTL(c, TTL_WATER) != 0; }
+
+LocCode literal_flows_to(LocCode t) {
+  neighborhood_record nb;
+  set_neighborhood_tiles(t, &nb);
+  LocCode lowest = NO_TILE;
+  for (int i : {1, 3, 5, 7}) {
+    const LocCode n = nb.loc[i];
+    if (n >= total_no_of_tiles) continue;
+    if (lit_water(n)) return n;
+    if ((world_flags[n] & 0x01) && elev[n] < elev[t]) return n;
+    if (lowest == NO_TILE || elev[n] < elev[lowest]) lowest = n;
+  }
+  if (lowest != NO_TILE && elev[lowest] < elev[t]) return lowest;
+  return NO_TILE;
+}
+
+void literal_generate_elevation() {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (lit_water(t))
+      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | 0x10);
+    else
+      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] & ~0x10);
+  }
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    elev[t] = lit_water(t) ? 0 : static_cast<std::uint16_t>(50000 + dist_tile_to_group(t, 0x10, 0x10) / 10);
+  for (LocCode w = 0; w < total_no_of_tiles; ++w) {
+    if (!lit_water(w)) continue;
+    for (LocCode k = 0; k < total_no_of_tiles; ++k) {
+      if (lit_water(k)) continue;
+      unsigned s = dist_tile_to_tile(w, k) / 100;
+      if (s < 1) s = 1;
+      elev[k] = static_cast<std::uint16_t>(elev[k] - 30 / s);
+    }
+  }
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (lit_water(t)) {
+      elev[t] = 0;
+      continue;
+    }
+    const std::uint16_t r = random_draw_range(0, 10);
+    elev[t] = static_cast<std::uint16_t>(elev[t] + 3 * r);
+    neighborhood_record nb;
+    set_neighborhood_tiles(t, &nb);
+    for (int i = 0; i < 8; ++i)
+      if (nb.loc[i] < total_no_of_tiles && is_land_tile(nb.loc[i])) elev[nb.loc[i]] = static_cast<std::uint16_t>(elev[nb.loc[i]] + r);
+    city_record city;
+    set_city_tiles(t, &city);
+    for (int i = 0; i < 20; ++i)
+      if (city.loc[i] < total_no_of_tiles && is_land_tile(city.loc[i]))
+        elev[city.loc[i]] = static_cast<std::uint16_t>(elev[city.loc[i]] + r);
+  }
+}
+
+void literal_tag_all_flowable_tiles(std::uint8_t b) {
+  clear_flags(b);
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      if (world_flags[t] & b) continue;
+      bool gets = !is_land_tile(t);
+      if (!gets) {
+        const LocCode d = literal_flows_to(t);
+        gets = d != NO_TILE && (world_flags[d] & b);
+      }
+      if (gets) {
+        world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | b);
+        changed = true;
+      }
+    }
+  }
+}
+
+void literal_force_flow() {
+  literal_tag_all_flowable_tiles(0x10);
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      if (world_flags[t] & 0x10) continue;
+      neighborhood_record nb;
+      set_neighborhood_tiles(t, &nb);
+      LocCode lowest = NO_TILE;
+      for (int i : {1, 3, 5, 7}) {
+        const LocCode n = nb.loc[i];
+        if (n >= total_no_of_tiles || !(world_flags[n] & 0x10) || !is_land_tile(n)) continue;
+        if (lowest == NO_TILE || elev[n] < elev[lowest]) lowest = n;
+      }
+      if (lowest == NO_TILE) continue;
+      if (elev[t] <= elev[lowest]) elev[t] = static_cast<std::uint16_t>(elev[lowest] + 1);
+      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | 0x10);
+      changed = true;
+    }
+  }
+}
+
+bool literal_let_it_flow(std::uint16_t v) {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (!is_land_tile(t)) continue;
+    world_flags[t] = static_cast<std::uint8_t>(quantity[t] ? (world_flags[t] | 0x10) : (world_flags[t] & ~0x10));
+  }
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (!is_land_tile(t) || !quantity[t]) continue;
+    const LocCode d = literal_flows_to(t);
+    if (d != NO_TILE) world_flags[d] = static_cast<std::uint8_t>(world_flags[d] & ~0x10);
+  }
+  for (LocCode h = 0; h < total_no_of_tiles; ++h) {
+    if (!is_land_tile(h) || !(world_flags[h] & 0x10)) continue;
+    if (quantity[h] > v) world_flags[h] = static_cast<std::uint8_t>(world_flags[h] | 0x01);
+    const LocCode d = literal_flows_to(h);
+    if (d != NO_TILE && !lit_water(d)) quantity[d] = static_cast<std::uint16_t>(quantity[d] + quantity[h]);
+    erosion[h] = static_cast<std::uint16_t>(erosion[h] + quantity[h]);
+    quantity[h] = 0;
+  }
+  std::uint16_t sum = 0;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) sum = static_cast<std::uint16_t>(sum + quantity[t]);
+  return sum != 0;
+}
+
+// add_rivers with the literal steps, for a map that has water; the drawing
+// is the module's own (it has no fast form).
+void literal_add_rivers(const river_request* req) {
+  take_river_arrays();
+  claim_flags(0xD1, "add_rivers");
+  clear_flags(0xD1);
+  literal_generate_elevation();
+  for (unsigned c = 0; c < 2; ++c) {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      erosion[t] = 0;
+      quantity[t] = req->rain_func(t);
+    }
+    literal_force_flow();
+    clear_flags(0x11);
+    for (int pass = 0; pass < 201; ++pass)
+      if (!literal_let_it_flow(req->visibility)) break;
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
+  }
+  draw_rivers(req);
+  release_flags(0xD1, "add_rivers");
+}
+
+// ---- Comparison ----
+
+struct snapshot {
+  std::vector<TileWord> words;
+  std::vector<std::uint8_t> flags;
+  std::vector<std::uint16_t> elev, quantity, erosion;
+  std::uint32_t random_state;
+  bool operator==(const snapshot&) const = default;
+};
+
+snapshot take_snapshot() {
+  snapshot s;
+  s.words.assign(world, world + total_no_of_tiles);
+  s.flags.assign(world_flags, world_flags + total_no_of_tiles);
+  s.elev.assign(elev, elev + total_no_of_tiles);
+  s.quantity.assign(quantity, quantity + total_no_of_tiles);
+  s.erosion.assign(erosion, erosion + total_no_of_tiles);
+  s.random_state = random_state_for_test();
+  return s;
+}
+
+void restore(const std::vector<TileWord>& words, const std::vector<std::uint8_t>& flags) {
+  std::copy(words.begin(), words.end(), world);
+  std::copy(flags.begin(), flags.end(), world_flags);
+}
+
+// First location code where two arrays differ, for the failure message.
+template <class V>
+std::string first_difference(const V& a, const V& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) return "at " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " + std::to_string(b[i]);
+  return "none";
+}
+
+void expect_same(const snapshot& fast, const snapshot& literal) {
+  EXPECT_EQ(fast.random_state, literal.random_state) << "random draws differ";
+  EXPECT_TRUE(fast.words == literal.words) << "tiles " << first_difference(fast.words, literal.words);
+  EXPECT_TRUE(fast.flags == literal.flags) << "scratch " << first_difference(fast.flags, literal.flags);
+  EXPECT_TRUE(fast.elev == literal.elev) << "elev " << first_difference(fast.elev, literal.elev);
+  EXPECT_TRUE(fast.quantity == literal.quantity) << "quantity " << first_difference(fast.quantity, literal.quantity);
+  EXPECT_TRUE(fast.erosion == literal.erosion) << "erosion " << first_difference(fast.erosion, literal.erosion);
+}
+
+struct grid_case {
+  std::uint32_t width, height;
+  unsigned blots, max_radius;
+  unsigned grids;
+};
+
+// Every map size; few big seas, many small lakes, and land with no more than
+// a pond; the widths below and above 42 take the two forms of the water-pull
+// window.
+const grid_case GRID_CASES[] = {
+    {30, 46, 3, 600, 6}, {30, 46, 40, 150, 6}, {40, 52, 1, 100, 4},  {50, 60, 6, 400, 4},
+    {60, 70, 20, 250, 3}, {75, 82, 2, 1500, 2}, {100, 96, 12, 500, 1},
+};
+
+std::string case_name(const grid_case& c, unsigned g) {
+  return std::to_string(c.width) + "x" + std::to_string(c.height) + " blots " + std::to_string(c.blots) + " grid " +
+         std::to_string(g);
+}
+
+TEST(RiverLiteralReference, ElevationFlowableTilesAndDrainedPitsMatch) {
+  for (const grid_case& c : GRID_CASES) {
+    for (unsigned g = 0; g < c.grids; ++g) {
+      SCOPED_TRACE(case_name(c, g));
+      test::fresh_grid(c.width, c.height, static_cast<std::uint16_t>(7 + g));
+      test::random_lake_grid(c.width, c.height, 1000 * c.width + g, c.blots, c.max_radius);
+      take_river_arrays();
+      const std::vector<TileWord> words(world, world + total_no_of_tiles);
+      const std::vector<std::uint8_t> flags(total_no_of_tiles, 0);
+      for (LocCode t = 0; t < total_no_of_tiles; ++t) quantity[t] = erosion[t] = 0;
+      const std::uint32_t state = random_state_for_test();
+
+      restore(words, flags);
+      generate_elevation();
+      const snapshot fast_elevation = take_snapshot();
+      restore(words, flags);
+      random_set_state_for_test(state);
+      literal_generate_elevation();
+      expect_same(fast_elevation, take_snapshot());
+
+      // Marks of river flow on some tiles steer flows_to; lay a few down.
+      test::grid_rng rng{g + 5};
+      std::vector<std::uint8_t> marked(total_no_of_tiles, 0);
+      for (LocCode t = 0; t < total_no_of_tiles; ++t) marked[t] = rng.next(9) == 0 ? 0x01 : 0;
+      const std::vector<std::uint16_t> start_elev(elev, elev + total_no_of_tiles);
+
+      restore(words, marked);
+      tag_all_flowable_tiles(0x10);
+      const snapshot fast_tagged = take_snapshot();
+      restore(words, marked);
+      literal_tag_all_flowable_tiles(0x10);
+      expect_same(fast_tagged, take_snapshot());
+
+      restore(words, marked);
+      force_flow();
+      const snapshot fast_drained = take_snapshot();
+      restore(words, marked);
+      std::copy(start_elev.begin(), start_elev.end(), elev);
+      literal_force_flow();
+      expect_same(fast_drained, take_snapshot());
+    }
+  }
+}
+
+// Runs `body`; false when it ended the run (through an exit handler that
+// throws, the debug map going to the scratch directory the test works in).
+template <class Fn>
+bool runs_to_end(Fn&& body) {
+  struct ended : std::runtime_error {
+    ended() : std::runtime_error("run ended") {}
+  };
+  set_exit_handler([](int) { throw ended(); });
+  bool finished = true;
+  try {
+    body();
+  } catch (const ended&) {
+    finished = false;
+    log_fp = std::tmpfile();
+  }
+  set_exit_handler(nullptr);
+  return finished;
+}
+
+TEST(RiverLiteralReference, WholeRiverRunsMatch) {
+  const std::string scratch = test::make_temp_dir();
+  char home[4096];
+  ASSERT_NE(getcwd(home, sizeof home), nullptr);
+  ASSERT_EQ(chdir(scratch.c_str()), 0);
+  struct request_case {
+    const char* name;
+    river_request request;
+  };
+  const request_case requests[] = {
+      {"uniform rain, terrain by flow", {rain_on_land_uniform, 12, TRUE_BYTE, 0, 0}},
+      {"uniform rain, visibility 30", {rain_on_land_uniform, 30, TRUE_BYTE, 0, 0}},
+      {"terrain rain, mountain rivers", {rain_on_land_terrain_dependant, 80, 0, TRUE_BYTE, PRAIRIE}},
+  };
+  for (const grid_case& c : GRID_CASES) {
+    for (unsigned g = 0; g < c.grids; ++g) {
+      for (const request_case& r : requests) {
+        SCOPED_TRACE(case_name(c, g) + ", " + r.name);
+        test::fresh_grid(c.width, c.height, static_cast<std::uint16_t>(11 + g));
+        test::random_lake_grid(c.width, c.height, 77 * c.width + g, c.blots, c.max_radius);
+        // Rivers without a changed terrain may not cross GLACIER: keep the
+        // land of those runs free of it.
+        if (!r.request.change_terrain)
+          for (LocCode t = 0; t < total_no_of_tiles; ++t)
+            if (world[t] == GLACIER) world[t] = TUNDRA;
+        const std::vector<TileWord> words(world, world + total_no_of_tiles);
+        const std::vector<std::uint8_t> flags(total_no_of_tiles, 0);
+        const std::uint32_t state = random_state_for_test();
+
+        const std::uint8_t claimed = flags_in_use;
+        const bool fast_finished = runs_to_end([&] { add_rivers(&r.request); });
+        const snapshot fast = take_snapshot();
+        EXPECT_TRUE(fast_finished);  // the cases are chosen to run through
+        if (fast_finished) { EXPECT_EQ(flags_in_use, 0); }
+        flags_in_use = claimed;
+        restore(words, flags);
+        random_set_state_for_test(state);
+        EXPECT_EQ(runs_to_end([&] { literal_add_rivers(&r.request); }), fast_finished);
+        expect_same(fast, take_snapshot());
+      }
+    }
+  }
+  EXPECT_EQ(chdir(home), 0);
+}
+
+}  // namespace
+}  // namespace landloom
