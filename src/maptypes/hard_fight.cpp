@@ -114,6 +114,16 @@ void place_island_starts() {
     world_flags[island_start_tile[s]] |= 0x10;
     tag_whole_land();
     LocCode start = best_starting_pos();
+    // A water belt narrower than the mountain wall lets the wall join an
+    // island to the continent and so to the other islands; the search then
+    // finds a tile an earlier slot already starts on.  Two players on one
+    // tile is no map: stop instead of writing it.
+    if (world[start] & (HUMAN_START | COMPUTER_START)) {
+      std::fprintf(log_fp, "Could not find a suitable start position on one island\n");
+      std::printf("Could not find a suitable start position on one island\n");
+      std::fprintf(log_fp, "Location code=%u already holds a start position\n", unsigned{start});
+      landloom_exit();
+    }
     world[start] |= start_pos_mask[s];
     unsigned rating = rate_1st_pos(start);
     unsigned needed = (s == 0) ? 10 : 41;

@@ -79,6 +79,7 @@ void place_special_resources() {
   for (unsigned k = 0; k < 12; ++k) {
     std::uint16_t best_rating = 0;
     LocCode best_index = 0;
+    open_rating_batch();
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
       if (world_flags[t] & 0x40) continue;
       std::uint16_t rating = rate_1st_pos(t);
@@ -87,6 +88,7 @@ void place_special_resources() {
         best_index = t;
       }
     }
+    close_rating_batch();
     std::fprintf(log_fp, "best_rating = %u\n", unsigned{best_rating});
     std::fprintf(log_fp, "best_index = %lu\n", static_cast<unsigned long>(best_index));
     if (best_rating == 0) {

@@ -8,6 +8,7 @@
 
 #include "driver/run_log.h"
 #include "positions/yields.h"
+#include "support/memory.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 
@@ -82,7 +83,108 @@ void mark_land_mass(LocCode code) {
   tag_whole_TTL(TTL_LAND, SITE_BIT);
 }
 
+// Land masses of an open rating batch: one label per tile, the same for all
+// TTL_LAND tiles connected through TTL_LAND neighbours, NO_MASS for the rest.
+// Worked out at the first rating of the batch that needs them.
+constexpr std::uint32_t NO_MASS = 0xFFFFFFFF;
+unsigned batch_depth = 0;
+bool masses_ready = false;
+std::uint32_t* mass_label = nullptr;
+std::uint32_t mass_capacity = 0;
+LocCode* mass_work = nullptr;
+
+void label_land_masses() {
+  if (mass_capacity < total_no_of_tiles) {
+    if (mass_label) ffree(mass_label);
+    if (mass_work) ffree(mass_work);
+    mass_label = static_cast<std::uint32_t*>(falloc(total_no_of_tiles * sizeof(std::uint32_t)));
+    mass_work = static_cast<LocCode*>(falloc(total_no_of_tiles * sizeof(LocCode)));
+    mass_capacity = total_no_of_tiles;
+  }
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) mass_label[i] = NO_MASS;
+  for (LocCode seed = 0; seed < total_no_of_tiles; ++seed) {
+    if (mass_label[seed] != NO_MASS || !is_in_TTL(seed, TTL_LAND)) continue;
+    std::uint32_t n = 0;
+    mass_label[seed] = seed;
+    mass_work[n++] = seed;
+    while (n > 0) {
+      LocCode t = mass_work[--n];
+      for_each_neighbour(t, [&](LocCode nb, TileWord word) {
+        if (mass_label[nb] == NO_MASS && (tile2TTL(word) & TTL_LAND) != 0) {
+          mass_label[nb] = seed;
+          mass_work[n++] = nb;
+        }
+      });
+    }
+  }
+  masses_ready = true;
+}
+
+// Inside a batch the scratch bit 0x08 is touched by nobody but the ratings,
+// so where the last rating left it is known and can be cleared tile by tile
+// instead of over the whole grid.
+enum class site_bits_state { unknown, city_area, land_mass };
+site_bits_state site_bits = site_bits_state::unknown;
+LocCode site_bits_centre = 0;
+
+// Clears bit 0x08 on every tile, as clear_flags does.
+void clear_site_bits(bool in_batch) {
+  if (in_batch && site_bits == site_bits_state::city_area) {
+    world_flags[site_bits_centre] = static_cast<std::uint8_t>(world_flags[site_bits_centre] & ~SITE_BIT);
+    for_each_city_tile(site_bits_centre, [](LocCode loc, TileWord) {
+      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] & ~SITE_BIT);
+    });
+  } else {
+    clear_flags(SITE_BIT);
+  }
+}
+
+// The developed-land table inside a batch: bit 0x08 is put on the city-area
+// tiles of the site's land mass just for fill_idx_table, which reads no other
+// tile, and the twenty scratch bytes are then put back.  The rest of the grid
+// is brought to the flooded state only when the rating ends before the city
+// area is marked (see materialise_land_mass).
+void fill_developed_in_batch(LocCode code, const city_record& city) {
+  if (!masses_ready) label_land_masses();
+  const std::uint32_t own = mass_label[code];
+  std::uint8_t saved[20];
+  for (int i = 0; i < 20; ++i) {
+    LocCode loc = city.loc[i];
+    if (!on_grid(loc)) continue;
+    saved[i] = world_flags[loc];
+    if (own != NO_MASS && mass_label[loc] == own)
+      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] | SITE_BIT);
+    else
+      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] & ~SITE_BIT);
+  }
+  fill_idx_table(&city, &common_mod, 0, SITE_BIT);
+  for (int i = 19; i >= 0; --i)
+    if (on_grid(city.loc[i])) world_flags[city.loc[i]] = saved[i];
+}
+
+// What the flood leaves: bit 0x08 on the site and its land mass only.
+void materialise_land_mass(LocCode code) {
+  clear_site_bits(true);
+  world_flags[code] |= SITE_BIT;
+  const std::uint32_t own = mass_label[code];
+  if (own != NO_MASS)
+    for (LocCode i = 0; i < total_no_of_tiles; ++i)
+      if (mass_label[i] == own) world_flags[i] |= SITE_BIT;
+  site_bits = site_bits_state::land_mass;
+}
+
 }  // namespace
+
+void open_rating_batch() {
+  if (batch_depth++ == 0) {
+    masses_ready = false;
+    site_bits = site_bits_state::unknown;
+  }
+}
+
+void close_rating_batch() {
+  if (batch_depth > 0 && --batch_depth == 0) masses_ready = false;
+}
 
 // Rates `code` as a first-city site; 0 means unusable.
 std::uint16_t rate_1st_pos(LocCode code) {
@@ -106,18 +208,26 @@ std::uint16_t rate_1st_pos(LocCode code) {
 
   // Developed land: only the site's own land mass profits from improvements.
   claim_flags(SITE_BIT, WHO);
-  mark_land_mass(code);
+  const bool in_batch = batch_depth > 0;
+  if (!in_batch) mark_land_mass(code);
   common_mod.road_trade = TRUE_BYTE;
   common_mod.river_trade = TRUE_BYTE;
   common_mod.road = TRUE_BYTE;
   common_mod.food_plus = TRUE_BYTE;
   common_mod.material_plus = TRUE_BYTE;
-  fill_idx_table(&city, &common_mod, 0, SITE_BIT);
+  if (in_batch) {
+    fill_developed_in_batch(code, city);
+  } else {
+    fill_idx_table(&city, &common_mod, 0, SITE_BIT);
+  }
   release_flags(SITE_BIT, WHO);
   score_food(food_total(centre, 3), score, cap);
 
   unsigned material = material_total(centre);
-  if (material == 0) return 0;
+  if (material == 0) {
+    if (in_batch) materialise_land_mass(code);
+    return 0;
+  }
   if (material == 1) {
     score = static_cast<std::uint16_t>(score + 1);
     lower_cap(cap, 3);
@@ -133,8 +243,12 @@ std::uint16_t rate_1st_pos(LocCode code) {
   // Free government: every city-area tile gets the full improvements.
   common_mod.government = 4;
   claim_flags(SITE_BIT, WHO);
-  clear_flags(SITE_BIT);
+  clear_site_bits(in_batch);
   tag_city_tiles(code, SITE_BIT);
+  if (in_batch) {
+    site_bits = site_bits_state::city_area;
+    site_bits_centre = code;
+  }
   fill_idx_table(&city, &common_mod, 0, SITE_BIT);
 
   sort_idx_table(idx_sort_max_sum);

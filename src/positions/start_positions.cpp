@@ -141,8 +141,10 @@ void add_starting_positions(start_pos_params* params) {
 
   // Never given back: the run ends soon after.
   auto* ratings = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));
+  open_rating_batch();
   for (LocCode i = 0; i < total_no_of_tiles; ++i)
     ratings[i] = (world_flags[i] & params->dist_flag) ? 0 : static_cast<std::uint8_t>(rate_1st_pos(i));
+  close_rating_batch();
   log_with_timestamp("all ratings done");
 
   const std::uint8_t dist_flag = params->dist_flag;
@@ -189,6 +191,7 @@ LocCode best_starting_pos() {
 
   std::uint16_t best_rating = 0;
   LocCode best = 0;
+  open_rating_batch();
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
     if ((world_flags[t] & REGION_BIT) == 0 || (world_flags[t] & BONUS2_BIT) != 0) continue;
     std::uint16_t rating = rate_1st_pos(t);
@@ -197,6 +200,7 @@ LocCode best_starting_pos() {
       best = t;
     }
   }
+  close_rating_batch();
   if (best_rating == 0) {
     std::fprintf(stderr, "best_starting_pos: best_rating = 0\n");
     std::fprintf(log_fp, "best_starting_pos: best_rating = 0\n");
@@ -213,8 +217,10 @@ LocCode best_starting_pos() {
 LocCode best_starting_pos_simple(std::uint8_t mask, std::uint8_t value, std::uint8_t city_bit,
                                  std::uint8_t radius_bit, std::uint16_t radius) {
   auto* ratings = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));
+  open_rating_batch();
   for (LocCode i = 0; i < total_no_of_tiles; ++i)
     ratings[i] = (world_flags[i] & mask) == value ? static_cast<std::uint8_t>(rate_1st_pos(i)) : 0;
+  close_rating_batch();
   std::uint8_t best_rating;
   LocCode best = first_best(ratings, &best_rating, [](LocCode) { return true; });
   std::fprintf(log_fp, "best_starting_pos_simple: best_rating = %u\n", static_cast<unsigned>(best_rating));

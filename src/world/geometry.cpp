@@ -118,13 +118,33 @@ Distance dist_tile_to_tile(LocCode a, LocCode b) {
 }
 
 // Distance from a tile to the nearest tile matching a flag pattern, 0x7FFF
-// when none matches.  The scan stops before the last tile of the grid.
+// when none matches.  The last tile of the grid is never examined.  Rows are
+// searched outwards from the tile's own row and the search stops once a row
+// lies too far to beat the best so far (a tile dy rows away is at least
+// 75 * dy away), which finds the same smallest distance as a whole-grid scan.
 Distance dist_tile_to_group(LocCode code, std::uint8_t mask, std::uint8_t value) {
   Distance best = 0x7FFF;
-  for (LocCode i = 0; i + 1 < total_no_of_tiles; ++i) {
-    if ((world_flags[i] & mask) != value) continue;
-    const Distance d = dist_tile_to_tile(i, code);
-    if (d < best) best = d;
+  const LocCode last = total_no_of_tiles - 1;
+  if (code >= total_no_of_tiles) {
+    // Off the grid: no row to start from, so every tile is measured.
+    for (LocCode i = 0; i + 1 < total_no_of_tiles; ++i)
+      if ((world_flags[i] & mask) == value) {
+        const Distance d = dist_tile_to_tile(i, code);
+        if (d < best) best = d;
+      }
+    return best;
+  }
+  const std::uint32_t y = code / LX;
+  for (std::uint32_t dy = 0; dy < LY && 75 * dy < best; ++dy) {
+    for (int side = 0; side < (dy == 0 ? 1 : 2); ++side) {
+      if (side == 0 ? dy > y : y + dy >= LY) continue;
+      const std::uint32_t row = side == 0 ? y - dy : y + dy;
+      for (LocCode i = row * LX; i < (row + 1) * LX; ++i) {
+        if (i == last || (world_flags[i] & mask) != value) continue;
+        const Distance d = dist_tile_to_tile(i, code);
+        if (d < best) best = d;
+      }
+    }
   }
   return best;
 }

@@ -18,7 +18,7 @@ namespace {
 // Set by the first tavu_lib_init (or by a test reset): the grid exists.
 std::uint8_t initialised = 0;
 
-// Grid buffers of the last test reset, reused while the size stays the same.
+// Tiles of the grid buffers as last allocated.
 std::uint32_t allocated_tiles = 0;
 
 // Sizes of the current grid from LX and LY, the grid itself allocated anew.
@@ -56,11 +56,17 @@ void tavu_lib_init() {
 }
 
 // Gives a test a fresh grid of the given size, whatever state the previous
-// test left behind; the buffers are reused when the size is unchanged.
+// test left behind.  The buffers are reused when the size is unchanged and
+// otherwise given back and taken anew at the exact size, so that tests which
+// switch sizes neither pile up memory nor hide a read beyond the grid.
 void world_reset_for_test(std::uint32_t width, std::uint32_t height) {
   LX = width;
   LY = height;
   if (!initialised || width * height != allocated_tiles) {
+    if (initialised) {
+      ffree(world);
+      ffree(world_flags);
+    }
     allocate_grid();
   } else {
     total_no_of_tiles = width * height;

@@ -101,7 +101,9 @@ inline unsigned min_pair_distance(const std::vector<LocCode>& tiles) {
 
 // Runs `body` in a death-test child inside `dir`, with the run log in
 // dir/landloom.log and standard output in dir/stdout.txt, so that the parent
-// can read both (and the debug map) after the child has exited.
+// can read both (and the debug map) after the child has exited.  begin_run
+// points the log at a scratch file: a body that calls it reopens
+// "landloom.log" afterwards.
 template <class Fn>
 void run_in_dir(const std::string& dir, Fn&& body) {
   if (chdir(dir.c_str()) != 0) _exit(90);

@@ -129,9 +129,10 @@ TEST_F(Flags, NeighbourhoodTagsAtThePoles) {
   tag_neighborhood_tiles(5, 0x02);
   tag_adjacent_tiles(5, 0x04);
   tag_adjacent_tiles(1379, 0x08);
-  EXPECT_EQ(tagged(0x01), (Codes{3, 4, 5, 6, 7, 33, 34, 35, 36, 64, 65, 66}));
+  // Row 0 keeps W and E (4, 6); rows 1 to 3 hold 4, 3 and 2 city tiles.
+  EXPECT_EQ(tagged(0x01), (Codes{4, 5, 6, 33, 34, 35, 36, 64, 65, 66, 94, 95}));
   EXPECT_EQ(tagged(0x02), (Codes{4, 5, 6, 34, 35, 65}));
-  EXPECT_EQ(tagged(0x04), (Codes{4, 5, 34, 35}).size() == 0 ? Codes{} : (Codes{5, 34, 35}));
+  EXPECT_EQ(tagged(0x04), (Codes{5, 34, 35}));
   EXPECT_EQ(tagged(0x08), (Codes{1320, 1349, 1379}));
   EXPECT_EQ(world_flags[5], 0x47);
 }
@@ -223,8 +224,9 @@ TEST_F(Flags, CoastWaterFromTheSeedsCityAreas) {
   world[315] = GRASSLAND;
   world_flags[315] = 0x01;
   // 316 in the city area, 317 and 318 beyond it but connected; 224 is city
-  // entry 0 with 164 connected to it; 322 and 255 are not reached.
-  for (LocCode code : {316u, 317u, 318u, 224u, 164u, 322u, 255u}) world[code] = COAST;
+  // entry 0 with 164 connected to it; 322 and its northern neighbour 262 are
+  // connected to each other only and are not reached.
+  for (LocCode code : {316u, 317u, 318u, 224u, 164u, 322u, 262u}) world[code] = COAST;
   tag_whole_coast_water(0x01, 0x08);
   EXPECT_EQ(tagged(0x08), (Codes{164, 224, 316, 317, 318}));
 }
@@ -253,6 +255,25 @@ TEST_F(Flags, WholeAreaTracesAndCountsUpdates) {
   EXPECT_EQ(tag_whole_area(0x04, 0x04, TTL_OCEAN, 0x10, 0x00), 1u);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(world_flags[200], 0x14);
+  // A tag mask sharing bits with the untag mask can never be reached: each
+  // tile is updated once and the passes end.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tag_whole_area(0x04, 0x04, TTL_OCEAN, 0x03, 0x01), 2u);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(world_flags[200], 0x16);
+  EXPECT_EQ(world_flags[201], 0x16);
+}
+
+// A flood by TTL that meets a reserved terrain code stops the run at the tile
+// the passes meet first: here the one on the way from the seed at 100, not the
+// one beside the seed at 1000.
+TEST_F(Flags, TTLFloodStopsAtTheFirstReservedTileOfThePasses) {
+  fill(OCEAN);
+  world_flags[100] = 0x01;
+  world_flags[1000] = 0x01;
+  world[1001] = 12;
+  world[400] = 13;
+  EXPECT_EXIT(tag_whole_ocean(0x01), ::testing::ExitedWithCode(18), "^tile2TTL: unexpected tile: 0000000d\n$");
 }
 
 }  // namespace
