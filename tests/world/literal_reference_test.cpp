@@ -1,0 +1,197 @@
+// The floods, radius tags and group distances of the world model against
+// their literal forms (whole passes until stable, one distance per tile of the
+// grid), on many random grids of every size: same scratch bytes, same results.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+
+namespace landloom {
+namespace {
+
+// ---- Literal forms, written straight from the descriptions ----
+
+// Passes over the grid in location order; every tagged tile gives the tag to
+// its untagged neighbours of the class; until a pass changes nothing.
+template <class InClass>
+void literal_flood(std::uint8_t tag, InClass in_class) {
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+      if (!(world_flags[code] & tag)) continue;
+      neighborhood_record nb;
+      set_neighborhood_tiles(code, &nb);
+      for (int i = 0; i < 8; ++i) {
+        const LocCode n = nb.loc[i];
+        if (n >= total_no_of_tiles) continue;
+        if (in_class(n) && !(world_flags[n] & tag)) {
+          world_flags[n] = static_cast<std::uint8_t>(world_flags[n] | tag);
+          changed = true;
+        }
+      }
+    }
+  }
+}
+
+void literal_tag_whole_land() { literal_flood(0x10, [](LocCode c) { return is_land_tile(c) != 0; }); }
+void literal_tag_whole_ocean(std::uint8_t tag) {
+  literal_flood(tag, [](LocCode c) { return is_in_TTL(c, TTL_WATER) != 0; });
+}
+void literal_tag_whole_TTL(TtlMask mask, std::uint8_t tag) {
+  literal_flood(tag, [mask](LocCode c) { return is_in_TTL(c, mask) != 0; });
+}
+
+void literal_tag_whole_coast_water(std::uint8_t seed_mask, std::uint8_t tag) {
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+    if (!(world_flags[code] & seed_mask)) continue;
+    city_record city;
+    set_city_tiles(code, &city);
+    for (int i = 0; i < 20; ++i)
+      if ((city.tile[i] & TERRAIN_MASK) == COAST)
+        world_flags[city.loc[i]] = static_cast<std::uint8_t>(world_flags[city.loc[i]] | tag);
+  }
+  literal_flood(tag, [](LocCode c) { return (world[c] & TERRAIN_MASK) == COAST; });
+}
+
+void literal_tag_inside_radius(LocCode centre, Distance radius, std::uint8_t tag) {
+  for (LocCode code = 0; code < total_no_of_tiles; ++code)
+    if (dist_tile_to_tile(code, centre) <= radius) world_flags[code] = static_cast<std::uint8_t>(world_flags[code] | tag);
+}
+
+void literal_untag_inside_radius(LocCode centre, Distance radius, std::uint8_t tag) {
+  for (LocCode code = 0; code < total_no_of_tiles; ++code)
+    if (dist_tile_to_tile(code, centre) <= radius) world_flags[code] = static_cast<std::uint8_t>(world_flags[code] & ~tag);
+}
+
+Distance literal_dist_tile_to_group(LocCode c, std::uint8_t mask, std::uint8_t value) {
+  Distance best = 0x7FFF;
+  for (LocCode i = 0; i + 1 < total_no_of_tiles; ++i) {
+    if ((world_flags[i] & mask) != value) continue;
+    const Distance d = dist_tile_to_tile(i, c);
+    if (d < best) best = d;
+  }
+  return best;
+}
+
+// ---- Random grids ----
+
+// A small generator of its own, so that the grids do not depend on the map
+// generator's random stream.
+struct Lcg {
+  std::uint32_t state;
+  std::uint32_t next() {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  }
+  std::uint32_t below(std::uint32_t n) { return next() % n; }
+};
+
+constexpr TileWord TERRAINS[] = {OCEAN, COAST, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER,
+                                 TERRAIN_7, FOREST, HILLS, MOUNTAINS, UNASSIGNED};
+
+// Blobs of land on water, so that the floods meet long winding shores, with
+// rivers and unassigned tiles sprinkled in; scratch bytes sparse and random.
+void random_grid(Lcg& rng, std::uint32_t width, std::uint32_t height) {
+  test::fresh_grid(width, height, 1);
+  const std::uint32_t land_percent = 20 + rng.below(60);
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+    TileWord word = rng.below(100) < land_percent ? TERRAINS[2 + rng.below(10)] : TERRAINS[rng.below(2)];
+    if (word != UNASSIGNED && rng.below(10) == 0) word |= RIVER;
+    world[code] = word;
+    world_flags[code] = rng.below(40) == 0 ? static_cast<std::uint8_t>(rng.next()) : 0;
+  }
+}
+
+std::vector<std::uint8_t> flags_now() { return {world_flags, world_flags + total_no_of_tiles}; }
+void restore(const std::vector<std::uint8_t>& bytes) {
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) world_flags[code] = bytes[code];
+}
+
+struct GridSize {
+  std::uint32_t width, height;
+};
+constexpr GridSize SIZES[] = {{30, 46}, {40, 52}, {50, 60}, {60, 70}, {75, 82}, {100, 96}};
+
+// Runs `fast` and `literal` from the same scratch bytes and compares the bytes
+// they leave.
+template <class Fast, class Literal>
+void expect_same_bytes(const char* what, Fast fast, Literal literal) {
+  const std::vector<std::uint8_t> start = flags_now();
+  literal();
+  const std::vector<std::uint8_t> expected = flags_now();
+  restore(start);
+  fast();
+  const std::vector<std::uint8_t> got = flags_now();
+  for (LocCode code = 0; code < total_no_of_tiles; ++code)
+    ASSERT_EQ(got[code], expected[code]) << what << ", tile " << code;
+}
+
+TEST(LiteralReference, FloodsLeaveTheSameBits) {
+  Lcg rng{12345};
+  for (const GridSize& size : SIZES) {
+    for (int round = 0; round < 12; ++round) {
+      random_grid(rng, size.width, size.height);
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " round " + std::to_string(round));
+      const std::uint8_t tag = static_cast<std::uint8_t>(1u << rng.below(8));
+      const std::uint8_t two_bits = static_cast<std::uint8_t>(tag | (1u << rng.below(8)));
+      const TtlMask ttl = rng.next() & 0x3EFF;
+      const std::uint8_t seed_mask = static_cast<std::uint8_t>(1u << rng.below(8));
+      expect_same_bytes("land", [] { tag_whole_land(); }, [] { literal_tag_whole_land(); });
+      expect_same_bytes("ocean", [&] { tag_whole_ocean(two_bits); }, [&] { literal_tag_whole_ocean(two_bits); });
+      expect_same_bytes("TTL", [&] { tag_whole_TTL(ttl, tag); }, [&] { literal_tag_whole_TTL(ttl, tag); });
+      // The seed bit may be the tag itself: tiles tagged early in the seed pass
+      // then seed in their turn.
+      expect_same_bytes("coast water", [&] { tag_whole_coast_water(seed_mask, tag); },
+                        [&] { literal_tag_whole_coast_water(seed_mask, tag); });
+      expect_same_bytes("coast water, seed is tag", [&] { tag_whole_coast_water(tag, tag); },
+                        [&] { literal_tag_whole_coast_water(tag, tag); });
+    }
+  }
+}
+
+TEST(LiteralReference, RadiusTagsLeaveTheSameBits) {
+  Lcg rng{777};
+  for (const GridSize& size : SIZES) {
+    random_grid(rng, size.width, size.height);
+    for (int round = 0; round < 60; ++round) {
+      const LocCode centre = rng.below(total_no_of_tiles);
+      // Multiples of 25 and 75 hit the row bound exactly; some radii span the grid.
+      const Distance radius = static_cast<Distance>(round % 3 == 0 ? 75 * rng.below(20) : rng.below(round % 2 ? 1000 : 12000));
+      const std::uint8_t tag = static_cast<std::uint8_t>(rng.next());
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " centre " + std::to_string(centre) +
+                   " radius " + std::to_string(radius));
+      expect_same_bytes("tag", [&] { tag_inside_radius(centre, radius, tag); },
+                        [&] { literal_tag_inside_radius(centre, radius, tag); });
+      expect_same_bytes("untag", [&] { untag_inside_radius(centre, radius, tag); },
+                        [&] { literal_untag_inside_radius(centre, radius, tag); });
+    }
+  }
+}
+
+TEST(LiteralReference, GroupDistancesAreTheSame) {
+  Lcg rng{4242};
+  for (const GridSize& size : SIZES) {
+    for (int round = 0; round < 6; ++round) {
+      random_grid(rng, size.width, size.height);
+      if (round == 1) world_flags[total_no_of_tiles - 1] |= 0x01;  // the last tile, never examined
+      const std::uint8_t mask = static_cast<std::uint8_t>(rng.next() | 0x01);
+      const std::uint8_t value = static_cast<std::uint8_t>(rng.next() & mask);
+      for (LocCode code = 0; code < total_no_of_tiles; code += 1 + rng.below(7)) {
+        for (std::uint8_t m : {mask, std::uint8_t{0x01}}) {
+          const std::uint8_t v = m == mask ? value : 0x01;
+          ASSERT_EQ(dist_tile_to_group(code, m, v), literal_dist_tile_to_group(code, m, v))
+              << size.width << "x" << size.height << " tile " << code << " pattern " << int{m} << "/" << int{v};
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace landloom
