@@ -89,11 +89,21 @@ void mark_land_mass(LocCode code) {
 constexpr std::uint32_t NO_MASS = 0xFFFFFFFF;
 unsigned batch_depth = 0;
 bool masses_ready = false;
+bool masses_usable = false;
 std::uint32_t* mass_label = nullptr;
 std::uint32_t mass_capacity = 0;
 LocCode* mass_work = nullptr;
 
+// A grid holding a reserved terrain code (8, 12, 13) is left to the literal
+// flood, which stops the run only if such a tile touches the flooded land.
 void label_land_masses() {
+  masses_ready = true;
+  masses_usable = false;
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+    const TileWord terrain = terrain_of(world[i]);
+    if (terrain == 8 || terrain == 12 || terrain == 13) return;
+  }
+  masses_usable = true;
   if (mass_capacity < total_no_of_tiles) {
     if (mass_label) ffree(mass_label);
     if (mass_work) ffree(mass_work);
@@ -117,7 +127,13 @@ void label_land_masses() {
       });
     }
   }
-  masses_ready = true;
+}
+
+// True inside a batch whose grid allows the short cuts.
+bool batch_short_cuts() {
+  if (batch_depth == 0) return false;
+  if (!masses_ready) label_land_masses();
+  return masses_usable;
 }
 
 // Inside a batch the scratch bit 0x08 is touched by nobody but the ratings,
@@ -145,7 +161,6 @@ void clear_site_bits(bool in_batch) {
 // is brought to the flooded state only when the rating ends before the city
 // area is marked (see materialise_land_mass).
 void fill_developed_in_batch(LocCode code, const city_record& city) {
-  if (!masses_ready) label_land_masses();
   const std::uint32_t own = mass_label[code];
   std::uint8_t saved[20];
   for (int i = 0; i < 20; ++i) {
@@ -208,7 +223,7 @@ std::uint16_t rate_1st_pos(LocCode code) {
 
   // Developed land: only the site's own land mass profits from improvements.
   claim_flags(SITE_BIT, WHO);
-  const bool in_batch = batch_depth > 0;
+  const bool in_batch = batch_short_cuts();
   if (!in_batch) mark_land_mass(code);
   common_mod.road_trade = TRUE_BYTE;
   common_mod.river_trade = TRUE_BYTE;

@@ -1,0 +1,228 @@
+// Site rating: terrain caps, the food and material tests, the seven-tile food
+// cap, the shore penalty, and the rating batch against the literal rating.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "positions/rating.h"
+#include "positions/rating_reference.h"
+#include "support/random.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+
+namespace landloom {
+namespace {
+
+constexpr LocCode SITE = 20 * 30 + 10;  // row 20, column 10 of the 30 x 46 grid
+
+class Rating : public testing::Test {
+ protected:
+  void SetUp() override { fill(GRASSLAND); }
+  static void fill(TileWord word) {
+    test::fresh_grid();
+    for (LocCode i = 0; i < total_no_of_tiles; ++i) world[i] = word;
+  }
+  // Sets the words of the given city-area entries of SITE.
+  static void city_entries(std::initializer_list<int> entries, TileWord word) {
+    city_record city;
+    set_city_tiles(SITE, &city);
+    for (int e : entries) world[city.loc[e]] = word;
+  }
+};
+
+TEST_F(Rating, SiteTerrainOutsideTheFourRatesZeroWithoutTouchingFlags) {
+  for (TileWord site : {DESERT, GLACIER, TERRAIN_7, FOREST, MOUNTAINS, COAST, OCEAN}) {
+    world[SITE] = site;
+    std::memset(world_flags, 0x5A, total_no_of_tiles);
+    EXPECT_EQ(rate_1st_pos(SITE), 0) << site;
+    for (LocCode i = 0; i < total_no_of_tiles; ++i) ASSERT_EQ(world_flags[i], 0x5A) << site;
+    EXPECT_EQ(flags_in_use, 0);
+  }
+}
+
+TEST_F(Rating, LittleFoodRatesZeroBeforeTheLandMassIsMarked) {
+  fill(MOUNTAINS);
+  world[SITE] = GRASSLAND;  // 3 + 0 + 0 + 0: at most 7
+  std::memset(world_flags, 0x01, total_no_of_tiles);
+  EXPECT_EQ(rate_1st_pos(SITE), 0);
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) ASSERT_EQ(world_flags[i], 0x01);
+}
+
+// All GRASSLAND without bonus: food totals 12 and 12, but no material at all.
+// The rating stops before the city area is marked, so bit 0x08 is left on
+// the site's land mass (the whole grid here).
+TEST_F(Rating, PlainGrasslandHasNoMaterial) {
+  std::vector<TileWord> before(world, world + total_no_of_tiles);
+  EXPECT_EQ(rate_1st_pos(SITE), 0);
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) ASSERT_EQ(world_flags[i], 0x08) << i;
+  EXPECT_EQ(std::vector<TileWord>(world, world + total_no_of_tiles), before);
+  EXPECT_EQ(flags_in_use, 0);
+}
+
+// Grassland with k tiles of BONUS_RESOURCE_1 (material 1 each): the material
+// total is k.  Score 24 (food) + k or 15 (material) + 24 (best four plain
+// grassland tiles 4, 0, 2); seven-tile food 3 + 7 * 4 keeps the cap.
+TEST_F(Rating, MaterialTotalCapsTheRating) {
+  struct material_case {
+    std::initializer_list<int> bonus_entries;
+    std::uint16_t rating;
+  };
+  const material_case cases[] = {{{9}, 3}, {{9, 10}, 8}, {{9, 10, 12}, 63}};
+  for (const material_case& c : cases) {
+    fill(GRASSLAND);
+    city_entries(c.bonus_entries, GRASSLAND | BONUS_RESOURCE_1);
+    EXPECT_EQ(rate_1st_pos(SITE), c.rating) << c.bonus_entries.size() << " bonus tiles";
+  }
+  // The best four tiles of the last case: four plain grassland tiles.
+  EXPECT_EQ(total.food, 16);
+  EXPECT_EQ(total.material, 0);
+  EXPECT_EQ(total.trade, 8);
+}
+
+// TUNDRA and HILLS sites are held at 10 unless the seven-tile food is low,
+// which replaces every cap by 40.  HILLS site among MOUNTAINS with three or
+// four GRASSLAND tiles: 18 + 15 + best four (21 or 24).
+TEST_F(Rating, TerrainCapAndSevenTileFood) {
+  struct cap_case {
+    TileWord site;
+    std::initializer_list<int> grass;
+    std::uint16_t rating;
+  };
+  const cap_case cases[] = {
+      {HILLS, {9, 10, 12, 13}, 10},  // seven-tile food 2 + 16 = 18: terrain cap stays
+      {TUNDRA, {9, 10, 12, 13}, 10},
+      {HILLS, {9, 10, 12}, 40},      // 2 + 12 = 14: cap 40 replaces the cap of 10
+      {GRASSLAND, {9, 10, 12}, 40},  // 3 + 12 = 15: score 61, cap 40
+  };
+  for (const cap_case& c : cases) {
+    fill(MOUNTAINS);
+    world[SITE] = c.site;
+    city_entries(c.grass, GRASSLAND);
+    EXPECT_EQ(rate_1st_pos(SITE), c.rating) << c.site << " with " << c.grass.size() << " grassland";
+  }
+  // With the grassland site and three material-1 tiles in plain grassland the
+  // result is the score, far above any cap: the low-food cap needs low food.
+  fill(GRASSLAND);
+  world[SITE] = TUNDRA;
+  city_entries({9, 10, 12}, GRASSLAND | BONUS_RESOURCE_1);
+  EXPECT_EQ(rate_1st_pos(SITE), 10);
+}
+
+// Water the city cannot use: 5 points per water tile unless a neighbour of
+// the site is water.
+TEST_F(Rating, InlandWaterPenalty) {
+  city_entries({9, 10, 12}, GRASSLAND | BONUS_RESOURCE_1);
+  city_entries({0, 1, 2}, COAST);  // none of them a neighbour
+  EXPECT_EQ(rate_1st_pos(SITE), 63 - 15);
+  EXPECT_EQ(is_coast_city, 0);
+  city_entries({2}, GRASSLAND);
+  city_entries({6}, COAST);  // NW neighbour
+  EXPECT_EQ(rate_1st_pos(SITE), 63);
+  EXPECT_EQ(is_coast_city, 0xFF);
+}
+
+// A full rating leaves bit 0x08 on the site and its city area only, claims
+// nothing, changes no tile word and gives the same result twice.
+TEST_F(Rating, RepeatableAndLeavesOnlyTheCityArea) {
+  city_entries({9, 10, 12}, GRASSLAND | BONUS_RESOURCE_1);
+  std::vector<TileWord> before(world, world + total_no_of_tiles);
+  std::memset(world_flags, 0x08, total_no_of_tiles);
+  EXPECT_EQ(rate_1st_pos(SITE), 63);
+  EXPECT_EQ(rate_1st_pos(SITE), 63);
+  city_record city;
+  set_city_tiles(SITE, &city);
+  std::vector<std::uint8_t> want(total_no_of_tiles, 0);
+  want[SITE] = 0x08;
+  for (LocCode loc : city.loc) want[loc] = 0x08;
+  EXPECT_EQ(std::vector<std::uint8_t>(world_flags, world_flags + total_no_of_tiles), want);
+  EXPECT_EQ(std::vector<TileWord>(world, world + total_no_of_tiles), before);
+  EXPECT_EQ(flags_in_use, 0);
+}
+
+TEST_F(Rating, HeldBitEndsTheRun) {
+  city_entries({9, 10, 12}, GRASSLAND | BONUS_RESOURCE_1);
+  EXPECT_EXIT(
+      {
+        std::string dir = test::make_temp_dir();
+        if (chdir(dir.c_str()) != 0) std::abort();
+        log_fp = stderr;
+        claim_flags(0x08, "test");
+        rate_1st_pos(SITE);
+      },
+      testing::ExitedWithCode(19), "rate_1st_pos: flags already in use: 0x08");
+}
+
+// Random land of every terrain (or, `lean`, only GRASSLAND and TUNDRA, where
+// many sites lack material) with bonus, river and special-resource bits and
+// COAST between; scratch bytes random (bit 0x08 included).
+void random_world(std::uint32_t width, std::uint32_t height, std::uint16_t seed, bool lean) {
+  test::fresh_grid(width, height, seed);
+  static const TileWord land[] = {GRASSLAND, GRASSLAND, GRASSLAND, PRAIRIE, PRAIRIE, TUNDRA, HILLS,
+                                  DESERT,    FOREST,    MOUNTAINS, GLACIER, TERRAIN_7};
+  const unsigned water_share = random_draw_range(20, 70);
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+    const TileWord kind = lean ? (random_draw_range(0, 3) ? GRASSLAND : TUNDRA) : land[random_draw_range(0, 11)];
+    TileWord w = random_draw_range(0, 99) < water_share ? COAST : kind;
+    if (random_draw_range(0, 9) == 0) w |= BONUS_RESOURCE_1;
+    if (random_draw_range(0, 9) == 0) w |= BONUS_RESOURCE_2;
+    if (random_draw_range(0, 7) == 0) w |= RIVER;
+    if (w != COAST && random_draw_range(0, 40) == 0) w |= SPECIAL_RESOURCE_2;
+    world[i] = w;
+    world_flags[i] = static_cast<std::uint8_t>(random_draw());
+  }
+}
+
+// The shipped rating, alone and inside a batch, against the literal one:
+// every tile of many random grids, in ascending order as the searches rate
+// them, with the same rating, best-four sums, shore flag and scratch bytes
+// after every call.
+TEST(RatingBatch, SameAsTheLiteralRatingOnRandomGrids) {
+  struct grid_case {
+    std::uint32_t width, height;
+    bool lean;
+  };
+  const grid_case grids[] = {{30, 46, false}, {31, 40, false}, {30, 46, true}};
+  for (const grid_case& g : grids) {
+    for (std::uint16_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::to_string(g.width) + "x" + std::to_string(g.height) + (g.lean ? " lean" : "") + " seed " +
+                   std::to_string(seed));
+      random_world(g.width, g.height, seed, g.lean);
+      const std::size_t n = total_no_of_tiles;
+      const std::vector<std::uint8_t> start(world_flags, world_flags + n);
+      std::vector<std::uint8_t> ref_flags(n), mine(n), want_flags(n);
+      unsigned rated = 0;
+      for (int batch = 0; batch < 2; ++batch) {
+        ref_flags = start;
+        mine = start;
+        if (batch) open_rating_batch();
+        for (LocCode t = 0; t < n; ++t) {
+          std::memcpy(world_flags, ref_flags.data(), n);
+          const std::uint16_t want = test::reference_rate_1st_pos(t);
+          const yield_triple want_total = total;
+          const std::uint8_t want_coast = is_coast_city;
+          std::memcpy(ref_flags.data(), world_flags, n);
+
+          std::memcpy(world_flags, mine.data(), n);
+          const std::uint16_t got = rate_1st_pos(t);
+          std::memcpy(mine.data(), world_flags, n);
+          ASSERT_EQ(got, want) << "tile " << t << (batch ? " in a batch" : "");
+          ASSERT_EQ(total.food, want_total.food);
+          ASSERT_EQ(total.material, want_total.material);
+          ASSERT_EQ(total.trade, want_total.trade);
+          ASSERT_EQ(is_coast_city, want_coast);
+          ASSERT_EQ(std::memcmp(mine.data(), ref_flags.data(), n), 0) << "scratch bytes after tile " << t;
+          if (want > 0) ++rated;
+        }
+        if (batch) close_rating_batch();
+      }
+      EXPECT_GT(rated, 0u);
+      EXPECT_EQ(flags_in_use, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace landloom
