@@ -3,8 +3,10 @@
 // and optionally a southern continent.  The human player starts in a harbour
 // city on the northern ice edge; the computer players start on the southern
 // land or, without it, in further northern harbours.
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "config/keys.h"
 #include "driver/run_log.h"
@@ -206,49 +208,187 @@ TileWord return_MHT(LocCode) {
   return TUNDRA;
 }
 
-// Tries every land neighbour of the ocean tile `code` as a GRASSLAND city
-// site, with coast and bonus resources as that trial leaves them, and writes
-// `word` on the best one (the first of equals).  Returns the site, or NO_TILE
-// when no neighbour rates above 0.
-LocCode set_harbor_city(LocCode code, TileWord word) {
+namespace {
+
+// Land other than glacier: the land whose waters count as coast.
+constexpr TtlMask TTL_COAST_LAND = TTL_GRASSLAND | TTL_DESERT | TTL_PRAIRIE | TTL_TUNDRA | TTL_TERRAIN_7 |
+                                   TTL_FOREST | TTL_HILLS | TTL_MOUNTAINS;
+constexpr TileWord BONUS_BITS = BONUS_RESOURCE_1 | BONUS_RESOURCE_2;
+
+// The bonus pattern of set_bonus_resources as a table: bit t of b1[code]
+// (b2[code]) is set when a tile of terrain code t at `code` gets
+// BONUS_RESOURCE_1 (BONUS_RESOURCE_2).  The pattern depends only on a tile's
+// position and terrain code, so it is read off once per grid size by laying
+// it over sixteen grids of one terrain code each.
+struct bonus_pattern_table {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint16_t> b1, b2;
+};
+bonus_pattern_table bonus_pattern;
+
+// Fills the table for the current grid size (once per size); the grid is
+// put back word for word.
+void learn_bonus_pattern() {
+  if (bonus_pattern.width == LX && bonus_pattern.height == LY && bonus_pattern.b1.size() == total_no_of_tiles)
+    return;
+  std::vector<TileWord> saved(world, world + total_no_of_tiles);
+  bonus_pattern.b1.assign(total_no_of_tiles, 0);
+  bonus_pattern.b2.assign(total_no_of_tiles, 0);
+  for (TileWord t = 0; t <= TERRAIN_MASK; ++t) {
+    for (LocCode i = 0; i < total_no_of_tiles; ++i) world[i] = t;
+    set_bonus_resources();
+    const auto bit = static_cast<std::uint16_t>(1u << t);
+    for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+      if (world[i] & BONUS_RESOURCE_1) bonus_pattern.b1[i] = static_cast<std::uint16_t>(bonus_pattern.b1[i] | bit);
+      if (world[i] & BONUS_RESOURCE_2) bonus_pattern.b2[i] = static_cast<std::uint16_t>(bonus_pattern.b2[i] | bit);
+    }
+  }
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) world[i] = saved[i];
+  bonus_pattern.width = LX;
+  bonus_pattern.height = LY;
+}
+
+// The bonus bits that set_bonus_resources gives a tile of terrain `t` at `code`.
+TileWord pattern_bonus(LocCode code, TileWord t) {
+  TileWord bits = 0;
+  if (bonus_pattern.b1[code] & (1u << t)) bits |= BONUS_RESOURCE_1;
+  if (bonus_pattern.b2[code] & (1u << t)) bits |= BONUS_RESOURCE_2;
+  return bits;
+}
+
+// Coast and bonus resources brought up to date over the whole map, as the
+// map types do after every change of the land.
+void settle_whole_map() {
+  set_ocean_and_coast();
+  set_bonus_resources();
+}
+
+// Tile words replaced by settle_tile, for putting the map back afterwards:
+// the tile itself and at most its 20 city-area tiles.
+struct tile_undo {
+  std::array<LocCode, 21> loc{};
+  std::array<TileWord, 21> word{};
+  int n = 0;
+  void keep(LocCode code) {
+    loc[n] = code;
+    word[n] = world[code];
+    ++n;
+  }
+  void restore() {
+    while (n > 0) {
+      --n;
+      world[loc[n]] = word[n];
+    }
+  }
+};
+
+// Water is COAST when land other than glacier lies in its city area, OCEAN
+// otherwise, and carries the pattern's bonus bits for that code.
+TileWord settled_water_word(LocCode code) {
+  const TileWord t = count_city_tiles(code, TTL_COAST_LAND) != 0 ? COAST : OCEAN;
+  return t | pattern_bonus(code, t);
+}
+
+// Writes `word` on `code` of a map whose coast and bonus resources are
+// settled, and leaves the map as set_ocean_and_coast and set_bonus_resources
+// over the whole map would.  Only the tile itself and the water in its city
+// area can change: coast depends on land alone, the city area is its own
+// mirror image (so those are the waters whose city area holds the tile), and
+// a bonus bit depends only on the tile's place and terrain.  `word` must not
+// carry a reserved terrain code (8, 12, 13), which the whole-map passes
+// refuse.
+void settle_tile(LocCode code, TileWord word, tile_undo& undo) {
+  const TileWord old_t = terrain_of(world[code]);
+  const TileWord new_t = terrain_of(word);
+  undo.keep(code);
+  world[code] = word & ~BONUS_BITS;
+  const bool was_coast_land = (TTL_COAST_LAND & (TtlMask{1} << old_t)) != 0;
+  const bool is_coast_land = (TTL_COAST_LAND & (TtlMask{1} << new_t)) != 0;
+  if (was_coast_land != is_coast_land) {
+    city_record city;
+    set_city_tiles(code, &city);
+    for (LocCode t : city.loc) {
+      if (!on_grid(t) || t == code || terrain_of(world[t]) > COAST) continue;
+      const TileWord settled = settled_water_word(t);
+      if (settled == world[t]) continue;
+      undo.keep(t);
+      world[t] = settled;
+    }
+  }
+  if (new_t <= COAST)
+    world[code] = settled_water_word(code);
+  else
+    world[code] |= pattern_bonus(code, new_t);
+}
+
+// Terrain codes that occur on no sound grid; the whole-map passes stop the
+// run when they meet one.
+bool is_reserved_terrain(TileWord t) { return t == 8 || t == 12 || t == 13; }
+
+// The harbour city beside `code` on a map whose coast and bonus resources are
+// settled; the map is settled again on return.  Each trial site is made
+// GRASSLAND with the coast and bonus resources that the whole-map passes
+// would give, rated, and put back word for word, so every rating sees the
+// map exactly as after those passes.
+LocCode harbor_city_on_settled_map(LocCode code, TileWord word) {
   std::uint16_t best = 0;
   LocCode site = NO_TILE;
   neighborhood_record nb;
   set_neighborhood_tiles(code, &nb);
   for (LocCode n : nb.loc) {
     if (!on_grid(n) || !is_land_tile(n)) continue;
-    TileWord saved = world[n];
-    world[n] = GRASSLAND;
-    set_ocean_and_coast();
-    set_bonus_resources();
+    tile_undo trial;
+    settle_tile(n, GRASSLAND, trial);
     std::uint16_t rating = rate_1st_pos(n);
     if (rating > best) {
       best = rating;
       site = n;
     }
-    world[n] = saved;
+    trial.restore();
   }
-  if (best == 0) {
-    set_ocean_and_coast();
-    set_bonus_resources();
-    return NO_TILE;
+  if (best == 0) return NO_TILE;
+  if (is_reserved_terrain(terrain_of(word))) {
+    // The whole-map passes end the run on such a word; leave that to them.
+    world[site] = word;
+    settle_whole_map();
+    return site;
   }
-  world[site] = word;
-  set_ocean_and_coast();
-  set_bonus_resources();
+  tile_undo written;
+  settle_tile(site, word, written);
   return site;
+}
+
+}  // namespace
+
+// Tries every land neighbour of the ocean tile `code` as a GRASSLAND city
+// site, with coast and bonus resources as that trial leaves them, and writes
+// `word` on the best one (the first of equals).  Returns the site, or NO_TILE
+// when no neighbour rates above 0; either way the map leaves with coast and
+// bonus resources set over the whole map.  Coast and bonus resources are
+// settled once, then each trial changes only the few tiles it touches.
+LocCode set_harbor_city(LocCode code, TileWord word) {
+  settle_whole_map();
+  learn_bonus_pattern();
+  return harbor_city_on_settled_map(code, word);
 }
 
 // Places the northern harbours in scan order (north to south, west to east)
 // beside open ocean marked with `ocean_bit`, each keeping starting_pos_dist
-// (bit 0x80) from the earlier ones.
+// (bit 0x80) from the earlier ones.  The map is settled once, at the first
+// trial, and kept settled by every trial after it.
 void set_northern_harbors(std::uint8_t ocean_bit) {
+  bool settled = false;
   for (unsigned h = 0; h < northern_harbors; ++h) {
     TileWord word = harbor_word(h);
     LocCode site = NO_TILE;
     for (LocCode j = 0; j < first_southern_index && site == NO_TILE; ++j) {
       if (!(world_flags[j] & ocean_bit) || (world_flags[j] & 0x80)) continue;
-      site = set_harbor_city(j, word);
+      if (!settled) {
+        settle_whole_map();
+        learn_bonus_pattern();
+        settled = true;
+      }
+      site = harbor_city_on_settled_map(j, word);
     }
     if (site == NO_TILE) {
       std::fprintf(log_fp, "could place only %u northern harbors\n", h);
