@@ -6,7 +6,7 @@ BUILD32 ?= build-m32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SEED ?=
 
-.PHONY: all build run test test32 sanitize bench fuzz fuzz-ci install-check golden clean
+.PHONY: all build run test test32 sanitize bench bench-baseline fuzz fuzz-ci install-check golden clean
 
 all: build
 
@@ -50,6 +50,17 @@ bench:
 	@cmake --build build-bench -j$(JOBS)
 	@build-bench/landloom-bench $(BENCH_ARGS)
 
+# The same, side by side with the first (literal) implementation of the
+# generator, built from commit $(BASELINE) (one run per baseline case: it is slow).
+BASELINE ?= e78c699
+bench-baseline:
+	@rm -rf build-baseline-src && mkdir -p build-baseline-src && git archive $(BASELINE) | tar -x -C build-baseline-src
+	@cmake -S build-baseline-src -B build-baseline -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_TESTS=OFF -DLANDLOOM_VIEWER=OFF >/dev/null
+	@cmake --build build-baseline --target landloom -j$(JOBS)
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF >/dev/null
+	@cmake --build build-bench -j$(JOBS)
+	@LANDLOOM_BASELINE_EXE=$(CURDIR)/build-baseline/landloom build-bench/landloom-bench $(BENCH_ARGS)
+
 # Coverage-guided fuzzing of the configuration reader and the command line
 # (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
 FUZZ_SECONDS ?= 600
@@ -67,4 +78,4 @@ golden: build
 	@tools/golden.sh make $(BUILD)/landloom tests/golden/golden.txt
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) build-asan build-bench build-fuzz run
+	rm -rf $(BUILD) $(BUILD32) build-asan build-bench build-baseline build-baseline-src build-fuzz run
