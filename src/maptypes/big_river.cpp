@@ -10,6 +10,7 @@
 #include "config/keys.h"
 #include "driver/run_log.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/growth_zones.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -62,14 +63,17 @@ void grow_land_masses(LocCode north_anchor, LocCode south_anchor, std::uint16_t 
   close_edge_zones(effective_width);
   world_flags[north_anchor] |= 0x10;
   world_flags[south_anchor] |= 0x01;
+  // Candidates: the north frontier not taken by or closed to the north, and
+  // the same for the south.
+  growth_zones zones{{0x90, 0x10}, {0x09, 0x01}};
   Truth north_active = TRUE_BYTE, south_active = TRUE_BYTE;
   while (north_active || south_active) {
     if (north_active &&
-        big_river_add_one_tile(0x10, 0x80, 0x08, basic_probability_desert, basic_probability_prairie,
+        big_river_add_one_tile(zones, 0, 0x10, 0x80, 0x08, basic_probability_desert, basic_probability_prairie,
                                basic_probability_tundra))
       north_active = FALSE_BYTE;
     if (south_active &&
-        big_river_add_one_tile(0x01, 0x08, 0x80, basic_probability_desert, basic_probability_prairie,
+        big_river_add_one_tile(zones, 1, 0x01, 0x08, 0x80, basic_probability_desert, basic_probability_prairie,
                                basic_probability_tundra))
       south_active = FALSE_BYTE;
   }
@@ -161,12 +165,22 @@ void place_starts_and_resources(LocCode north_anchor, LocCode south_anchor) {
 // the other side.
 std::uint8_t big_river_add_one_tile(std::uint8_t grow_bit, std::uint8_t own_bit, std::uint8_t other_bit,
                                     std::uint32_t desert, std::uint32_t prairie, std::uint32_t tundra) {
-  const LocCode t = draw_on_flag_pattern_match(static_cast<std::uint8_t>(grow_bit | own_bit), grow_bit);
+  growth_zones zones{{static_cast<std::uint8_t>(grow_bit | own_bit), grow_bit}};
+  return big_river_add_one_tile(zones, 0, grow_bit, own_bit, other_bit, desert, prairie, tundra);
+}
+
+// The same step with this side's candidates kept in `zones` as mass `side`
+// (pattern grow bit OR own bit, grow bit); the bits go through `zones` so
+// that the other side's candidates stay current as well.
+std::uint8_t big_river_add_one_tile(growth_zones& zones, unsigned side, std::uint8_t grow_bit, std::uint8_t own_bit,
+                                    std::uint8_t other_bit, std::uint32_t desert, std::uint32_t prairie,
+                                    std::uint32_t tundra) {
+  const LocCode t = zones.draw(side);
   if (t == NO_TILE) return TRUE_BYTE;
   world[t] = draw_island_tile(t, desert, prairie, tundra);
-  world_flags[t] |= own_bit;
-  tag_neighborhood_tiles(t, grow_bit);
-  tag_inside_radius(t, water_width, other_bit);
+  zones.set_bits(t, own_bit);
+  zones.tag_neighbourhood(t, grow_bit);
+  zones.tag_radius(t, water_width, other_bit);
   return FALSE_BYTE;
 }
 

@@ -5,6 +5,7 @@
 // and special resources inside the polar mountains.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "driver/driver.h"
 #include "driver/run_log.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/growth_zones.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -74,14 +76,15 @@ void fill_world(TileWord word) {
 // Grows continent `mask` (0x01, 0x02, 0x04 or 0x08) by one candidate tile
 // not closed to it, and closes everything within water_width of that tile to
 // the three other continents; 0xff when the continent has no candidate left.
-std::uint8_t add_one_tile(std::uint8_t mask) {
+// `zones` keeps the four continents' candidates in the order of their bits.
+std::uint8_t add_one_tile(growth_zones& zones, std::uint8_t mask) {
   const std::uint8_t closed = static_cast<std::uint8_t>(mask << 4);
-  const LocCode t = draw_on_flag_pattern_match(static_cast<std::uint8_t>(mask | closed), mask);
+  const LocCode t = zones.draw(static_cast<unsigned>(std::countr_zero(mask)));
   if (t == NO_TILE) return 0xff;
   world[t] = PRAIRIE;
-  world_flags[t] |= 0xf0;
-  tag_neighborhood_tiles(t, mask);
-  tag_inside_radius(t, water_width, static_cast<std::uint8_t>(0xf0 & ~closed));
+  zones.set_bits(t, 0xf0);
+  zones.tag_neighbourhood(t, mask);
+  zones.tag_radius(t, water_width, static_cast<std::uint8_t>(0xf0 & ~closed));
   return 0;
 }
 
@@ -113,11 +116,12 @@ void grow_four_continents() {
   claim_flags(0xff, WHO);
   clear_flags(0xff);
   for (unsigned i = 0; i < 4; ++i) world_flags[seed[i]] |= static_cast<std::uint8_t>(1u << i);
+  growth_zones zones{{0x11, 0x01}, {0x22, 0x02}, {0x44, 0x04}, {0x88, 0x08}};
   std::uint8_t pending = 0x0f;
   while (pending != 0) {
     for (unsigned i = 0; i < 4; ++i) {
       const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
-      if ((pending & bit) && add_one_tile(bit) != 0) pending &= static_cast<std::uint8_t>(~bit);
+      if ((pending & bit) && add_one_tile(zones, bit) != 0) pending &= static_cast<std::uint8_t>(~bit);
     }
   }
   release_flags(0xff, WHO);
@@ -341,6 +345,11 @@ void add_plains_starting_positions() {
 }
 
 }  // namespace
+
+// add_one_tile for continent 0 to 3, for the tests on hand-made grids.
+std::uint8_t great_plains_add_one_tile(growth_zones& zones, unsigned continent) {
+  return add_one_tile(zones, static_cast<std::uint8_t>(1u << continent));
+}
 
 // Builds the whole Great_Plains map.
 void scenario_great_plains() {

@@ -37,4 +37,16 @@ void add_glacier_tile(std::uint32_t code);
 std::uint8_t big_river_add_one_tile(std::uint8_t grow_bit, std::uint8_t own_bit, std::uint8_t other_bit,
                                     std::uint32_t desert, std::uint32_t prairie, std::uint32_t tundra);
 
+class growth_zones;
+// The same step with the candidates of both sides kept in `zones`, this side
+// being mass `side` there with the pattern (grow bit OR own bit, grow bit).
+std::uint8_t big_river_add_one_tile(growth_zones& zones, unsigned side, std::uint8_t grow_bit, std::uint8_t own_bit,
+                                    std::uint8_t other_bit, std::uint32_t desert, std::uint32_t prairie,
+                                    std::uint32_t tundra);
+// Great_Plains: grows continent `continent` (0 to 3) by one tile; `zones`
+// holds the four continents' candidates, continent i with the pattern
+// (bit i plus bit i + 4, bit i).  Returns 0xff when it has no candidate left,
+// 0 after adding one.
+std::uint8_t great_plains_add_one_tile(growth_zones& zones, unsigned continent);
+
 }  // namespace landloom

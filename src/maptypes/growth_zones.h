@@ -1,0 +1,207 @@
+// Candidate sets of land masses that grow side by side one tile at a time,
+// shared by The_big_river and Great_Plains.
+#pragma once
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "shapes/terrain_draw.h"
+#include "support/random.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+#include "world/world.h"
+
+namespace landloom {
+
+// Candidate sets of land masses that grow side by side one tile at a time
+// (The_big_river, Great_Plains).  Each mass has a scratch-byte pattern (mask,
+// value) that its candidate tiles match; the sets are kept up to date as the
+// growth sets scratch bits through this object, so that picking a candidate
+// walks counts of blocks and words of a bit set instead of scanning the grid
+// twice, and closing the tiles within a radius walks one run of tiles per row
+// instead of measuring every tile of the rows in reach.  Every pick returns
+// the tile draw_on_flag_pattern_match would return and consumes the same
+// draw, and the scratch bytes end up exactly as the grid-wide procedures
+// leave them.  Scratch bits changed behind its back (cleared above all) make
+// the sets and the record of tagged disks stale.
+class growth_zones {
+ public:
+  struct pattern {
+    std::uint8_t mask, value;
+  };
+
+  // Sets from the scratch bytes as they are now.  Grids too large for the
+  // 16-bit counts of the pattern draw use the grid-wide procedures.
+  explicit growth_zones(std::initializer_list<pattern> patterns)
+      : fast_(total_no_of_tiles <= 0xFFFF),
+        words_((total_no_of_tiles + WORD_BITS - 1) / WORD_BITS),
+        blocks_((words_ + BLOCK_WORDS - 1) / BLOCK_WORDS) {
+    for (const pattern& p : patterns) masses_.push_back(mass{p, {}, {}, {}, 0});
+    if (!fast_) return;
+    for (mass& m : masses_) {
+      m.bits.assign(words_, 0);
+      m.word_count.assign(words_, 0);
+      m.block_count.assign(blocks_, 0);
+      for (LocCode code = 0; code < total_no_of_tiles; ++code)
+        if ((world_flags[code] & m.p.mask) == m.p.value) m.flip(code, true);
+    }
+  }
+
+  // The candidate of mass j that draw_on_flag_pattern_match (mask_j,
+  // value_j) picks: the k-th match in location order for k drawn in 1 to the
+  // number of matches; NO_TILE, without a draw, when nothing matches.
+  LocCode draw(unsigned j) {
+    if (!fast_) return draw_on_flag_pattern_match(masses_[j].p.mask, masses_[j].p.value);
+    const mass& m = masses_[j];
+    if (m.count == 0) return NO_TILE;
+    std::uint32_t k = random_draw_range(1, static_cast<std::uint16_t>(m.count));
+    std::uint32_t b = 0;
+    while (m.block_count[b] < k) k -= m.block_count[b++];
+    std::uint32_t w = b * BLOCK_WORDS;
+    while (m.word_count[w] < k) k -= m.word_count[w++];
+    std::uint32_t word = m.bits[w];
+    while (--k != 0) word &= word - 1;
+    return w * WORD_BITS + static_cast<LocCode>(std::countr_zero(word));
+  }
+
+  // Number of candidates of mass j.
+  std::uint32_t count(unsigned j) const { return masses_[j].count; }
+
+  // ORs `bits` into the scratch byte of a tile on the grid.
+  void set_bits(LocCode code, std::uint8_t bits) {
+    const std::uint8_t old = world_flags[code];
+    const std::uint8_t now = static_cast<std::uint8_t>(old | bits);
+    if (now == old) return;
+    world_flags[code] = now;
+    if (!fast_) return;
+    for (mass& m : masses_) {
+      const bool was = (old & m.p.mask) == m.p.value, is = (now & m.p.mask) == m.p.value;
+      if (was != is) m.flip(code, is);
+    }
+  }
+
+  // tag_neighborhood_tiles: the centre and its neighbours on the grid.
+  void tag_neighbourhood(LocCode centre, std::uint8_t tag) {
+    set_bits(centre, tag);
+    for_each_neighbour(centre, [&](LocCode loc, TileWord) { set_bits(loc, tag); });
+  }
+
+  // tag_inside_radius: every tile at most `radius` from the centre (a tile
+  // on the grid).  A tile dy rows away and dX half tiles across (the shorter
+  // way round) is 75 * max + 25 * min away, which grows with dX, so the tiles
+  // in reach in a row are one run centred below the centre; while no distance
+  // in reach exceeds 16 bits the run's half-width follows from the radius,
+  // otherwise every tile of the rows in reach is measured.  A growing mass
+  // tags the same radius around tile after neighbouring tile: when a
+  // neighbour's whole disk already carries the tag, only the parts of each
+  // run outside the neighbour's run are visited.
+  void tag_radius(LocCode centre, Distance radius, std::uint8_t tag) {
+    const std::uint32_t y = centre / LX, reach = radius / 75u;
+    const std::uint32_t first = y > reach ? y - reach : 0;
+    const std::uint32_t last = y + reach < LY ? y + reach : LY - 1;
+    if (100u * (LX > reach ? LX : reach) > 0xFFFFu) {
+      for (LocCode code = first * LX; code < (last + 1) * LX; ++code)
+        if (dist_tile_to_tile(code, centre) <= radius) set_bits(code, tag);
+      return;
+    }
+    if (disks_.size() != total_no_of_tiles || radius != disk_radius_) {
+      disks_.assign(total_no_of_tiles, 0);
+      disk_radius_ = radius;
+      half_widths_.clear();
+      for (std::uint32_t dy = 0; dy <= reach; ++dy) half_widths_.push_back(half_width(static_cast<std::int32_t>(dy), radius));
+    }
+    const std::int32_t width = static_cast<std::int32_t>(LX);
+    const std::int32_t Xc = double_x_of(centre);
+    // A neighbour whose disk of this radius carries the tag, if any.
+    LocCode done = NO_TILE;
+    for_each_neighbour(centre, [&](LocCode loc, TileWord) {
+      if (done == NO_TILE && (disks_[loc] & tag) == tag) done = loc;
+    });
+    const std::int32_t yn = done == NO_TILE ? 0 : static_cast<std::int32_t>(done / LX);
+    // The neighbour's X relative to Xc the shorter way round (any
+    // representative would do; this one overlaps most).
+    std::int32_t delta = done == NO_TILE ? 0 : double_x_of(done) - Xc;
+    if (delta > width) delta -= 2 * width;
+    if (delta < -width) delta += 2 * width;
+    for (std::uint32_t row = first; row <= last; ++row) {
+      const LocCode base = row * LX;
+      const std::int32_t D = half_widths_[row > y ? row - y : y - row];
+      // The neighbour's run in this row, relative to Xc: [delta - Dn, delta + Dn]
+      // (Dn < 0 when its disk misses the row).
+      const std::uint32_t dyn = static_cast<std::uint32_t>(std::abs(static_cast<std::int32_t>(row) - yn));
+      const std::int32_t Dn = done == NO_TILE || dyn > reach ? -1 : half_widths_[dyn];
+      if (Dn >= width) continue;  // the whole row is tagged already
+      if (D >= width) {
+        for (LocCode code = base; code < base + LX; ++code) set_bits(code, tag);
+        continue;
+      }
+      if (Dn < 0) {
+        tag_run(base, row, Xc - D, Xc + D, tag);
+        continue;
+      }
+      // This run less the neighbour's: what lies west of it and east of it.
+      tag_run(base, row, Xc - D, Xc + std::min(D, delta - Dn - 1), tag);
+      tag_run(base, row, Xc + std::max(-D, delta + Dn + 1), Xc + D, tag);
+    }
+    disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
+  }
+
+ private:
+  static constexpr std::uint32_t WORD_BITS = 32, BLOCK_WORDS = 16;
+
+  // One mass: a bit per tile, with the number of set bits per word and per
+  // block of words, so that the k-th candidate is found in a few steps.
+  struct mass {
+    pattern p;
+    std::vector<std::uint32_t> bits;
+    std::vector<std::uint8_t> word_count;
+    std::vector<std::uint16_t> block_count;
+    std::uint32_t count;
+
+    void flip(LocCode code, bool in) {
+      const std::uint32_t w = code / WORD_BITS;
+      bits[w] ^= std::uint32_t{1} << (code % WORD_BITS);
+      const int d = in ? 1 : -1;
+      word_count[w] = static_cast<std::uint8_t>(word_count[w] + d);
+      block_count[w / BLOCK_WORDS] = static_cast<std::uint16_t>(block_count[w / BLOCK_WORDS] + d);
+      count = static_cast<std::uint32_t>(count + d);
+    }
+  };
+  static std::int32_t floor_half(std::int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+  static std::int32_t double_x_of(LocCode code) { return static_cast<std::int32_t>(2 * (code % LX) + (code / LX) % 2); }
+
+  // Largest dX within `radius` of a tile dy rows away (dy within reach):
+  // 75 * dy + 25 * dX while dX <= dy, else 75 * dX + 25 * dy.
+  static std::int32_t half_width(std::int32_t dy, std::int32_t radius) {
+    std::int32_t D = (radius - 75 * dy) / 25;
+    if (D > dy) D = (radius - 25 * dy) / 75;
+    return D;
+  }
+
+  // Tags the tiles of a row whose X = 2x + row parity lies in [from, to];
+  // the range lies within one run of fewer than 2 * LX half tiles, so each
+  // column comes up once.
+  void tag_run(LocCode base, std::uint32_t row, std::int32_t from, std::int32_t to, std::uint8_t tag) {
+    const std::int32_t width = static_cast<std::int32_t>(LX);
+    const std::int32_t p = static_cast<std::int32_t>(row % 2);
+    const std::int32_t lo = floor_half(from - p + 1), hi = floor_half(to - p);
+    for (std::int32_t x = lo; x <= hi; ++x) {
+      const std::int32_t column = x < 0 ? x + width : (x >= width ? x - width : x);
+      set_bits(base + static_cast<LocCode>(column), tag);
+    }
+  }
+
+  bool fast_;
+  std::uint32_t words_, blocks_;
+  std::vector<mass> masses_;
+  // Per tile, the tag bits its whole disk of disk_radius_ carries; the
+  // half-width of that disk's run dy rows from its centre.
+  std::vector<std::uint8_t> disks_;
+  Distance disk_radius_ = 0;
+  std::vector<std::int32_t> half_widths_;
+};
+
+}  // namespace landloom

@@ -1,0 +1,92 @@
+// Great_Plains' four-continent growth with kept candidate sets and run-wise
+// radius tags against the literal add_one_tile (pattern draw over the whole
+// grid, every tile measured for the radius): the same tiles, scratch bytes
+// and random draws after every step, on random grids and from real seeds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "config/keys.h"
+#include "maptypes/growth_reference.h"
+#include "maptypes/maptypes.h"
+#include "maptypes/growth_zones.h"
+
+namespace landloom::test {
+namespace {
+
+// add_one_tile as the map type defines it, for continent bit `mask`.
+std::uint8_t literal_add_one_tile(std::uint8_t mask) {
+  const std::uint8_t closed = static_cast<std::uint8_t>(mask << 4);
+  const LocCode t = literal_draw_on_flag_pattern_match(static_cast<std::uint8_t>(mask | closed), mask);
+  if (t == NO_TILE) return 0xff;
+  world[t] = PRAIRIE;
+  world_flags[t] |= 0xf0;
+  literal_tag_neighborhood_tiles(t, mask);
+  literal_tag_inside_radius(t, water_width, static_cast<std::uint8_t>(0xf0 & ~closed));
+  return 0;
+}
+
+// The seeds as the map type draws them: each outside `spacing` of the ones
+// before; false when fewer than four fit.
+bool literal_seeds(Distance spacing) {
+  LocCode seed[4];
+  clear_flags(0xFF);
+  for (unsigned i = 0; i < 4; ++i) {
+    seed[i] = literal_draw_on_flag_pattern_match(0x10, 0);
+    if (seed[i] == NO_TILE) return false;
+    literal_tag_inside_radius(seed[i], spacing, 0x10);
+  }
+  clear_flags(0xFF);
+  for (unsigned i = 0; i < 4; ++i) world_flags[seed[i]] |= static_cast<std::uint8_t>(1u << i);
+  return true;
+}
+
+// The continents in passes, continent 0 first, until none adds a tile or
+// `max_steps` steps are done; compared after each step.
+void compare_growth(std::uint32_t max_steps) {
+  growth_zones zones{{0x11, 0x01}, {0x22, 0x02}, {0x44, 0x04}, {0x88, 0x08}};
+  grid_state fast = grid_state::take(), literal = fast;
+  std::uint8_t pending = 0x0f;
+  for (std::uint32_t step = 0; step < max_steps && pending != 0; ++step) {
+    const unsigned i = step % 4;
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
+    if (!(pending & bit)) continue;
+    literal.put();
+    const std::uint8_t want = literal_add_one_tile(bit);
+    literal = grid_state::take();
+    fast.put();
+    const std::uint8_t got = great_plains_add_one_tile(zones, i);
+    fast = grid_state::take();
+    ASSERT_EQ(got, want) << "step " << step;
+    ASSERT_EQ(fast, literal) << "step " << step << ": " << first_difference(fast, literal);
+    if (got) pending = static_cast<std::uint8_t>(pending & ~bit);
+  }
+}
+
+TEST(GreatPlainsSpeed, ContinentGrowthMatchesTheLiteralStepByStep) {
+  const Distance widths[] = {1, 100, 150, 300, 1000, 2500, 10000};
+  std::mt19937 gen(13);
+  for (const grid_size& g : speed_grids) {
+    for (Distance w : widths) {
+      for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(grid_name(g) + " water_width " + std::to_string(w) + " start " + std::to_string(start));
+        fresh_grid(g.width, g.height, static_cast<std::uint16_t>(w + 7));
+        water_width = w;
+        if (start == 0) random_grid(gen, 0xFF, 20);
+        if (start == 1) random_grid(gen, 0x0F, 50);
+        if (start == 2) {
+          for (LocCode t = 0; t < total_no_of_tiles; ++t) world[t] = OCEAN;
+          // Seeds need room: on the small grids any spacing below the
+          // width of a row will do.
+          if (!literal_seeds(static_cast<Distance>(std::min<std::uint32_t>(w + 100, 75 * LY / 3)))) continue;
+        }
+        compare_growth(total_no_of_tiles > 2000 ? 400 : 4 * total_no_of_tiles + 8);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace landloom::test
