@@ -62,7 +62,9 @@ const std::array<LocCode, 4>& adjacent_locs(LocCode code) {
   return adjacency.adjacent[code];
 }
 
-bool is_water(LocCode code) { return is_in_TTL(code, TTL_WATER) != 0; }
+// is_in_TTL(code, TTL_WATER) and is_land_tile, inline for the flow loops.
+bool is_water(LocCode code) { return code < total_no_of_tiles && (word_TTL(world[code]) & TTL_WATER) != 0; }
+bool is_land(LocCode code) { return terrain_of(world[code]) > COAST; }
 
 int row_of(LocCode code) { return static_cast<int>(code / LX); }
 
@@ -103,6 +105,7 @@ std::vector<std::uint8_t> mark_water_tiles() {
 // (water other than the last location code), -1 in a row without any.
 struct water_rows {
   std::vector<std::uint16_t> count_before;  // LY rows of LX + 1 entries
+  std::vector<std::uint16_t> count_twice;   // LY rows of 2 LX + 1 entries: the row twice, for runs round the seam
   std::vector<std::int16_t> west, east;     // LY rows of LX entries
   std::vector<std::uint8_t> has_member;     // per row
 };
@@ -114,6 +117,7 @@ water_rows index_water_rows(const std::vector<std::uint8_t>& water) {
   rows.west.assign(total_no_of_tiles, -1);
   rows.east.assign(total_no_of_tiles, -1);
   rows.has_member.assign(LY, 0);
+  rows.count_twice.assign(static_cast<std::size_t>(LY) * (2 * width + 1), 0);
   const LocCode last = total_no_of_tiles - 1;
   std::vector<std::uint8_t> member(width);
   for (std::uint32_t y = 0; y < LY; ++y) {
@@ -124,6 +128,9 @@ water_rows index_water_rows(const std::vector<std::uint8_t>& water) {
       member[x] = (t != last && (world_flags[t] & WORK_MARK) == WORK_MARK) ? 1 : 0;
       if (member[x]) rows.has_member[y] = 1;
     }
+    std::uint16_t* twice = &rows.count_twice[static_cast<std::size_t>(y) * (2 * width + 1)];
+    for (std::uint32_t i = 0; i < 2 * width; ++i)
+      twice[i + 1] = static_cast<std::uint16_t>(twice[i] + water[y * width + i % width]);
     if (!rows.has_member[y]) continue;
     // Two rounds of the row so that the wrap is seen from every column; the
     // nearest member may be the column itself, a full round away.
@@ -200,37 +207,71 @@ std::vector<pull_ring> make_pull_rings() {
   return rings;
 }
 
-std::uint32_t water_pull_on(LocCode code, const water_rows& rows, const std::vector<pull_ring>& rings) {
-  const int y = row_of(code), X = double_x_of(code), width = static_cast<int>(LX), height = static_cast<int>(LY);
-  std::uint32_t sum = 0;
-  for (const pull_ring& ring : rings) {
-    std::uint32_t inside = 0;
-    for (int dy = 0; dy < static_cast<int>(ring.widest.size()); ++dy) {
-      const int m = ring.widest[dy];
-      if (m < 0) continue;
-      for (int side = 0; side < (dy ? 2 : 1); ++side) {
-        const int row = side ? y + dy : y - dy;
+// The rings as a flat list of row spans: row offset dy, largest dX inside,
+// weight of the ring; rows without any tile inside are left out.
+struct pull_span {
+  int dy;
+  int widest;
+  std::uint32_t weight;
+};
+
+std::vector<pull_span> make_pull_spans(const std::vector<pull_ring>& rings) {
+  std::vector<pull_span> spans;
+  for (const pull_ring& ring : rings)
+    for (int dy = 0; dy < static_cast<int>(ring.widest.size()); ++dy)
+      if (ring.widest[dy] >= 0) spans.push_back({dy, ring.widest[dy], ring.weight});
+  return spans;
+}
+
+// Lowers every land tile by the pull of the water, row by row.  Each span
+// counts the water of one row in a run of columns; moving one tile east in a
+// row moves every run one column east (its ends are halvings of X -+ m, and X
+// grows by 2), so the runs are placed once per row and then slid.  Spans that
+// take a whole row add the same for every tile of the row.  The counts are
+// read from the doubled rows so that a run round the seam is one difference.
+void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_rows& rows,
+                         const std::vector<pull_span>& spans) {
+  const int width = static_cast<int>(LX), height = static_cast<int>(LY);
+  const std::size_t stride = 2 * static_cast<std::size_t>(width) + 1;
+  struct run {
+    const std::uint16_t* twice;
+    int start;  // first column for the row's first tile, 0 ... LX - 1
+    int length;
+    std::uint32_t weight;
+  };
+  std::vector<run> runs;
+  for (int y = 0; y < height; ++y) {
+    runs.clear();
+    std::uint32_t whole_rows = 0;
+    const int X0 = y & 1;
+    for (const pull_span& span : spans) {
+      const int m = span.widest;
+      for (int side = 0; side < (span.dy ? 2 : 1); ++side) {
+        const int row = side ? y + span.dy : y - span.dy;
         if (row < 0 || row >= height) continue;
-        const std::uint16_t* before = &rows.count_before[static_cast<std::size_t>(row) * (width + 1)];
-        if (m >= width) {  // every tile of the row is inside
-          inside += before[width];
+        const std::uint16_t* twice = &rows.count_twice[static_cast<std::size_t>(row) * stride];
+        if (m >= width) {
+          whole_rows += span.weight * twice[width];
           continue;
         }
-        // Columns c with X - m <= 2c + parity <= X + m, round the wrap.
         const int parity = row & 1;
-        const int first = (X - m - parity + 2 * width + 1) / 2 - width;  // ceiling
-        const int last = (X + m - parity + 2 * width) / 2 - width;       // floor
-        const int length = last - first + 1;
-        const int start = ((first % width) + width) % width;
-        if (start + length <= width)
-          inside += static_cast<std::uint32_t>(before[start + length] - before[start]);
-        else
-          inside += static_cast<std::uint32_t>(before[width] - before[start] + before[start + length - width]);
+        const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
+        const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
+        runs.push_back({twice, first < 0 ? first + width : first, last - first + 1, span.weight});
       }
     }
-    sum += ring.weight * inside;
+    for (int x = 0; x < width; ++x) {
+      const LocCode t = static_cast<LocCode>(y * width + x);
+      if (water[t]) continue;
+      std::uint32_t sum = whole_rows;
+      for (const run& r : runs) {
+        int start = r.start + x;
+        if (start >= width) start -= width;
+        sum += r.weight * static_cast<std::uint32_t>(r.twice[start + r.length] - r.twice[start]);
+      }
+      elev[t] = static_cast<std::uint16_t>(elev[t] - sum);
+    }
   }
-  return sum;
 }
 
 // Random bumps: one draw per land tile in location order; the tile gains 3r,
@@ -268,13 +309,69 @@ void move_head_water(LocCode head, std::uint16_t visibility) {
 bool join_flowable_land(LocCode code) {
   LocCode lowest = NO_TILE;
   for (LocCode n : adjacent_locs(code)) {
-    if (!on_grid(n) || !(world_flags[n] & WORK_MARK) || !is_land_tile(n)) continue;
+    if (!on_grid(n) || !(world_flags[n] & WORK_MARK) || !is_land(n)) continue;
     if (lowest == NO_TILE || elev[n] < elev[lowest]) lowest = n;
   }
   if (lowest == NO_TILE) return false;
   if (elev[code] <= elev[lowest]) elev[code] = static_cast<std::uint16_t>(elev[lowest] + 1);
   world_flags[code] = static_cast<std::uint8_t>(world_flags[code] | WORK_MARK);
   return true;
+}
+
+// let_it_flow over a list of tiles instead of the grid.  `listed` holds, in
+// location order, every tile with water and every land tile carrying the
+// working bit; no other tile can change in a pass (a tile without water and
+// without the bit is left as it is by every step), and the heads all carry
+// the bit, so visiting the listed tiles in order does what the scans do.
+// Afterwards `listed` holds the tiles for the next pass: those listed that
+// still have water or the bit, and those the water moved into.  `queued`
+// (one byte per tile, all 0) keeps a tile from being listed twice.
+Truth let_listed_flow(std::uint16_t visibility, std::vector<LocCode>& listed, std::vector<std::uint8_t>& queued) {
+  std::uint8_t* const flags = world_flags;
+  const TileWord* const words = world;
+  for (LocCode t : listed) {
+    if (terrain_of(words[t]) <= COAST) continue;
+    flags[t] = static_cast<std::uint8_t>(quantity[t] ? flags[t] | WORK_MARK : flags[t] & ~WORK_MARK);
+  }
+  for (LocCode t : listed) {
+    if (!quantity[t] || terrain_of(words[t]) <= COAST) continue;
+    const LocCode down = flows_to(t);
+    if (down != NO_TILE) flags[down] = static_cast<std::uint8_t>(flags[down] & ~WORK_MARK);
+  }
+  std::vector<LocCode> moved_into;
+  for (LocCode t : listed) {
+    if (!(flags[t] & WORK_MARK) || terrain_of(words[t]) <= COAST) continue;
+    if (quantity[t] > visibility) flags[t] = static_cast<std::uint8_t>(flags[t] | RIVER_FLOW_MARK);
+    const LocCode down = flows_to(t);
+    if (down != NO_TILE && !is_water(down)) {
+      quantity[down] = static_cast<std::uint16_t>(quantity[down] + quantity[t]);
+      moved_into.push_back(down);
+    }
+    erosion[t] = static_cast<std::uint16_t>(erosion[t] + quantity[t]);
+    quantity[t] = 0;
+  }
+  std::size_t kept = 0;
+  for (LocCode t : listed) {
+    if (quantity[t] || ((flags[t] & WORK_MARK) && terrain_of(words[t]) > COAST)) {
+      listed[kept++] = t;
+      queued[t] = 1;
+    }
+  }
+  listed.resize(kept);
+  // The kept tiles are in order; the new ones are sorted and merged in.
+  for (LocCode t : moved_into) {
+    if (queued[t]) continue;
+    queued[t] = 1;
+    listed.push_back(t);
+  }
+  std::sort(listed.begin() + static_cast<std::ptrdiff_t>(kept), listed.end());
+  std::inplace_merge(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(kept), listed.end());
+  std::uint16_t left = 0;
+  for (LocCode t : listed) {
+    left = static_cast<std::uint16_t>(left + quantity[t]);
+    queued[t] = 0;
+  }
+  return left ? TRUE_BYTE : FALSE_BYTE;
 }
 
 bool any_water_tile() {
@@ -304,8 +401,14 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
   }
   force_flow();
   clear_flags(RIVER_FLOW_MARK | WORK_MARK);
+  // The passes of let_it_flow, each over the tiles it can change: at first
+  // the tiles with rain (no tile carries the working bit now).
+  std::vector<LocCode> listed;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    if (quantity[t]) listed.push_back(t);
+  std::vector<std::uint8_t> queued(total_no_of_tiles, 0);
   for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
-    if (!let_it_flow(request->visibility)) break;
+    if (!let_listed_flow(request->visibility, listed, queued)) break;
   for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
 }
 
@@ -333,9 +436,7 @@ void generate_elevation() {
   const water_rows rows = index_water_rows(water);
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, rows) / 10);
-  const std::vector<pull_ring> rings = make_pull_rings();
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (!water[t]) elev[t] = static_cast<std::uint16_t>(elev[t] - water_pull_on(t, rows, rings));
+  subtract_water_pull(water, rows, make_pull_spans(make_pull_rings()));
   add_noise();
   log_with_timestamp("Hight profile done");
   log_with_timestamp("Exit generate_elevation");
@@ -351,7 +452,7 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
   std::vector<LocCode> chain;
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
     LocCode at = t;
-    while (state[at] == UNKNOWN && is_land_tile(at)) {
+    while (state[at] == UNKNOWN && is_land(at)) {
       chain.push_back(at);
       at = flows_to(at);
       if (at == NO_TILE) break;
@@ -396,22 +497,23 @@ void force_flow() {
 // water exceeds the visibility.  True while water is left anywhere (by the
 // 16-bit sum of quantity).
 Truth let_it_flow(std::uint16_t visibility) {
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (!is_land_tile(t)) continue;
-    if (quantity[t])
-      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | WORK_MARK);
-    else
-      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] & ~WORK_MARK);
+  const std::uint32_t tiles = total_no_of_tiles;
+  std::uint8_t* const flags = world_flags;
+  const TileWord* const words = world;
+  const std::uint16_t* const water = quantity;
+  for (LocCode t = 0; t < tiles; ++t) {
+    if (terrain_of(words[t]) <= COAST) continue;
+    flags[t] = static_cast<std::uint8_t>(water[t] ? flags[t] | WORK_MARK : flags[t] & ~WORK_MARK);
   }
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (!quantity[t] || !is_land_tile(t)) continue;
+  for (LocCode t = 0; t < tiles; ++t) {
+    if (!water[t] || terrain_of(words[t]) <= COAST) continue;
     const LocCode down = flows_to(t);
-    if (down != NO_TILE) world_flags[down] = static_cast<std::uint8_t>(world_flags[down] & ~WORK_MARK);
+    if (down != NO_TILE) flags[down] = static_cast<std::uint8_t>(flags[down] & ~WORK_MARK);
   }
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if ((world_flags[t] & WORK_MARK) && is_land_tile(t)) move_head_water(t, visibility);
+  for (LocCode t = 0; t < tiles; ++t)
+    if ((flags[t] & WORK_MARK) && terrain_of(words[t]) > COAST) move_head_water(t, visibility);
   std::uint16_t left = 0;
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) left = static_cast<std::uint16_t>(left + quantity[t]);
+  for (LocCode t = 0; t < tiles; ++t) left = static_cast<std::uint16_t>(left + water[t]);
   return left ? TRUE_BYTE : FALSE_BYTE;
 }
 

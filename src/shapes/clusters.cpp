@@ -8,7 +8,10 @@
 #include <array>
 #include <cstdio>
 #include <algorithm>
-#include <functional>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "config/keys.h"
 #include "driver/run_log.h"
@@ -32,23 +35,37 @@ constexpr std::array<std::uint8_t, 7> COUNT_VALUES = {
     0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
 };
 
-// Zone sweep storage for the largest grid: one distance per tile and a heap
-// of pending (distance << 16 | location code) keys; every tile enters the heap
-// at most once as a seed and once per improvement through one of its eight
-// neighbours.
+// Zone sweep storage for the largest grid: one distance per tile, and the
+// pending tiles in four buckets by distance.  Every step costs 100 or 150, so
+// all distances are multiples of 50 and a tile waits at most three such units
+// ahead of the one being worked: bucket (d / 50) % 4 holds the tiles at
+// distance d.  Every tile enters a bucket at most once as a seed and once per
+// improvement through one of its eight neighbours.
 constexpr std::uint32_t MAX_ZONE_TILES = 9600;
 std::array<Distance, MAX_ZONE_TILES> group_distance;
-std::array<std::uint32_t, 9 * MAX_ZONE_TILES> sweep_heap;
-std::uint32_t sweep_heap_size = 0;
+std::array<std::vector<LocCode>, 4> sweep_buckets;
+// Every tile the sweep gave a distance below its limit (seeds included, some
+// more than once): the only tiles that can fall inside a zone of at most
+// 0x7FFF.
+std::vector<LocCode> sweep_reached;
 
-void sweep_push(Distance d, LocCode code) {
-  sweep_heap[sweep_heap_size++] = (static_cast<std::uint32_t>(d) << 16) | code;
-  std::push_heap(sweep_heap.begin(), sweep_heap.begin() + sweep_heap_size, std::greater<>());
-}
-
-std::uint32_t sweep_pop() {
-  std::pop_heap(sweep_heap.begin(), sweep_heap.begin() + sweep_heap_size, std::greater<>());
-  return sweep_heap[--sweep_heap_size];
+// Puts every tile before the last one whose scratch byte matches the pattern
+// into the first bucket, in location order, sixteen bytes tested at once.
+void collect_group(std::uint8_t mask, std::uint8_t value) {
+  const std::uint8_t* const flags = world_flags;
+  const std::uint32_t end = total_no_of_tiles - 1;  // the last tile is never a member
+  std::vector<LocCode>& bucket = sweep_buckets[0];
+  LocCode i = 0;
+#if defined(__SSE2__)
+  const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));
+  for (; i + 16 <= end; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + i));
+    std::uint32_t hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, m), v)));
+    for (; hits != 0; hits &= hits - 1) bucket.push_back(i + static_cast<LocCode>(__builtin_ctz(hits)));
+  }
+#endif
+  for (; i < end; ++i)
+    if ((flags[i] & mask) == value) bucket.push_back(i);
 }
 
 // Fills group_distance with the distance of every tile to the nearest group
@@ -60,27 +77,38 @@ std::uint32_t sweep_pop() {
 // at `limit`: tiles at that distance or farther keep a value of at least
 // `limit` (their exact distance, or 0x7FFF), which is all the zones ask.
 void sweep_group_distances(std::uint8_t mask, std::uint8_t value, std::uint32_t limit) {
-  std::fill(group_distance.begin(), group_distance.begin() + total_no_of_tiles, Distance{0x7FFF});
-  sweep_heap_size = 0;
-  for (LocCode i = 0; i + 1 < total_no_of_tiles; ++i) {
-    if ((world_flags[i] & mask) != value) continue;
-    group_distance[i] = 0;
-    sweep_push(0, i);
-  }
-  while (sweep_heap_size != 0) {
-    std::uint32_t key = sweep_pop();
-    Distance d = static_cast<Distance>(key >> 16);
-    LocCode code = key & 0xFFFF;
-    if (d > group_distance[code]) continue;
-    neighborhood_record nb;
-    set_neighborhood_tiles(code, &nb);
-    for (int k = 0; k < 8; ++k) {
-      if (!on_grid(nb.loc[k])) continue;
-      const std::uint32_t next = d + ((k & 1) ? 100u : 150u);
-      if (next >= limit || next >= group_distance[nb.loc[k]]) continue;
-      group_distance[nb.loc[k]] = static_cast<Distance>(next);
-      sweep_push(static_cast<Distance>(next), nb.loc[k]);
+  const std::uint32_t tiles = total_no_of_tiles;
+  Distance* const dist = group_distance.data();
+  std::fill(dist, dist + tiles, Distance{0x7FFF});
+  for (auto& bucket : sweep_buckets) bucket.clear();
+  sweep_reached.clear();
+  if (tiles != 0) collect_group(mask, value);
+  for (LocCode i : sweep_buckets[0]) dist[i] = 0;
+  std::uint32_t pending = static_cast<std::uint32_t>(sweep_buckets[0].size());
+  sweep_reached = sweep_buckets[0];
+  const LocCode* const table = neighbour_table();
+  // Buckets are worked in order of distance; a tile whose distance has
+  // improved since it was put in a bucket is passed over there.
+  for (std::uint32_t d = 0; pending != 0; d += 50) {
+    std::vector<LocCode>& bucket = sweep_buckets[(d / 50) % 4];
+    // Steps of 100 and 150 land in other buckets, so this one only shrinks.
+    for (std::size_t at = 0; at < bucket.size(); ++at) {
+      const LocCode code = bucket[at];
+      if (dist[code] != d) continue;
+      const LocCode* nb = table + 8 * std::size_t{code};
+      for (int k = 0; k < 8; ++k) {
+        const LocCode n = nb[k];
+        if (n >= tiles) continue;
+        const std::uint32_t next = d + ((k & 1) ? 100u : 150u);
+        if (next >= limit || next >= dist[n]) continue;
+        dist[n] = static_cast<Distance>(next);
+        sweep_buckets[(next / 50) % 4].push_back(n);
+        sweep_reached.push_back(n);
+        ++pending;
+      }
     }
+    pending -= static_cast<std::uint32_t>(bucket.size());
+    bucket.clear();
   }
 }
 
@@ -207,9 +235,21 @@ void mark_zones(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, 
     return;
   }
   sweep_group_distances(mask, value, std::max<std::uint32_t>(zone1_dist, zone2_dist));
-  for (LocCode j = 0; j + 1 < total_no_of_tiles; ++j) {
-    if (group_distance[j] < zone1_dist) world_flags[j] |= zone1_mask;
-    if (group_distance[j] < zone2_dist) world_flags[j] |= zone2_mask;
+  std::uint8_t* const flags = world_flags;
+  const std::uint32_t tiles = total_no_of_tiles;
+  if (zone1_dist <= 0x7FFF && zone2_dist <= 0x7FFF && sweep_reached.size() < tiles / 2) {
+    // Tiles the sweep never reached keep 0x7FFF, outside both zones; a small
+    // group with small zones reaches few tiles.
+    for (LocCode j : sweep_reached) {
+      if (j + 1 >= tiles) continue;
+      const Distance d = group_distance[j];
+      flags[j] = static_cast<std::uint8_t>(flags[j] | (d < zone1_dist ? zone1_mask : 0) | (d < zone2_dist ? zone2_mask : 0));
+    }
+    return;
+  }
+  for (LocCode j = 0; j + 1 < tiles; ++j) {
+    const Distance d = group_distance[j];
+    flags[j] = static_cast<std::uint8_t>(flags[j] | (d < zone1_dist ? zone1_mask : 0) | (d < zone2_dist ? zone2_mask : 0));
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "config/keys.h"
 #include "driver/run_log.h"
@@ -105,6 +109,69 @@ std::uint32_t matches_in_chunk(LocCode first, std::uint8_t mask, std::uint8_t va
   return static_cast<std::uint32_t>(((zero_tops >> 7) * ONES) >> 56);
 }
 
+// The pattern search works on blocks of scratch bytes: one pass counts the
+// matches of every block, then the k-th match is found in its block alone.
+constexpr std::uint32_t BLOCK = 256;
+std::vector<std::uint16_t> block_matches;
+
+#if defined(__SSE2__)
+// Matches among the 16 bytes from `first`, as a bit per byte.
+std::uint32_t match_bits16(const std::uint8_t* first, __m128i mask, __m128i value) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, mask), value)));
+}
+
+// Matches in a whole block of BLOCK bytes from `first`: per byte lane the
+// compare gives -1 for a match, 16 lanes of at most 16 matches are added up
+// at the end.
+std::uint32_t matches_in_block(const std::uint8_t* first, __m128i mask, __m128i value) {
+  __m128i lanes = _mm_setzero_si128();
+  for (std::uint32_t i = 0; i < BLOCK; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
+    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_and_si128(bytes, mask), value));
+  }
+  const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+#endif
+
+// Matches among `length` bytes from `first` (a block, or the grid's last
+// partial block).
+std::uint32_t matches_in_run(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value) {
+#if defined(__SSE2__)
+  if (length == BLOCK)
+    return matches_in_block(world_flags + first, _mm_set1_epi8(static_cast<char>(mask)),
+                            _mm_set1_epi8(static_cast<char>(value)));
+#endif
+  std::uint32_t count = 0, i = 0;
+  for (; i + 8 <= length; i += 8) count += matches_in_chunk(first + i, mask, value);
+  for (; i < length; ++i) count += (world_flags[first + i] & mask) == value;
+  return count;
+}
+
+// Location of the k-th match (k >= 1) among `length` bytes from `first`,
+// which hold at least k matches.
+LocCode kth_match_in_run(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value, std::uint32_t k) {
+  std::uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));
+  for (; i + 16 <= length; i += 16) {
+    std::uint32_t bits = match_bits16(world_flags + first + i, m, v);
+    std::uint32_t here = 0;
+    for (std::uint32_t b = bits; b != 0; b &= b - 1) ++here;
+    if (here < k) {
+      k -= here;
+      continue;
+    }
+    for (; --k != 0;) bits &= bits - 1;
+    return first + i + static_cast<LocCode>(__builtin_ctz(bits));
+  }
+#endif
+  for (; i < length; ++i)
+    if ((world_flags[first + i] & mask) == value && --k == 0) return first + i;
+  return NO_TILE;
+}
+
 }  // namespace
 
 // Turns weights into cumulative thresholds on the scale 0 to 32767, each
@@ -176,23 +243,29 @@ std::uint32_t draw_island_tile(LocCode code, std::uint32_t desert, std::uint32_t
 // Every builder calls this once per placed tile, so both scans go eight
 // scratch bytes at a time.
 LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value) {
-  const std::uint32_t chunks = total_no_of_tiles / 8;
-  std::uint16_t count = 0;
-  for (std::uint32_t i = 0; i < chunks; ++i)
-    count = static_cast<std::uint16_t>(count + matches_in_chunk(i * 8, mask, value));
-  for (LocCode code = chunks * 8; code < total_no_of_tiles; ++code)
-    if ((world_flags[code] & mask) == value) count = static_cast<std::uint16_t>(count + 1);
-  if (count == 0) return NO_TILE;
-  std::uint16_t k = random_draw_range(1, count);
-  LocCode code = 0;
-  for (std::uint32_t i = 0; i < chunks; ++i, code += 8) {
-    const std::uint32_t here = matches_in_chunk(code, mask, value);
-    if (here >= k) break;
-    k = static_cast<std::uint16_t>(k - here);
+  const std::uint32_t tiles = total_no_of_tiles;
+  const std::uint32_t blocks = (tiles + BLOCK - 1) / BLOCK;
+  if (block_matches.size() < blocks) block_matches.resize(blocks);
+  std::uint32_t total = 0;
+  for (std::uint32_t b = 0; b < blocks; ++b) {
+    const LocCode first = b * BLOCK;
+    const std::uint32_t here = matches_in_run(first, tiles - first < BLOCK ? tiles - first : BLOCK, mask, value);
+    block_matches[b] = static_cast<std::uint16_t>(here);
+    total += here;
   }
-  for (; code < total_no_of_tiles; ++code) {
-    if ((world_flags[code] & mask) != value) continue;
-    if (--k == 0) return code;
+  // The count is 16 bits wide, as the draw range is.
+  const std::uint16_t count = static_cast<std::uint16_t>(total);
+  if (count == 0) return NO_TILE;
+  std::uint32_t k = random_draw_range(1, count);
+  for (std::uint32_t b = 0; b < blocks; ++b) {
+    if (block_matches[b] < k) {
+      k -= block_matches[b];
+      continue;
+    }
+    const LocCode first = b * BLOCK;
+    const LocCode found = kth_match_in_run(first, tiles - first < BLOCK ? tiles - first : BLOCK, mask, value, k);
+    if (found != NO_TILE) return found;
+    break;
   }
   std::fprintf(log_fp, "draw_on_flag_pattern_match: unexp. error\n");
   landloom_exit();

@@ -1,6 +1,9 @@
 #include "world/flags.h"
 
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/debug.h"
 #include "driver/run_log.h"
@@ -19,7 +22,7 @@ bool matches(LocCode code, std::uint8_t mask, std::uint8_t value) { return (worl
 // TTL_OFF_MAP, entries on the grid by the TTL bits of their tile word.
 bool entry_counts(LocCode loc, TileWord word, TtlMask mask) {
   if (loc >= total_no_of_tiles) return (mask & TTL_OFF_MAP) != 0;
-  return (tile2TTL(word) & mask) != 0;
+  return (word_TTL(word) & mask) != 0;
 }
 
 // Whole-pass flood: every tile of the class that touches a tagged tile gets the
@@ -46,6 +49,26 @@ void flood_by_passes(std::uint8_t tag, InClass in_class) {
 constexpr std::uint32_t MAX_TILES = 9600;
 LocCode flood_work_list[MAX_TILES];
 
+// Puts every tile carrying some bit of `tag` on the work list, in location
+// order; returns how many.  Most bytes are clear, so sixteen are tested at once.
+std::uint32_t collect_tagged(std::uint8_t tag) {
+  const std::uint8_t* const flags = world_flags;
+  const std::uint32_t tiles = total_no_of_tiles;
+  std::uint32_t tail = 0;
+  LocCode code = 0;
+#if defined(__SSE2__)
+  const __m128i bits = _mm_set1_epi8(static_cast<char>(tag)), zero = _mm_setzero_si128();
+  for (; code + 16 <= tiles; code += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + code));
+    std::uint32_t hits = ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, bits), zero))) & 0xFFFFu;
+    for (; hits != 0; hits &= hits - 1) flood_work_list[tail++] = code + static_cast<LocCode>(__builtin_ctz(hits));
+  }
+#endif
+  for (; code < tiles; ++code)
+    if (flags[code] & tag) flood_work_list[tail++] = code;
+  return tail;
+}
+
 // The same flood with a work list: every tagged tile is looked at once, so the
 // cost is one neighbour list per tile reached instead of one pass per step of
 // the longest chain.  The tiles reached are those connected to a seed through
@@ -54,47 +77,67 @@ LocCode flood_work_list[MAX_TILES];
 // a seed and is never changed, as in the passes.
 template <class InClass>
 void flood_by_work_list(std::uint8_t tag, InClass in_class) {
-  if (total_no_of_tiles > MAX_TILES) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  if (tiles > MAX_TILES) {
     flood_by_passes(tag, in_class);
     return;
   }
-  std::uint32_t head = 0, tail = 0;
-  for (LocCode code = 0; code < total_no_of_tiles; ++code)
-    if (world_flags[code] & tag) flood_work_list[tail++] = code;
+  std::uint8_t* const flags = world_flags;
+  const LocCode* const table = neighbour_table();
+  std::uint32_t head = 0, tail = collect_tagged(tag);
   while (head < tail) {
-    const LocCode code = flood_work_list[head++];
-    for_each_neighbour(code, [&](LocCode nb, TileWord) {
-      if (in_class(nb) && !(world_flags[nb] & tag)) {
-        world_flags[nb] = static_cast<std::uint8_t>(world_flags[nb] | tag);
-        flood_work_list[tail++] = nb;
-      }
-    });
+    const LocCode* nb = table + 8 * std::size_t{flood_work_list[head++]};
+    for (int i = 0; i < 8; ++i) {
+      const LocCode n = nb[i];
+      if (n >= tiles || (flags[n] & tag) || !in_class(n)) continue;
+      flags[n] = static_cast<std::uint8_t>(flags[n] | tag);
+      flood_work_list[tail++] = n;
+    }
   }
 }
 
-// Class of every tile for a flood by TTL, worked out once per flood.
-std::uint8_t flood_class[MAX_TILES];
-
-// Flood over the tiles of a TTL.  On a sound grid the class of every tile is
-// worked out first and the flood runs by work list.  A tile with a reserved
-// terrain code stops the run as soon as the classification meets it, and which
-// such tile is met first depends on the order of visits; so when the grid holds
-// one, the flood takes the passes and stops exactly where they stop.
+// Flood over the tiles of a TTL, by work list with the class of each tile
+// read from a table of the 32 combinations of terrain code and river bit.
+// The passes classify every neighbour of every tagged tile, and a reserved
+// terrain code among them stops the run, at a tile that depends on their
+// order of visits.  So the work list, too, classifies every neighbour of each
+// tile it takes; on meeting a reserved code it takes back the tags it has set
+// and leaves the flood to the passes, which stop exactly where they stop.
 void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
   auto in_TTL = [mask](LocCode code) { return is_in_TTL(code, mask) != 0; };
-  if (total_no_of_tiles > MAX_TILES) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  if (tiles > MAX_TILES) {
     flood_by_passes(tag, in_TTL);
     return;
   }
-  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
-    const TileWord terrain = terrain_of(world[code]);
-    if (terrain == 8 || terrain == 12 || terrain == 13) {
-      flood_by_passes(tag, in_TTL);
-      return;
-    }
-    flood_class[code] = (tile2TTL(world[code]) & mask) != 0;
+  std::uint8_t by_word[32];  // 1 in the TTL, 0 not, 2 a reserved code
+  for (std::uint32_t i = 0; i < 32; ++i) {
+    const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
+    by_word[i] = ttl == 0 ? 2 : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
   }
-  flood_by_work_list(tag, [](LocCode code) { return flood_class[code] != 0; });
+  const TileWord* const words = world;
+  std::uint8_t* const flags = world_flags;
+  const LocCode* const table = neighbour_table();
+  const std::uint32_t seeds = collect_tagged(tag);
+  std::uint32_t head = 0, tail = seeds;
+  while (head < tail) {
+    const LocCode* nb = table + 8 * std::size_t{flood_work_list[head++]};
+    for (int i = 0; i < 8; ++i) {
+      const LocCode n = nb[i];
+      if (n >= tiles) continue;
+      const TileWord word = words[n];
+      const std::uint8_t in_class = by_word[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
+      if (in_class == 2) {
+        for (std::uint32_t j = seeds; j < tail; ++j)
+          flags[flood_work_list[j]] = static_cast<std::uint8_t>(flags[flood_work_list[j]] & ~tag);
+        flood_by_passes(tag, in_TTL);
+        return;
+      }
+      if (!in_class || (flags[n] & tag)) continue;
+      flags[n] = static_cast<std::uint8_t>(flags[n] | tag);
+      flood_work_list[tail++] = n;
+    }
+  }
 }
 
 // First and last row (clamped to the grid) that can hold a tile within
@@ -109,6 +152,58 @@ void rows_within(LocCode centre, std::uint32_t radius, std::uint32_t& first, std
   const std::uint32_t y = centre / LX, reach = radius / 75;
   first = y > reach ? y - reach : 0;
   last = y + reach < LY ? y + reach : LY - 1;
+}
+
+// The tiles within `radius` of a centre on the grid, as runs of scratch bytes
+// handed to `apply` (first byte, length), row by row.  In a row dy away the
+// distance 75 * max(dX, dy) + 25 * min(dX, dy) only grows with the offset dX
+// (half tiles, taken the shorter way round), so the row's tiles inside are
+// those with dX up to the largest inside, one run or two at the seam.
+// Returns false, having done nothing, for a centre off the grid or a grid so
+// wide that the 16-bit distance could wrap; the caller then measures every
+// tile.
+template <class Apply>
+bool for_each_run_within(LocCode centre, Distance radius, Apply apply) {
+  const std::uint32_t width = LX, height = LY;
+  if (centre >= total_no_of_tiles || 100u * (width > height ? width : height) > 0xFFFFu) return false;
+  std::uint32_t first, last;
+  rows_within(centre, radius, first, last);
+  const std::int32_t y = static_cast<std::int32_t>(centre / width);
+  const std::int32_t X = static_cast<std::int32_t>(2 * (centre % width)) + (y & 1);
+  const std::int32_t w = static_cast<std::int32_t>(width);
+  std::uint8_t* const flags = world_flags;
+  for (std::uint32_t row = first; row <= last; ++row) {
+    const std::int32_t dy = static_cast<std::int32_t>(row) > y ? static_cast<std::int32_t>(row) - y : y - static_cast<std::int32_t>(row);
+    // Largest dX (0 ... LX) whose distance is inside; -1 when none is.
+    std::int32_t m = -1;
+    while (m < w) {
+      const std::int32_t next = m + 1;
+      const std::int32_t longer = next > dy ? next : dy, shorter = next > dy ? dy : next;
+      if (75 * longer + 25 * shorter > radius) break;
+      m = next;
+    }
+    if (m < 0) continue;
+    std::uint8_t* const line = flags + std::size_t{row} * width;
+    if (m >= w) {  // every tile of the row
+      apply(line, width);
+      continue;
+    }
+    // Columns c with X - m <= 2c + parity <= X + m, round the seam; the range
+    // is shorter than the row since m < LX.
+    const std::int32_t parity = static_cast<std::int32_t>(row & 1);
+    const std::int32_t lo = (X - m - parity + 2 * w + 1) / 2 - w;  // ceiling
+    const std::int32_t hi = (X + m - parity + 2 * w) / 2 - w;       // floor
+    const std::int32_t length = hi - lo + 1;
+    if (length <= 0) continue;
+    const std::int32_t start = ((lo % w) + w) % w;
+    if (start + length <= w) {
+      apply(line + start, static_cast<std::uint32_t>(length));
+    } else {
+      apply(line + start, static_cast<std::uint32_t>(w - start));
+      apply(line, static_cast<std::uint32_t>(start + length - w));
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -135,19 +230,24 @@ void release_flags(std::uint8_t bits, const char* who) {
 
 // Clears the mask bits on every tile.
 void clear_flags(std::uint8_t mask) {
-  for (LocCode code = 0; code < total_no_of_tiles; ++code)
-    world_flags[code] = static_cast<std::uint8_t>(world_flags[code] & ~mask);
+  std::uint8_t* const flags = world_flags;
+  const std::uint32_t tiles = total_no_of_tiles;
+  const std::uint8_t keep = static_cast<std::uint8_t>(~mask);
+  for (LocCode code = 0; code < tiles; ++code) flags[code] = static_cast<std::uint8_t>(flags[code] & keep);
 }
 
 // Sets the tag bits and clears the untag bits on every tile matching the
 // pattern; returns the number of matching tiles.
 std::uint32_t tag_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value, std::uint8_t tag_mask,
                                         std::uint8_t untag_mask) {
+  std::uint8_t* const flags = world_flags;
+  const std::uint32_t tiles = total_no_of_tiles;
   std::uint32_t count = 0;
-  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
-    if (!matches(code, mask, value)) continue;
-    world_flags[code] = static_cast<std::uint8_t>((world_flags[code] | tag_mask) & ~untag_mask);
-    ++count;
+  for (LocCode code = 0; code < tiles; ++code) {
+    const std::uint8_t byte = flags[code];
+    const bool hit = (byte & mask) == value;
+    flags[code] = hit ? static_cast<std::uint8_t>((byte | tag_mask) & ~untag_mask) : byte;
+    count += hit;
   }
   return count;
 }
@@ -155,6 +255,10 @@ std::uint32_t tag_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value, s
 // Sets the tag on every tile within `radius` of the centre (inclusive).  Only
 // the rows close enough to hold such a tile are measured.
 void tag_inside_radius(LocCode centre, Distance radius, std::uint8_t tag) {
+  if (for_each_run_within(centre, radius, [tag](std::uint8_t* first, std::uint32_t length) {
+        for (std::uint32_t i = 0; i < length; ++i) first[i] = static_cast<std::uint8_t>(first[i] | tag);
+      }))
+    return;
   std::uint32_t first, last;
   rows_within(centre, radius, first, last);
   for (LocCode code = first * LX; code < (last + 1) * LX; ++code)
@@ -163,6 +267,11 @@ void tag_inside_radius(LocCode centre, Distance radius, std::uint8_t tag) {
 
 // Clears the tag on every tile within `radius` of the centre (inclusive).
 void untag_inside_radius(LocCode centre, Distance radius, std::uint8_t tag) {
+  const std::uint8_t keep = static_cast<std::uint8_t>(~tag);
+  if (for_each_run_within(centre, radius, [keep](std::uint8_t* first, std::uint32_t length) {
+        for (std::uint32_t i = 0; i < length; ++i) first[i] = static_cast<std::uint8_t>(first[i] & keep);
+      }))
+    return;
   std::uint32_t first, last;
   rows_within(centre, radius, first, last);
   for (LocCode code = first * LX; code < (last + 1) * LX; ++code)
@@ -209,6 +318,32 @@ std::uint8_t count_neighborhood_tiles(LocCode centre, TtlMask mask) {
 
 // Number of the twenty city-area tiles in the TTL (off-grid ones under TTL_OFF_MAP).
 std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
+  if (centre < total_no_of_tiles && city_area_inside(centre)) {
+    // Well inside the grid: the entries at fixed offsets, all on the grid,
+    // each counted by a table of the 32 combinations of terrain code and
+    // river bit for the mask (kept while callers repeat the mask).
+    static TtlMask table_mask = 0;
+    static std::uint8_t counts[32] = {};  // 1 in the mask, 0 not, 2 a reserved code
+    static bool table_made = false;
+    if (!table_made || table_mask != mask) {
+      for (std::uint32_t i = 0; i < 32; ++i) {
+        const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
+        counts[i] = ttl == 0 ? 2 : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
+      }
+      table_mask = mask;
+      table_made = true;
+    }
+    const std::int32_t* offsets = city_offset_table((centre / LX) & 1);
+    const TileWord* const around = world + centre;
+    std::uint32_t count = 0;
+    for (int i = 0; i < 20; ++i) {
+      const TileWord word = around[offsets[i]];
+      const std::uint8_t hit = counts[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
+      if (hit == 2) tile2TTL(word);  // a reserved code stops the run
+      count += hit;
+    }
+    return static_cast<std::uint8_t>(count);
+  }
   city_record city;
   set_city_tiles(centre, &city);
   std::uint8_t count = 0;

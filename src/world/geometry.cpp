@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "driver/debug.h"
 #include "support/process_exit.h"
@@ -79,10 +80,73 @@ neighborhood_record* set_neighborhood_tiles(LocCode code, neighborhood_record* r
   return record;
 }
 
+// Offsets of the city-area entries from a tile whose area lies inside the
+// grid.  Entry (dX, dy) lands in column (X + dX - row parity) / 2 of row
+// y + dy, an exact halving, so the column moves by (p + dX - q) / 2 with p and
+// q the parities of the two rows.
+void city_offsets(std::uint32_t row_parity, std::int32_t offsets[20]) {
+  const std::int32_t p = static_cast<std::int32_t>(row_parity & 1), width = static_cast<std::int32_t>(LX);
+  for (std::size_t i = 0; i < CITY_OFFSETS.size(); ++i) {
+    const std::int32_t q = (p + CITY_OFFSETS[i].dy) & 1;
+    offsets[i] = (p + CITY_OFFSETS[i].dX - q) / 2 + CITY_OFFSETS[i].dy * width;
+  }
+}
+
+namespace {
+
+// Neighbour table of the grid size it was made for.
+struct neighbour_cache {
+  std::uint32_t width = 0, height = 0;
+  std::vector<LocCode> locs;
+};
+neighbour_cache neighbours;
+
+// City offsets for both row parities, for the grid width they were made for.
+struct city_offset_cache {
+  std::uint32_t width = 0;
+  std::int32_t offsets[2][20];
+};
+city_offset_cache city_deltas;
+
+}  // namespace
+
+const std::int32_t* city_offset_table(std::uint32_t row_parity) {
+  if (city_deltas.width != LX) {
+    city_offsets(0, city_deltas.offsets[0]);
+    city_offsets(1, city_deltas.offsets[1]);
+    city_deltas.width = LX;
+  }
+  return city_deltas.offsets[row_parity & 1];
+}
+
+const LocCode* neighbour_table() {
+  if (neighbours.width != LX || neighbours.height != LY || neighbours.locs.size() != 8 * std::size_t{total_no_of_tiles}) {
+    neighbours.locs.resize(8 * std::size_t{total_no_of_tiles});
+    for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+      neighborhood_record nb;
+      set_neighborhood_tiles(code, &nb);
+      for (int i = 0; i < 8; ++i) neighbours.locs[8 * std::size_t{code} + i] = nb.loc[i];
+    }
+    neighbours.width = LX;
+    neighbours.height = LY;
+  }
+  return neighbours.locs.data();
+}
+
 // Fills the 20 tiles of the city area around a tile (distance 100 to 250),
 // wrapping east-west; rows beyond the poles give the sentinels.
 city_record* set_city_tiles(LocCode code, city_record* record) {
   if (!record) null_record("set_city_tiles");
+  if (code < total_no_of_tiles && city_area_inside(code)) {
+    // Well inside the grid: fixed offsets, no seam, no pole.
+    const std::int32_t* deltas = city_offset_table((code / LX) & 1);
+    for (int i = 0; i < 20; ++i) {
+      const LocCode loc = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
+      record->loc[i] = loc;
+      record->tile[i] = world[loc];
+    }
+    return record;
+  }
   const std::int32_t y = static_cast<std::int32_t>(code / LX);
   const std::int32_t X = double_x(code);
   const std::int32_t width = static_cast<std::int32_t>(LX);

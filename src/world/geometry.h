@@ -29,6 +29,22 @@ Distance dist_tile_to_tile(LocCode a, LocCode b);
 Distance dist_tile_to_group(LocCode code, std::uint8_t mask, std::uint8_t value);
 std::uint16_t direction_tile_to_tile(LocCode a, LocCode b);
 
+// The eight neighbour location codes of every tile of the current grid, tile
+// after tile in list order, exactly as set_neighborhood_tiles gives them; made
+// once per grid size.  For loops that walk the neighbours of many tiles.
+const LocCode* neighbour_table();
+
+// Whether the city area of a tile lies wholly on the grid without crossing the
+// east-west seam, and then the offset of each of its 20 entries from the tile,
+// by the parity of its row (set_city_tiles order).
+inline bool city_area_inside(LocCode code) {
+  const std::uint32_t x = code % LX, y = code / LX;
+  return y >= 3 && y + 3 < LY && x >= 2 && x + 2 < LX;
+}
+void city_offsets(std::uint32_t row_parity, std::int32_t offsets[20]);
+// The same offsets, kept for the current grid width.
+const std::int32_t* city_offset_table(std::uint32_t row_parity);
+
 // "For each neighbour / adjacent tile / city-area tile on the grid", in list
 // order.  The callback gets the location code and the tile word as read when
 // the list was filled.

@@ -99,7 +99,7 @@ TtlMask tile2TTL(TileWord word) {
 // reads as the all-ones word (off the map, with river bit).
 Truth is_in_TTL(LocCode code, TtlMask mask) {
   TileWord word = code >= total_no_of_tiles ? 0xFFFFFFFF : world[code];
-  return (mask & tile2TTL(word)) ? TRUE_BYTE : FALSE_BYTE;
+  return (mask & word_TTL(word)) ? TRUE_BYTE : FALSE_BYTE;
 }
 
 }  // namespace landloom

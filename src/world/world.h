@@ -95,4 +95,18 @@ Truth is_land_tile(LocCode code);
 TtlMask tile2TTL(TileWord word);
 Truth is_in_TTL(LocCode code, TtlMask mask);
 
+// TTL bit of each terrain code; 0 marks the reserved codes 8, 12 and 13.
+inline constexpr TtlMask TTL_OF_TERRAIN[16] = {
+    TTL_OCEAN,   TTL_COAST,  TTL_GRASSLAND, TTL_DESERT, TTL_PRAIRIE, TTL_TUNDRA,  TTL_GLACIER, TTL_TERRAIN_7,
+    0,           TTL_FOREST, TTL_HILLS,     TTL_MOUNTAINS, 0,        0,           TTL_OFF_MAP, TTL_OFF_MAP,
+};
+
+// tile2TTL by table, for the loops that classify many tiles: the same bits,
+// and a reserved terrain code still goes through tile2TTL, which stops the run.
+inline TtlMask word_TTL(TileWord word) {
+  const TtlMask ttl = TTL_OF_TERRAIN[word & TERRAIN_MASK];
+  if (ttl == 0) return tile2TTL(word);
+  return ttl | ((word & RIVER) ? TTL_RIVER : 0);
+}
+
 }  // namespace landloom

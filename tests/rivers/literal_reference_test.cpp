@@ -227,6 +227,52 @@ std::string case_name(const grid_case& c, unsigned g) {
          std::to_string(g);
 }
 
+// Rain on every tile, water included: water that lands on the sea stays there
+// and keeps every pass going to the last one.
+std::uint16_t rain_everywhere(LocCode code) { return static_cast<std::uint16_t>(1 + code % 3); }
+
+// One erosion cycle against rain, the literal drain and literal passes, on
+// elevations with a little random wear so that the flow meets flat ground and
+// pits; the scratch bits the rivers do not own must come through untouched.
+TEST(RiverLiteralReference, ErosionCyclesMatch) {
+  const rain_function rains[] = {rain_on_land_uniform, rain_on_land_terrain_dependant, rain_everywhere};
+  for (const grid_case& c : GRID_CASES) {
+    for (unsigned g = 0; g < c.grids; ++g) {
+      for (unsigned r = 0; r < 3; ++r) {
+        SCOPED_TRACE(case_name(c, g) + ", rain " + std::to_string(r));
+        test::fresh_grid(c.width, c.height, static_cast<std::uint16_t>(3 + g));
+        test::random_lake_grid(c.width, c.height, 313 * c.width + g, c.blots, c.max_radius);
+        take_river_arrays();
+        generate_elevation();
+        test::grid_rng rng{g + 17 * r};
+        for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+          elev[t] = static_cast<std::uint16_t>(elev[t] - rng.next(4));
+          world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | (rng.next(5) == 0 ? 0x2E : 0));
+        }
+        const std::vector<TileWord> words(world, world + total_no_of_tiles);
+        const std::vector<std::uint8_t> flags(world_flags, world_flags + total_no_of_tiles);
+        const std::vector<std::uint16_t> start_elev(elev, elev + total_no_of_tiles);
+        const river_request request{rains[r], static_cast<std::uint16_t>(5 + 10 * r), TRUE_BYTE, 0, 0};
+
+        erosion_cycle(&request, 0);
+        const snapshot fast = take_snapshot();
+        restore(words, flags);
+        std::copy(start_elev.begin(), start_elev.end(), elev);
+        for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+          erosion[t] = 0;
+          quantity[t] = request.rain_func(t);
+        }
+        literal_force_flow();
+        clear_flags(0x11);
+        for (int pass = 0; pass < 201; ++pass)
+          if (!literal_let_it_flow(request.visibility)) break;
+        for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
+        expect_same(fast, take_snapshot());
+      }
+    }
+  }
+}
+
 TEST(RiverLiteralReference, ElevationFlowableTilesAndDrainedPitsMatch) {
   for (const grid_case& c : GRID_CASES) {
     for (unsigned g = 0; g < c.grids; ++g) {

@@ -193,5 +193,165 @@ TEST(LiteralReference, GroupDistancesAreTheSame) {
   }
 }
 
+// The city list straight from the double-x coordinates, every entry through
+// the seam and pole rules.
+void literal_city_locs(LocCode code, LocCode locs[20]) {
+  static constexpr int OFFSETS[20][2] = {{-1, -3}, {1, -3}, {-2, -2}, {0, -2}, {2, -2}, {-3, -1}, {-1, -1},
+                                         {1, -1},  {3, -1}, {-2, 0},  {2, 0},  {-3, 1}, {-1, 1},  {1, 1},
+                                         {3, 1},   {-2, 2}, {0, 2},   {2, 2},  {-1, 3}, {1, 3}};
+  const int w = static_cast<int>(LX), y = static_cast<int>(code / LX);
+  const int X = 2 * static_cast<int>(code % LX) + (y & 1);
+  for (int i = 0; i < 20; ++i) {
+    const int row = y + OFFSETS[i][1];
+    if (row < 0) {
+      locs[i] = NORTH_OF_MAP;
+    } else if (row >= static_cast<int>(LY)) {
+      locs[i] = SOUTH_OF_MAP;
+    } else {
+      const int column = (((X + OFFSETS[i][0] - (row & 1)) / 2) % w + w) % w;
+      locs[i] = static_cast<LocCode>(column + row * w);
+    }
+  }
+}
+
+std::uint8_t literal_count_city_tiles(LocCode code, TtlMask mask) {
+  LocCode locs[20];
+  literal_city_locs(code, locs);
+  std::uint8_t count = 0;
+  for (LocCode loc : locs) {
+    const TtlMask ttl = loc >= total_no_of_tiles ? TTL_OFF_MAP : tile2TTL(world[loc]);
+    if (ttl & mask) ++count;
+  }
+  return count;
+}
+
+// Narrow and flat grids as well, where the city area of every tile crosses
+// the seam or a pole, and the neighbour table must follow each change of size.
+constexpr GridSize LIST_SIZES[] = {{1, 4}, {2, 9}, {3, 5}, {4, 6}, {5, 7}, {6, 9}, {7, 8}, {30, 46}, {5, 7}, {100, 96}, {61, 3}};
+
+TEST(LiteralReference, CityListsAndCountsAreTheSame) {
+  Lcg rng{31337};
+  for (const GridSize& size : LIST_SIZES) {
+    // One or two columns: an entry may wrap more than once round the seam,
+    // which the list does not follow; no map is that narrow.
+    if (size.width < 3) continue;
+    random_grid(rng, size.width, size.height);
+    const LocCode* table = neighbour_table();
+    for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " tile " + std::to_string(code));
+      LocCode locs[20];
+      literal_city_locs(code, locs);
+      city_record city;
+      set_city_tiles(code, &city);
+      for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(city.loc[i], locs[i]) << "entry " << i;
+        ASSERT_EQ(city.tile[i], locs[i] >= total_no_of_tiles ? locs[i] : world[locs[i]]) << "entry " << i;
+      }
+      neighborhood_record nb;
+      set_neighborhood_tiles(code, &nb);
+      for (int i = 0; i < 8; ++i) ASSERT_EQ(table[8 * code + i], nb.loc[i]) << "neighbour " << i;
+      const TtlMask masks[] = {TTL_WATER, TTL_LAND, TTL_OFF_MAP, TTL_RIVER | TTL_OCEAN, rng.next() & 0x3EFF};
+      for (TtlMask mask : masks) ASSERT_EQ(count_city_tiles(code, mask), literal_count_city_tiles(code, mask)) << mask;
+    }
+  }
+}
+
+TEST(LiteralReference, TableTtlIsTile2TTL) {
+  for (TileWord code = 0; code < 16; ++code) {
+    if (code == 8 || code == 12 || code == 13) continue;
+    for (TileWord extra : {TileWord{0}, RIVER, BONUS_RESOURCE_1 | HUMAN_START, UNASSIGNED & ~TERRAIN_MASK})
+      EXPECT_EQ(word_TTL(code | extra), tile2TTL(code | extra)) << code << " " << extra;
+  }
+}
+
+// A reserved code in the city area stops the run from the fast count too.
+TEST(LiteralReferenceDeath, ReservedCodeInTheCityAreaStopsTheCount) {
+  EXPECT_EXIT(
+      {
+        test::fresh_grid(30, 46, 1);
+        for (LocCode code = 0; code < total_no_of_tiles; ++code) world[code] = OCEAN;
+        const LocCode centre = 20 * 30 + 10;
+        world[centre + 2 * 30] = 12;
+        count_city_tiles(centre, TTL_WATER);
+      },
+      testing::ExitedWithCode(18), "tile2TTL: unexpected tile: 0000000c");
+}
+
+// A reserved terrain code sends the TTL flood to the passes: out of its reach
+// the flood ends as the literal one does; next to a reached tile it stops the
+// run as the literal classification does.
+TEST(LiteralReference, FloodPastAReservedCodeOutOfReach) {
+  Lcg rng{5};
+  random_grid(rng, 30, 46);
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+    world[code] = code % 30 < 10 ? GRASSLAND : OCEAN;
+    world_flags[code] = 0;
+  }
+  world[20 * 30 + 20] = 13;  // in the ocean, which a land flood never reaches
+  world_flags[5 * 30 + 3] = 0x04;
+  expect_same_bytes("land TTL", [] { tag_whole_TTL(TTL_LAND, 0x04); }, [] { literal_tag_whole_TTL(TTL_LAND, 0x04); });
+}
+
+TEST(LiteralReferenceDeath, FloodMeetingAReservedCodeStops) {
+  EXPECT_EXIT(
+      {
+        test::fresh_grid(30, 46, 1);
+        for (LocCode code = 0; code < total_no_of_tiles; ++code) world[code] = GRASSLAND;
+        world[30 * 30 + 7] = 8;
+        world_flags[0] = 0x04;
+        tag_whole_TTL(TTL_LAND, 0x04);
+      },
+      testing::ExitedWithCode(18), "tile2TTL: unexpected tile: 00000008");
+}
+
+// Radius tags on narrow and flat grids: rows that wrap all round, runs split
+// by the seam, radii of every size.
+TEST(LiteralReference, RadiusTagsOnNarrowGridsLeaveTheSameBits) {
+  Lcg rng{2024};
+  for (const GridSize& size : LIST_SIZES) {
+    random_grid(rng, size.width, size.height);
+    for (int round = 0; round < 80; ++round) {
+      const LocCode centre = rng.below(total_no_of_tiles);
+      const Distance radius = static_cast<Distance>(round % 4 == 0 ? 25 * rng.below(40) : rng.below(round % 2 ? 600 : 65536));
+      const std::uint8_t tag = static_cast<std::uint8_t>(rng.next());
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " centre " + std::to_string(centre) +
+                   " radius " + std::to_string(radius));
+      expect_same_bytes("tag", [&] { tag_inside_radius(centre, radius, tag); },
+                        [&] { literal_tag_inside_radius(centre, radius, tag); });
+      expect_same_bytes("untag", [&] { untag_inside_radius(centre, radius, tag); },
+                        [&] { literal_untag_inside_radius(centre, radius, tag); });
+    }
+  }
+}
+
+// Whole-grid clearing and pattern tagging against their one-tile-at-a-time
+// forms, the pattern count included.
+TEST(LiteralReference, ClearAndPatternTagAreTheSame) {
+  Lcg rng{99};
+  for (const GridSize& size : LIST_SIZES) {
+    random_grid(rng, size.width, size.height);
+    for (LocCode code = 0; code < total_no_of_tiles; ++code) world_flags[code] = static_cast<std::uint8_t>(rng.next());
+    for (int round = 0; round < 10; ++round) {
+      const std::uint8_t mask = static_cast<std::uint8_t>(rng.next()), value = static_cast<std::uint8_t>(rng.next() & mask);
+      const std::uint8_t tag = static_cast<std::uint8_t>(rng.next()), untag = static_cast<std::uint8_t>(rng.next());
+      std::uint32_t literal_count = 0, count = 0;
+      expect_same_bytes("pattern tag", [&] { count = tag_on_flag_pattern_match(mask, value, tag, untag); },
+                        [&] {
+                          for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+                            if ((world_flags[code] & mask) != value) continue;
+                            world_flags[code] = static_cast<std::uint8_t>((world_flags[code] | tag) & ~untag);
+                            ++literal_count;
+                          }
+                        });
+      EXPECT_EQ(count, literal_count);
+      expect_same_bytes("clear", [&] { clear_flags(mask); },
+                        [&] {
+                          for (LocCode code = 0; code < total_no_of_tiles; ++code)
+                            world_flags[code] = static_cast<std::uint8_t>(world_flags[code] & ~mask);
+                        });
+    }
+  }
+}
+
 }  // namespace
 }  // namespace landloom
