@@ -11,11 +11,11 @@ namespace {
 
 struct parse_case {
   std::vector<std::string> args;  // without the program name
-  bool ok;
-  std::uint8_t g, a, i, n;        // flags expected (0 or 0xFF) when ok
-  std::string ini;                // -i argument expected when i is set
-  unsigned long long number;      // seed expected when n is set
-  int rest;                       // non-option arguments left
+  bool ok = false;
+  std::uint8_t g = 0, a = 0, i = 0, n = 0;  // flags expected (0 or 0xFF) when ok
+  std::string ini = "";                     // -i argument expected when i is set
+  unsigned long long number = 0;            // seed expected when n is set
+  int rest = 0;                             // non-option arguments left
 };
 
 class GetoptsTable : public testing::TestWithParam<parse_case> {};
@@ -42,10 +42,16 @@ TEST_P(GetoptsTable, ParsesAsTheDriverExpects) {
   EXPECT_EQ(a, c.a);
   EXPECT_EQ(i, c.i);
   EXPECT_EQ(n, c.n);
-  if (c.i) EXPECT_EQ(std::string(ini), c.ini);
-  if (c.n) EXPECT_EQ(number, c.number);
+  if (c.i) {
+    EXPECT_EQ(std::string(ini), c.ini);
+  }
+  if (c.n) {
+    EXPECT_EQ(number, c.number);
+  }
   EXPECT_EQ(argc, c.rest);
-  if (c.rest) EXPECT_EQ(std::string(vec[0]), storage[storage.size() - c.rest]);
+  if (c.rest) {
+    EXPECT_EQ(std::string(vec[0]), storage[storage.size() - c.rest]);
+  }
 }
 
 constexpr std::uint8_t Y = 0xFF;
