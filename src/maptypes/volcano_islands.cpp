@@ -124,6 +124,7 @@ void place_special_resources() {
   for (std::uint8_t j = 0; j < 12; ++j) {
     std::uint8_t best_rating = 0;
     LocCode best_index = 0;
+    open_rating_batch();
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
       if (world_flags[t] & 0x40) continue;
       std::uint8_t rating = static_cast<std::uint8_t>(rate_1st_pos(t));
@@ -132,6 +133,7 @@ void place_special_resources() {
         best_index = t;
       }
     }
+    close_rating_batch();
     std::fprintf(log_fp, "best_rating = %u\n", unsigned{best_rating});
     std::fprintf(log_fp, "best_index = %lu\n", static_cast<unsigned long>(best_index));
     if (best_rating == 0) {

@@ -18,12 +18,15 @@ extern std::uint8_t is_coast_city;
 std::uint16_t rate_1st_pos(LocCode code);
 
 // A rating batch: while one is open no tile word may change and nothing but
-// rate_1st_pos may write scratch bit 0x08, so the land masses that the
-// rating needs are worked out once for the whole grid instead of being
-// flooded again for every site, and bit 0x08 is cleared where the previous
-// rating left it instead of over the whole grid.  Ratings, `total`,
-// `is_coast_city` and the scratch bits each rating leaves behind are the same
-// as without a batch.  Batches nest; the outermost close ends the batch.
+// rate_1st_pos may read or write scratch bit 0x08, so the land masses that
+// the rating needs are worked out once for the whole grid instead of being
+// flooded again for every site, and bit 0x08 is put on the grid once, when
+// the outermost batch closes, as the batch's last rating would have left it.
+// Ratings are kept from batch to batch and made again only for sites whose
+// city-area words (or the land masses) changed in between.  Ratings, `total`
+// and `is_coast_city` after each call, and the scratch bits, the yield table
+// and `common_mod` after the close, are the same as without a batch.
+// Batches nest; the outermost close ends the batch.
 void open_rating_batch();
 void close_rating_batch();
 

@@ -2,6 +2,7 @@
 // cap, the shore penalty, and the rating batch against the literal rating.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,48 +176,134 @@ void random_world(std::uint32_t width, std::uint32_t height, std::uint16_t seed,
   }
 }
 
-// The shipped rating, alone and inside a batch, against the literal one:
-// every tile of many random grids, in ascending order as the searches rate
-// them, with the same rating, best-four sums, shore flag and scratch bytes
-// after every call.
+// What the literal rating gives for a list of sites rated in order from the
+// given scratch bytes: per call the rating, best-four sums and shore flag,
+// and after the last call the scratch bytes, yield table and switches.
+struct literal_run {
+  std::vector<std::uint16_t> rating;
+  std::vector<yield_triple> best_four;
+  std::vector<std::uint8_t> coast;
+  std::vector<std::uint8_t> flags;
+  std::array<idx_entry, 20> table;
+  modifier_record mod;
+};
+
+literal_run rate_literally(const std::vector<LocCode>& sites, const std::vector<std::uint8_t>& flags) {
+  literal_run run;
+  std::memcpy(world_flags, flags.data(), flags.size());
+  total = {0, 0, 0};
+  is_coast_city = 0;
+  for (LocCode t : sites) {
+    run.rating.push_back(test::reference_rate_1st_pos(t));
+    run.best_four.push_back(total);
+    run.coast.push_back(is_coast_city);
+  }
+  run.flags.assign(world_flags, world_flags + flags.size());
+  run.table = idx_table;
+  run.mod = common_mod;
+  return run;
+}
+
+void expect_same_table(const std::array<idx_entry, 20>& want) {
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(idx_table[i].loc, want[i].loc) << "entry " << i;
+    EXPECT_EQ(idx_table[i].yield.food, want[i].yield.food) << "entry " << i;
+    EXPECT_EQ(idx_table[i].yield.material, want[i].yield.material) << "entry " << i;
+    EXPECT_EQ(idx_table[i].yield.trade, want[i].yield.trade) << "entry " << i;
+  }
+}
+
+// Changes `count` random tile words between batches: new land kinds, bonus
+// and river bits, special resources, or (`shores`) land to COAST and back.
+void change_words(unsigned count, bool shores) {
+  static const TileWord land[] = {GRASSLAND, PRAIRIE, TUNDRA, HILLS, DESERT, FOREST, MOUNTAINS, TERRAIN_7};
+  for (unsigned k = 0; k < count; ++k) {
+    const LocCode t = random_draw_range(0, total_no_of_tiles - 1);
+    const TileWord w = world[t];
+    if (shores) {
+      world[t] = terrain_of(w) == COAST ? GRASSLAND : COAST;
+    } else if (terrain_of(w) == COAST) {
+      world[t] = w ^ BONUS_RESOURCE_1;
+    } else {
+      switch (random_draw_range(0, 3)) {
+        case 0: world[t] = (w & ~TERRAIN_MASK) | land[random_draw_range(0, 7)]; break;
+        case 1: world[t] = w ^ BONUS_RESOURCE_1; break;
+        case 2: world[t] = w ^ RIVER; break;
+        default: world[t] = terrain_of(w) | 3 | DEAD_LANDS; break;  // as set_special_resource
+      }
+    }
+  }
+}
+
+// The shipped rating, alone and inside batches, against the literal one on
+// many random grids, in ascending order as the searches rate them.  Alone,
+// the scratch bytes must match after every call; in a batch, the ratings,
+// best-four sums and shore flag after every call, and the scratch bytes,
+// yield table and switches once the batch closes.  Between batches words
+// change (ratings kept from earlier batches must follow), and some batches
+// rate only every third tile.
 TEST(RatingBatch, SameAsTheLiteralRatingOnRandomGrids) {
   struct grid_case {
     std::uint32_t width, height;
     bool lean;
   };
-  const grid_case grids[] = {{30, 46, false}, {31, 40, false}, {30, 46, true}};
+  const grid_case grids[] = {{30, 46, false}, {31, 40, false}, {30, 46, true}, {12, 9, false}};
   for (const grid_case& g : grids) {
-    for (std::uint16_t seed = 1; seed <= 3; ++seed) {
+    for (std::uint16_t seed = 1; seed <= 4; ++seed) {
       SCOPED_TRACE(std::to_string(g.width) + "x" + std::to_string(g.height) + (g.lean ? " lean" : "") + " seed " +
                    std::to_string(seed));
       random_world(g.width, g.height, seed, g.lean);
       const std::size_t n = total_no_of_tiles;
-      const std::vector<std::uint8_t> start(world_flags, world_flags + n);
-      std::vector<std::uint8_t> ref_flags(n), mine(n), want_flags(n);
-      unsigned rated = 0;
-      for (int batch = 0; batch < 2; ++batch) {
-        ref_flags = start;
-        mine = start;
-        if (batch) open_rating_batch();
-        for (LocCode t = 0; t < n; ++t) {
-          std::memcpy(world_flags, ref_flags.data(), n);
-          const std::uint16_t want = test::reference_rate_1st_pos(t);
-          const yield_triple want_total = total;
-          const std::uint8_t want_coast = is_coast_city;
-          std::memcpy(ref_flags.data(), world_flags, n);
+      std::vector<LocCode> all(n), some;
+      for (LocCode t = 0; t < n; ++t) all[t] = t;
+      for (LocCode t = seed % 3; t < n; t += 3) some.push_back(t);
 
-          std::memcpy(world_flags, mine.data(), n);
-          const std::uint16_t got = rate_1st_pos(t);
-          std::memcpy(mine.data(), world_flags, n);
-          ASSERT_EQ(got, want) << "tile " << t << (batch ? " in a batch" : "");
-          ASSERT_EQ(total.food, want_total.food);
-          ASSERT_EQ(total.material, want_total.material);
-          ASSERT_EQ(total.trade, want_total.trade);
-          ASSERT_EQ(is_coast_city, want_coast);
-          ASSERT_EQ(std::memcmp(mine.data(), ref_flags.data(), n), 0) << "scratch bytes after tile " << t;
-          if (want > 0) ++rated;
+      // Alone: the scratch bytes after every call.
+      std::vector<std::uint8_t> start(world_flags, world_flags + n);
+      std::vector<std::uint8_t> ref_flags = start, mine = start;
+      for (LocCode t = 0; t < n; ++t) {
+        std::memcpy(world_flags, ref_flags.data(), n);
+        const std::uint16_t want = test::reference_rate_1st_pos(t);
+        std::memcpy(ref_flags.data(), world_flags, n);
+        std::memcpy(world_flags, mine.data(), n);
+        ASSERT_EQ(rate_1st_pos(t), want) << "tile " << t;
+        std::memcpy(mine.data(), world_flags, n);
+        ASSERT_EQ(std::memcmp(mine.data(), ref_flags.data(), n), 0) << "scratch bytes after tile " << t;
+      }
+
+      unsigned rated = 0;
+      for (int batch = 0; batch < 7; ++batch) {
+        SCOPED_TRACE("batch " + std::to_string(batch));
+        if (batch == 2 || batch == 5) change_words(1 + n / 60, false);
+        if (batch == 4) change_words(2, true);
+        const std::vector<LocCode>& sites = (batch == 1 || batch == 5) ? some : all;
+        start.assign(world_flags, world_flags + n);
+        const literal_run want = rate_literally(sites, start);
+
+        std::memcpy(world_flags, start.data(), n);
+        std::vector<std::uint16_t> got;
+        std::vector<yield_triple> got_four;
+        std::vector<std::uint8_t> got_coast;
+        total = {0, 0, 0};
+        is_coast_city = 0;
+        open_rating_batch();
+        for (LocCode t : sites) {
+          got.push_back(rate_1st_pos(t));
+          got_four.push_back(total);
+          got_coast.push_back(is_coast_city);
         }
-        if (batch) close_rating_batch();
+        close_rating_batch();
+        for (std::size_t k = 0; k < sites.size(); ++k) {
+          ASSERT_EQ(got[k], want.rating[k]) << "tile " << sites[k];
+          ASSERT_EQ(got_four[k].food, want.best_four[k].food) << "tile " << sites[k];
+          ASSERT_EQ(got_four[k].material, want.best_four[k].material) << "tile " << sites[k];
+          ASSERT_EQ(got_four[k].trade, want.best_four[k].trade) << "tile " << sites[k];
+          ASSERT_EQ(got_coast[k], want.coast[k]) << "tile " << sites[k];
+          if (got[k] > 0) ++rated;
+        }
+        ASSERT_EQ(std::memcmp(world_flags, want.flags.data(), n), 0) << "scratch bytes after the batch";
+        expect_same_table(want.table);
+        EXPECT_EQ(std::memcmp(&common_mod, &want.mod, sizeof common_mod), 0);
       }
       EXPECT_GT(rated, 0u);
       EXPECT_EQ(flags_in_use, 0);
