@@ -1,6 +1,7 @@
 // The map file: header, word layout, sizes, replacement, and that a failed
 // write never leaves a damaged map at the destination.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sys/resource.h>
@@ -84,6 +85,10 @@ TEST(MapFileDeathTest, FailuresEndWithTheCheckedStatuses) {
               "cannot open \".*no such dir/landloom.tavu map\": permission denied\n");
   EXPECT_EXIT(write_map_to_file(dir.c_str()), testing::ExitedWithCode(29), "permission denied");
   EXPECT_EXIT(write_map_to_file("/dev/full"), testing::ExitedWithCode(30), "cannot close: disk full\\?\n");
+  // A device named as the map is written in place, never replaced or removed.
+  struct stat device;
+  ASSERT_EQ(stat("/dev/full", &device), 0);
+  EXPECT_TRUE(S_ISCHR(device.st_mode));
 }
 
 TEST(MapFileDeathTest, AFailedWriteLeavesNoFileAtTheDestination) {
