@@ -1,3 +1,21 @@
+// The two random choices of every builder.
+//
+// Terrain of a new land tile: each drawable terrain gets a weight (from the
+// terrain around the tile and the configured base weights), the weights turn
+// into cumulative thresholds out of 32767, each quotient truncated on its own,
+// and one draw picks the first slot whose threshold lies above it; whatever
+// the truncation leaves at the top goes to MOUNTAINS.  For the weights
+//     OCEAN 0, GRASSLAND 100, DESERT 50, PRAIRIE 100, TUNDRA 20, GLACIER 0,
+//     TERRAIN_7 100, FOREST 200, HILLS 100, MOUNTAINS 80      (sum 750)
+// the thresholds are
+//     0, 4368, 6552, 10920, 11793, 11793, 16161, 24898, 29266, 32761
+// so a draw of 0 gives GRASSLAND, 6552 PRAIRIE, 11793 TERRAIN_7 (the GLACIER
+// slot is empty) and 29266 or 32767 MOUNTAINS.
+//
+// Next tile to work on: uniformly among the tiles whose scratch byte matches
+// a pattern, with exactly one draw when any tile matches and none otherwise.
+// The matches are counted per block of the grid first, so that the draw is
+// mapped to its tile without a second scan of the whole grid.
 #include "shapes/terrain_draw.h"
 
 #include <cstdio>

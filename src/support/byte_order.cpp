@@ -1,3 +1,5 @@
+// Little-endian writers of 8, 16 and 32-bit values on a byte stream, for the
+// map file.
 #include "support/byte_order.h"
 
 #include "support/process_exit.h"

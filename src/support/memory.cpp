@@ -1,3 +1,5 @@
+// Allocation with running totals, so that running out of memory can say how
+// much had been taken before.
 #include "support/memory.h"
 
 #include <cstdio>

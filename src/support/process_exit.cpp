@@ -1,3 +1,4 @@
+// The one exit of every failure path: flush, then end with the status.
 #include "support/process_exit.h"
 
 #include <cstdio>

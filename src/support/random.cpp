@@ -1,3 +1,17 @@
+// The random generator.  A 32-bit linear congruential recurrence,
+//     state = state * 1103515245 + 12345  (mod 2^32),
+// returns bits 16 to 30 of each new state (0 to 32767).  A range draw scales
+// one such value by n / 32767 in double precision and truncates:
+//     v = minimum + trunc(r * (n / 32767)),  n = maximum - minimum + 1,
+// folding the top draw into the maximum.  Both roundings must happen in IEEE
+// double exactly as written (no fused multiply-add, no x87 extended
+// precision): where r * n / 32767 is an integer, the double product can land
+// just below it, and maps depend on which integer it gives.
+//
+// Worked example: seed 1 sets the state to 1; after the 100 draws that
+// random_init discards the state is 0xE7990DDD, and the next draws are 5202,
+// 9171 and 4434.  Five range draws of 1 to 100 from there give 16, 28, 14, 87
+// and 76.
 #include "support/random.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Time stamps for the run log and the calendar arithmetic behind them.
 #include "support/time_stamp.h"
 
 #include <array>

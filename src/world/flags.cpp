@@ -1,3 +1,14 @@
+// Scratch flags.  Every tile has one byte of scratch bits beside its tile
+// word; a builder claims the bits it needs in flags_in_use on entry and
+// releases them on exit, and bits it sets for its caller (zones, shore marks)
+// stay on the tiles.  With 0x10 held, a callee may claim 0x01 and work
+// undisturbed, while add_island claiming 0x10 again logs
+// "add_island: flags already in use: 0x10" and aborts the run.
+//
+// Floods grow a tag from its seeds (tiles already carrying a tag bit) over
+// the tiles of a terrain class, through the eight neighbours; a tile carrying
+// any tag bit is never changed.  They run from a work list of the tiles just
+// reached, which reaches the same tiles as repeated passes over the grid.
 #include "world/flags.h"
 
 #include <cstdio>

@@ -1,3 +1,25 @@
+// Geometry of the grid.  Tiles are stored row by row, and every odd row sits
+// half a tile east of the even rows, so the tiles form a lattice of diamonds.
+// Positions are compared in the double-x coordinate X = 2x + (y mod 2) (half
+// tiles) and rows y; the grid wraps east-west (X modulo 2 LX) but not
+// north-south.  Tiles that share an edge are one half tile and one row apart
+// (distance 100); N, E, S and W touch only at a corner (distance 150).  The
+// distance of two tiles is 75 * max(|dX|, |dy|) + 25 * min(|dX|, |dy|), dX
+// taken the short way round the wrap.
+//
+// Worked example on a grid 30 tiles wide: tile 95 is x 5, y 3 (X 11).  Its
+// neighbours, clockwise from north, are
+//     N 35, NE 66, E 96, SE 126, S 155, SW 125, W 94, NW 65
+// (the odd entries NE, SE, SW, NW are the adjacent tiles).  Its city area,
+// the 20 tiles 100 to 250 away, row by row from north to south:
+//     5 6 | 34 35 36 | 64 65 66 67 | 94 96 | 124 125 126 127 | 154 155 156 | 185 186
+// Tile 0 (X 0, y 0) is 75 * 11 + 25 * 3 = 900 away; so is tile 119 at the
+// eastern end of row 3 (X 59): dX = 48 is more than half the width, so the
+// way round the wrap, 60 - 48 = 12 half tiles, is taken.
+//
+// Rows above row 0 and below the last row do not exist: list entries that
+// fall there carry the sentinels NORTH_OF_MAP and SOUTH_OF_MAP, as location
+// code and as tile word, so that callers can skip them.
 #include "world/geometry.h"
 
 #include <cmath>

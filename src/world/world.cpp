@@ -1,3 +1,5 @@
+// The world grid: one tile word and one scratch byte per tile, allocated once
+// per run, and the terrain classes (TTL bit sets) the builders test against.
 #include "world/world.h"
 
 #include <cstdio>
