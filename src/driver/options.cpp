@@ -24,7 +24,9 @@ bool word_done = false;        // an option argument ended the current word
 // Handles one option character; returns its entry, or nullptr on error.
 const option_entry* search_opt_in_list(std::uint8_t ch, const option_entry* table) {
   for (const option_entry* entry = table; entry->option != 0; ++entry) {
-    if (entry->option == ch) {
+    // The code of the numeric option is no letter: a control character 1 in
+    // an argument is not an option (it would take the next word for a number).
+    if (entry->option == ch && entry->option != OPT_NUMBER) {
       if (*entry->flag) return nullptr;
       *entry->flag = 0xFF;
       if (!entry->target) return entry;

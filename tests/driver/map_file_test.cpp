@@ -77,6 +77,28 @@ TEST(MapFile, SecondWriteReplacesTheFile) {
   EXPECT_EQ(word_at(bytes, 24), 0x7800000Au);
 }
 
+TEST(MapFile, ReplacingKeepsPermissionsAndSymbolicLinks) {
+  std::string dir = test::make_temp_dir();
+  test::fresh_grid(30, 46);
+  world[0] = HILLS;
+  std::string target = dir + "/maps/current.map";
+  std::filesystem::create_directory(dir + "/maps");
+  test::write_file(target, "old map");
+  chmod(target.c_str(), 0640);
+  std::string link = dir + "/landloom.tavu map";
+  ASSERT_EQ(symlink("maps/current.map", link.c_str()), 0);
+  write_map_to_file(link.c_str());
+  struct stat status;
+  ASSERT_EQ(lstat(link.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced by a plain file";
+  std::string bytes = test::read_file(target);
+  ASSERT_EQ(bytes.size(), 5544u);
+  EXPECT_EQ(word_at(bytes, 24), 0x7800000Au);
+  ASSERT_EQ(stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir + "/maps"), {}), 1) << "a temporary file was left";
+}
+
 TEST(MapFileDeathTest, FailuresEndWithTheCheckedStatuses) {
   std::string dir = test::make_temp_dir();
   test::fresh_grid(30, 46);

@@ -1,6 +1,8 @@
 // The option parser on its own: grouping, arguments, the seed number.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,28 @@ struct parse_case {
   unsigned long long number = 0;            // seed expected when n is set
   int rest = 0;                             // non-option arguments left
 };
+
+// A readable test name from a command line: letters and digits kept, each
+// argument one part, other characters spelt out.
+std::string name_of_args(const std::vector<std::string>& args) {
+  std::string name;
+  for (const std::string& arg : args) {
+    if (!name.empty()) name += '_';
+    if (arg == "-") name += "dash";
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(arg[i]);
+      if (std::isalnum(c)) name += static_cast<char>(c);
+      else if (c == '-' && i == 0) continue;
+      else if (c == '-') name += "minus";
+      else if (c == '.') name += "dot";
+      else if (c == ' ') name += "blank";
+      else name += "chr" + std::to_string(c);
+    }
+  }
+  return name.empty() ? "no_arguments" : name;
+}
+
+void PrintTo(const parse_case& c, std::ostream* os) { *os << name_of_args(c.args); }
 
 class GetoptsTable : public testing::TestWithParam<parse_case> {};
 
@@ -80,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"-99999999999999999999999"}, true, 0, 0, 0, Y, "", 18446744073709551615ull, 0},
         parse_case{{"-g", "extra", "-a"}, true, Y, 0, 0, 0, "", 0, 2},
         parse_case{{"-"}, true, 0, 0, 0, 0, "", 0, 1},
-        parse_case{{"--version", "-g"}, false}));
+        parse_case{{"--version", "-g"}, false},
+        parse_case{{"-\x01", "word"}, false},
+        parse_case{{"-0x"}, false}),
+    [](const testing::TestParamInfo<parse_case>& info) { return name_of_args(info.param.args); });
 
 TEST(FprintArgv, WritesEachArgumentInAngleBrackets) {
   char a[] = "one", b[] = "two words";

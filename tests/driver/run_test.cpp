@@ -2,11 +2,23 @@
 // driver's own failures.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 #include "common/test_support.h"
+#include "config/keys.h"
+#include "config/reader.h"
+#include "driver/driver.h"
+#include "positions/start_positions.h"
+#include "support/process_exit.h"
+#include "world/world.h"
 
 namespace landloom {
 namespace {
@@ -24,6 +36,28 @@ struct cli_case {
   bool notice;  // licence notice on standard output
   bool usage;   // usage text on standard output
 };
+
+// A readable test name from a command line: letters and digits kept, each
+// argument one part, other characters spelt out.
+std::string name_of_args(const std::vector<std::string>& args) {
+  std::string name;
+  for (const std::string& arg : args) {
+    if (!name.empty()) name += '_';
+    if (arg == "-") name += "dash";
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(arg[i]);
+      if (std::isalnum(c)) name += static_cast<char>(c);
+      else if (c == '-' && i == 0) continue;
+      else if (c == '-') name += "minus";
+      else if (c == '.') name += "dot";
+      else if (c == ' ') name += "blank";
+      else name += "chr" + std::to_string(c);
+    }
+  }
+  return name.empty() ? "no_arguments" : name;
+}
+
+void PrintTo(const cli_case& c, std::ostream* os) { *os << name_of_args(c.args); }
 
 class CommandLine : public testing::TestWithParam<cli_case> {};
 
@@ -53,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                     cli_case{{"-g"}, 44, false, false},
                     cli_case{{"-g", "-i", "path"}, 44, false, false},
                     cli_case{{"-gipath"}, 44, false, false},
-                    cli_case{{}, 44, true, false}));
+                    cli_case{{}, 44, true, false}),
+    [](const testing::TestParamInfo<cli_case>& info) { return name_of_args(info.param.args); });
 
 TEST(CommandLine, VersionPrintsBannerAndNotice) {
   std::string dir = test::make_temp_dir();
@@ -97,6 +132,8 @@ struct seed_case {
   std::string line;
 };
 
+void PrintTo(const seed_case& c, std::ostream* os) { *os << c.arg; }
+
 class SeedOption : public testing::TestWithParam<seed_case> {};
 
 TEST_P(SeedOption, IsLoggedAsTheSixteenBitSeed) {
@@ -110,7 +147,8 @@ TEST_P(SeedOption, IsLoggedAsTheSixteenBitSeed) {
 INSTANTIATE_TEST_SUITE_P(Table, SeedOption,
                          testing::Values(seed_case{"-1234", "Seed value 0x04d2=1234\n"}, seed_case{"-0x1F", "Seed value 0x001f=31\n"},
                                          seed_case{"-010", "Seed value 0x0008=8\n"}, seed_case{"-65537", "Seed value 0x0001=1\n"},
-                                         seed_case{"-5a", "Seed value 0x0005=5\n"}, seed_case{"-a5", "Seed value 0x0005=5\n"}));
+                                         seed_case{"-5a", "Seed value 0x0005=5\n"}, seed_case{"-a5", "Seed value 0x0005=5\n"}),
+                         [](const testing::TestParamInfo<seed_case>& info) { return name_of_args({info.param.arg}); });
 
 TEST(RunLogOrder, FirstLinesOfARunAndTheUnknownMapType) {
   std::string dir = test::make_temp_dir();
@@ -149,6 +187,77 @@ TEST(RunLogOrder, InvalidMapSizeExits43) {
   EXPECT_EQ(r.out, "Invalid map size\n");
   std::string log = test::read_file(dir + "/landloom.log");
   EXPECT_NE(log.find("map_size = 36\nInvalid map size\n"), std::string::npos) << log;
+}
+
+TEST(SuccessfulRun, WritesTheMapAndTheLoggedSeedReproducesIt) {
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/landloom.ini",
+                   "[map_type]\nmap_type = Volcano_Islands\n[Volcano_Islands]\nmap_size = 100\nmapfile = \"my map.tavu\"\n");
+  test::run_result first = test::run_landloom(dir, {"-g"});  // seed from the clock
+  ASSERT_EQ(first.status, 0) << first.out;
+  const std::string success = "Map \"my map.tavu\" written successfully\n";
+  ASSERT_GE(first.out.size(), success.size());
+  EXPECT_EQ(first.out.substr(first.out.size() - success.size()), success);
+  std::string log = test::read_file(dir + "/landloom.log");
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}: Map written\n$"))) << log;
+  std::string map = test::read_file(dir + "/my map.tavu");
+  ASSERT_EQ(map.size(), 16824u);
+  EXPECT_FALSE(test::file_exists(dir + "/landloom.tavu map"));
+
+  std::smatch seed;
+  ASSERT_TRUE(std::regex_search(log, seed, std::regex("Seed value 0x[0-9a-f]{4}=([0-9]+)\n")));
+  test::run_result again = test::run_landloom(dir, {"-g", "-a", "-" + seed[1].str()});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, first.out);
+  EXPECT_TRUE(test::read_file(dir + "/my map.tavu") == map) << "the logged seed gave another map";
+}
+
+// The start slots and the rating threshold as the map type finds them: the
+// unknown map type ends the run right at the dispatch, where an exit handler
+// looks at them.
+struct slots_case {
+  const char* name;
+  std::string keys;          // lines of the map type's section
+  unsigned computer_slots;   // slots 1 to this are computer slots
+  unsigned min_rating;       // startpos_min_rating at the dispatch
+};
+
+slots_case expected_slots;
+
+void check_slots_at_exit(int status) {
+  bool ok = status == 44 && start_pos_mask[0] == HUMAN_START && startpos_min_rating == expected_slots.min_rating;
+  for (unsigned slot = 1; slot < start_pos_mask.size(); ++slot)
+    ok = ok && start_pos_mask[slot] == (slot <= expected_slots.computer_slots ? COMPUTER_START : 0u);
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(StartSlotsDeathTest, ComputerSlotsAndMinimumRating) {
+  const slots_case cases[] = {
+      {"defaults", "", 3, 41},
+      {"fourteen opponents, slot 15 stays free", "comp_opponents = 14\n", 14, 41},
+      {"one opponent", "comp_opponents = 1\n", 1, 41},
+      {"a configured rating is kept", "startpos_min_rating = 60\n", 3, 60},
+  };
+  for (const slots_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = test::make_temp_dir();
+    test::write_file(dir + "/landloom.ini", UNKNOWN_TYPE_INI + c.keys);
+    std::vector<std::string> args = {"landloom", "-g", "-1"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    EXPECT_EXIT(
+        {
+          if (chdir(dir.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) std::abort();
+          reset_reader_for_test();
+          start_pos_mask.fill(0);
+          expected_slots = c;
+          set_exit_handler(check_slots_at_exit);
+          landloom_main(3, argv.data());
+          std::_Exit(2);
+        },
+        testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
