@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -88,6 +89,24 @@ run_result run_program(const std::string& dir, const std::string& program, const
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return result;
+}
+
+std::string name_of_args(const std::vector<std::string>& args) {
+  std::string name;
+  for (const std::string& arg : args) {
+    if (!name.empty()) name += '_';
+    if (arg == "-") name += "dash";
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(arg[i]);
+      if (std::isalnum(c)) name += static_cast<char>(c);
+      else if (c == '-' && i == 0) continue;
+      else if (c == '-') name += "minus";
+      else if (c == '.') name += "dot";
+      else if (c == ' ') name += "blank";
+      else name += "chr" + std::to_string(c);
+    }
+  }
+  return name.empty() ? "no_arguments" : name;
 }
 
 run_result run_landloom(const std::string& dir, const std::vector<std::string>& args) {

@@ -31,6 +31,10 @@ struct run_result {
 // Runs the landloom executable in `dir` with the given arguments.
 run_result run_landloom(const std::string& dir, const std::vector<std::string>& args);
 
+// A readable test name from a command line: letters and digits kept, each
+// argument one part, other characters spelt out.
+std::string name_of_args(const std::vector<std::string>& args);
+
 // Runs any program (path, arguments) in `dir`.
 run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
 

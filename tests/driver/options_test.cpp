@@ -1,11 +1,11 @@
 // The option parser on its own: grouping, arguments, the seed number.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/test_support.h"
 #include "driver/options.h"
 
 namespace landloom {
@@ -20,27 +20,7 @@ struct parse_case {
   int rest = 0;                             // non-option arguments left
 };
 
-// A readable test name from a command line: letters and digits kept, each
-// argument one part, other characters spelt out.
-std::string name_of_args(const std::vector<std::string>& args) {
-  std::string name;
-  for (const std::string& arg : args) {
-    if (!name.empty()) name += '_';
-    if (arg == "-") name += "dash";
-    for (std::size_t i = 0; i < arg.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(arg[i]);
-      if (std::isalnum(c)) name += static_cast<char>(c);
-      else if (c == '-' && i == 0) continue;
-      else if (c == '-') name += "minus";
-      else if (c == '.') name += "dot";
-      else if (c == ' ') name += "blank";
-      else name += "chr" + std::to_string(c);
-    }
-  }
-  return name.empty() ? "no_arguments" : name;
-}
-
-void PrintTo(const parse_case& c, std::ostream* os) { *os << name_of_args(c.args); }
+void PrintTo(const parse_case& c, std::ostream* os) { *os << test::name_of_args(c.args); }
 
 class GetoptsTable : public testing::TestWithParam<parse_case> {};
 
@@ -107,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         parse_case{{"--version", "-g"}, false},
         parse_case{{"-\x01", "word"}, false},
         parse_case{{"-0x"}, false}),
-    [](const testing::TestParamInfo<parse_case>& info) { return name_of_args(info.param.args); });
+    [](const testing::TestParamInfo<parse_case>& info) { return test::name_of_args(info.param.args); });
 
 TEST(FprintArgv, WritesEachArgumentInAngleBrackets) {
   char a[] = "one", b[] = "two words";

@@ -2,7 +2,6 @@
 // driver's own failures.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -37,27 +36,7 @@ struct cli_case {
   bool usage;   // usage text on standard output
 };
 
-// A readable test name from a command line: letters and digits kept, each
-// argument one part, other characters spelt out.
-std::string name_of_args(const std::vector<std::string>& args) {
-  std::string name;
-  for (const std::string& arg : args) {
-    if (!name.empty()) name += '_';
-    if (arg == "-") name += "dash";
-    for (std::size_t i = 0; i < arg.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(arg[i]);
-      if (std::isalnum(c)) name += static_cast<char>(c);
-      else if (c == '-' && i == 0) continue;
-      else if (c == '-') name += "minus";
-      else if (c == '.') name += "dot";
-      else if (c == ' ') name += "blank";
-      else name += "chr" + std::to_string(c);
-    }
-  }
-  return name.empty() ? "no_arguments" : name;
-}
-
-void PrintTo(const cli_case& c, std::ostream* os) { *os << name_of_args(c.args); }
+void PrintTo(const cli_case& c, std::ostream* os) { *os << test::name_of_args(c.args); }
 
 class CommandLine : public testing::TestWithParam<cli_case> {};
 
@@ -88,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     cli_case{{"-g", "-i", "path"}, 44, false, false},
                     cli_case{{"-gipath"}, 44, false, false},
                     cli_case{{}, 44, true, false}),
-    [](const testing::TestParamInfo<cli_case>& info) { return name_of_args(info.param.args); });
+    [](const testing::TestParamInfo<cli_case>& info) { return test::name_of_args(info.param.args); });
 
 TEST(CommandLine, VersionPrintsBannerAndNotice) {
   std::string dir = test::make_temp_dir();
@@ -148,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SeedOption,
                          testing::Values(seed_case{"-1234", "Seed value 0x04d2=1234\n"}, seed_case{"-0x1F", "Seed value 0x001f=31\n"},
                                          seed_case{"-010", "Seed value 0x0008=8\n"}, seed_case{"-65537", "Seed value 0x0001=1\n"},
                                          seed_case{"-5a", "Seed value 0x0005=5\n"}, seed_case{"-a5", "Seed value 0x0005=5\n"}),
-                         [](const testing::TestParamInfo<seed_case>& info) { return name_of_args({info.param.arg}); });
+                         [](const testing::TestParamInfo<seed_case>& info) { return test::name_of_args({info.param.arg}); });
 
 TEST(RunLogOrder, FirstLinesOfARunAndTheUnknownMapType) {
   std::string dir = test::make_temp_dir();
