@@ -155,14 +155,38 @@ void finish_coast_and_bonus() {
   set_bonus_resources();
 }
 
+// Brings the solid-high-rock mark 0x10 up to date after `code` changed its
+// terrain: only the tiles whose city areas hold `code` can have changed, and
+// those are the tiles of its own city area.
+void retag_solid_city_areas_around(LocCode code) {
+  for_each_city_tile(code, [](LocCode t, TileWord) {
+    if (count_city_tiles(t, TTL_HIGH_ROCK) == 20)
+      world_flags[t] |= 0x10;
+    else
+      world_flags[t] &= static_cast<std::uint8_t>(~0x10);
+  });
+}
+
 // Up to twelve special resources in the high rock.  Each spot turns its
 // centre and one more tile into HILLS, so no later spot can have that centre
 // in its city area: the spots keep apart without a distance rule.
+//
+// Every spot starts from fresh marks: 0x10 on the tiles whose whole city area
+// is high rock, no 0x01.  Rather than clearing and tagging the whole grid for
+// each spot, the marks are mended where the last spot changed them: 0x01 was
+// set only on its city area, and 0x10 can change only around its two HILLS.
 void add_mountain_special_resources() {
   claim_flags(0x11, WHO);
+  clear_flags(0x11);
+  tag_solid_city_areas(TTL_HIGH_ROCK, 0x10);
+  LocCode last_centre = NO_TILE, last_hills = NO_TILE;
   for (std::uint8_t k = 0; k < 12; ++k) {
-    clear_flags(0x11);
-    tag_solid_city_areas(TTL_HIGH_ROCK, 0x10);
+    if (last_centre != NO_TILE) {
+      world_flags[last_centre] &= static_cast<std::uint8_t>(~0x01);
+      for_each_city_tile(last_centre, [](LocCode t, TileWord) { world_flags[t] &= static_cast<std::uint8_t>(~0x01); });
+      retag_solid_city_areas_around(last_centre);
+      retag_solid_city_areas_around(last_hills);
+    }
     const LocCode c = draw_on_flag_pattern_match(0x10, 0x10);
     if (c == NO_TILE) {
       std::fprintf(log_fp, "not enough places for special resources\n");
@@ -178,6 +202,8 @@ void add_mountain_special_resources() {
     world_flags[h] &= static_cast<std::uint8_t>(~0x01);
     const LocCode s = draw_on_flag_pattern_match(0x01, 0x01);
     world[s] |= special_resource_tab[k];
+    last_centre = c;
+    last_hills = h;
   }
   release_flags(0x11, WHO);
   std::fprintf(log_fp, "special resources added\n");
