@@ -53,7 +53,7 @@ LocCode add_island(std::uint16_t size, std::uint16_t min_size, std::uint8_t isla
   LocCode start = draw_on_flag_pattern_match(island_class, 0);
   if (start == NO_TILE) {
     std::fprintf(stderr, "could not find a suitable start point for an island\n");
-    log_with_timestamp("could not find a suitable start point for an island");
+    log_with_timestamp("could not find a suitable start point for an island\n");
     landloom_exit();
   }
   world_flags[start] |= CANDIDATE;

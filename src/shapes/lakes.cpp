@@ -55,7 +55,7 @@ LocCode add_lake(std::uint16_t size, std::uint16_t zone_dist, std::uint8_t shore
   for (std::uint32_t i = 1; i <= size; ++i) {
     LocCode next = pick_lake_candidate(mode);
     if (next == NO_TILE) {
-      log_with_timestamp("premature end of lake generation");
+      log_with_timestamp("premature end of lake generation\n");
       break;
     }
     add_tile_to_lake(next, shore_mask);

@@ -247,7 +247,7 @@ TEST_F(Islands, FailuresStopTheRun) {
          fill_flags(RAGGED | 0x01);
        },
        [] { grow(5, 1, RAGGED); }, 19, "^could not find a suitable start point for an island\n$",
-       STAMP + "could not find a suitable start point for an island\n", ABORT_NOTICE},
+       STAMP + "could not find a suitable start point for an island\n\n", ABORT_NOTICE},
       {"out of room before the minimum size", walled_in, [] { grow(10, 3, COMPACT); }, 19,
        "^cannot find tile to add to island\n$", "", "cannot find tile to add to island\n" + ABORT_NOTICE},
       {"island tile bit held by the caller", [] { flags_in_use = 0x10; }, [] { grow(5, 1, COMPACT); }, 19, "",

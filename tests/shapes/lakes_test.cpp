@@ -188,7 +188,7 @@ TEST_F(Lakes, WalledInLakeEndsEarlyAndStillMarksItsShore) {
   EXPECT_EQ(add_lake(10, 300, SHORE, 1), at(15, 20));
   EXPECT_EQ(lake(), std::set<LocCode>{at(15, 20)});
   EXPECT_EQ(tiles_with(SHORE, SHORE), neighbours_of(at(15, 20)));
-  EXPECT_TRUE(std::regex_match(log(), std::regex(STAMP + "premature end of lake generation\n")));
+  EXPECT_TRUE(std::regex_match(log(), std::regex(STAMP + "premature end of lake generation\n\n")));
   EXPECT_EQ(flags_in_use, 0);
 }
 
