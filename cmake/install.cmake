@@ -9,6 +9,8 @@ if(TARGET landloom-view)
   install(FILES man/landloom-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES landloom.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom)
+# The presets: a configuration per map type and size class.
+install(DIRECTORY presets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom/presets FILES_MATCHING PATTERN "*.ini")
 install(FILES README.md COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -12,6 +12,15 @@ for f in bin/landloom share/man/man1/landloom.1 share/landloom/landloom.ini shar
   [ -e "$prefix/$f" ] || { echo "install-check: $f not installed"; exit 1; }
 done
 "$prefix/bin/landloom" --version
+# Every preset of the source tree is installed, and an installed one makes a map.
+src=$(cd "$(dirname "$0")/.." && pwd)
+for f in "$src"/presets/*.ini; do
+  [ -e "$prefix/share/landloom/presets/$(basename "$f")" ] ||
+    { echo "install-check: share/landloom/presets/$(basename "$f") not installed"; exit 1; }
+done
+mkdir "$prefix/run"
+(cd "$prefix/run" && ../bin/landloom -g -i ../share/landloom/presets/Desert-duel.ini -1 >/dev/null) ||
+  { echo "install-check: the installed preset Desert-duel does not make a map"; exit 1; }
 if [ -e "$build/landloom-view" ]; then
   [ -e "$prefix/bin/landloom-view" ] && [ -e "$prefix/share/man/man1/landloom-view.1" ] ||
     { echo "install-check: the viewer or its manual page is not installed"; exit 1; }
@@ -26,6 +35,8 @@ echo "install-check: built $deb"
 if [ "$(id -u)" -eq 0 ]; then
   dpkg -i "$deb" >/dev/null
   /usr/bin/landloom --version
+  presets=$(ls /usr/share/landloom/presets/*.ini 2>/dev/null | wc -l)
   dpkg -r landloom >/dev/null
+  [ "$presets" -eq "$(ls "$src"/presets/*.ini | wc -l)" ] || { echo "install-check: the .deb holds $presets presets"; exit 1; }
 fi
 echo "install-check: ok"

@@ -12,8 +12,8 @@
 #   --seeds A-B     seed range (default 1-200)
 #   --jobs N        parallel runs (default: the number of cores, at most 6)
 #   --min PERCENT   exit 1 when a preset finishes on fewer than PERCENT % of the seeds
-#   --reasons       after each preset, its aborted runs grouped by the run log's
-#                   last line (numbers masked), most frequent first
+#   --reasons       after each preset, its aborted runs grouped by the generator's
+#                   last message (numbers masked), most frequent first
 #   --readme        rewrite the table between the presets markers in README.md
 #                   (needs every preset, so no PRESET arguments)
 #   PRESET          a name such as Hard_fight-duel or a path to a preset file
@@ -116,15 +116,24 @@ for f in "${files[@]}"; do check_preset "$f" || bad=1; done
 [ $bad -eq 0 ] || exit 2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-presets-XXXXXX")
+runner=""
 trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT TERM
+# Interrupted: stop the runs (the EXIT trap then removes every scratch directory).
+stop_runs() {
+  if [ -n "$runner" ]; then
+    if command -v pkill > /dev/null; then pkill -TERM -P "$runner" 2> /dev/null || true; fi
+    kill -TERM "$runner" 2> /dev/null || true
+  fi
+  exit 130
+}
+trap stop_runs INT TERM
 
 # One run: prints "preset seed status players reason". players counts the
 # start markers (human and computer) in the finished map; reason is the last
 # line of the run log of an aborted run.
 run_one() {
   local f=$1 seed=$2 dir status=0 players=- reason=-
-  dir=$(mktemp -d "$work/run-XXXXXX")
+  dir=$(mktemp -d "$work/run-XXXXXX") || return 0
   (cd "$dir" && timeout 120 "$exe" -g -a -i "$f" "-$seed" > out.txt 2>&1) || status=$?
   if [ $status -eq 0 ]; then
     local map
@@ -146,7 +155,11 @@ export -f run_one; export exe work
 
 for f in "${files[@]}"; do
   for ((s = first; s <= last; s++)); do printf '%s %s\n' "$f" "$s"; done
-done | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _ >> "$work/results"
+done | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _ >> "$work/results" 2>> "$work/errors" &
+runner=$!
+wait "$runner" || { cat "$work/errors" >&2; echo "presets: the runs failed" >&2; exit 2; }
+# What the runs said on the side (the generator's own output stays in each run's scratch directory).
+[ ! -s "$work/errors" ] || cat "$work/errors" >&2
 
 runs=$((last - first + 1)) below=0
 printf '%-28s %9s %7s  %s\n' preset finished rate players
@@ -168,22 +181,24 @@ if [ $readme -eq 1 ]; then
   readme_file=$src/README.md
   grep -q '^<!-- presets:begin -->$' "$readme_file" && grep -q '^<!-- presets:end -->$' "$readme_file" ||
     { echo "presets: README.md has no <!-- presets:begin --> / <!-- presets:end --> markers" >&2; exit 2; }
-  version=$("$exe" --version 2>&1 | head -n 1)
+  version=$("$exe" --version 2>&1 | sed -n 's/.*Version \([0-9][0-9.]*\).*/\1/p' | head -n 1)
   {
     echo "| map type | duel (35) | small (70) | medium (100) | large (230) |"
     echo "|---|---:|---:|---:|---:|"
-    for type in $(awk '{ t = $1; sub(/-[a-z]+$/, "", t); if (!(t in s)) { s[t] = 1; print t } }' "$work/summary"); do
+    # Map types in the order of the sample's [map_type] section.
+    for type in $(section_keys "$sample" map_type 1 | awk -F '\t' '$1 == "map_type" { print $2 }'); do
+      grep -q "^$type-" "$work/summary" || continue
       row="| $type |"
       for class in duel small medium large; do
         cell=$(awk -v p="$type-$class" -v runs="$runs" '$1 == p {
-          printf "%d %% (%d/%d), %s players", int($2 * 100 / runs), $2, runs, $3 }' "$work/summary")
+          printf "%d %%, %s players", int($2 * 100 / runs), $3 }' "$work/summary")
         row="$row ${cell:--} |"
       done
       echo "$row"
     done
     echo
-    echo "Finished maps out of seeds $first-$last and the players (human and computer starts) on each map;"
-    echo "measured by \`tools/presets.sh --readme\` with $version."
+    echo "Share of seeds $first-$last on which the preset finishes a map, and the players (human and computer"
+    echo "starts) on its maps; measured by \`tools/presets.sh --readme\` with landloom $version."
   } > "$work/table"
   awk -v table="$work/table" '
     /^<!-- presets:end -->$/ { while ((getline line < table) > 0) print line; skip = 0 }
