@@ -107,7 +107,8 @@ check_preset() {
   dup=$(awk '{ print $1 }' <<< "$keys" | sort | uniq -d | tr '\n' ' ')
   [ -z "$dup" ] || fault "set twice: $dup"
   [ "$(awk '$1 == "map_size" { print $2 }' <<< "$keys")" = "$size" ] || fault "map_size must be $size for the $class class"
-  [ -n "$(awk '$1 == "mapfile"' <<< "$keys")" ] || fault "no mapfile line"
+  [[ $(awk -F '\t' '$1 == "mapfile" { print $2 }' <<< "$keys") =~ ^\"?[^/\"]+\"?$ ]] ||
+    fault "mapfile must name a file in the working directory (no /)"
   return $faults
 }
 
@@ -128,11 +129,11 @@ stop_runs() {
 }
 trap stop_runs INT TERM
 
-# One run: prints "preset seed status players reason". players counts the
-# start markers (human and computer) in the finished map; reason is the last
-# line of the run log of an aborted run.
+# One run, given "seed preset-path": prints "preset seed status players reason".
+# players counts the start markers (human and computer) in the finished map;
+# reason is what an aborted run said last.
 run_one() {
-  local f=$1 seed=$2 dir status=0 players=- reason=-
+  local seed=${1%% *} f=${1#* } dir status=0 players=- reason=-
   dir=$(mktemp -d "$work/run-XXXXXX") || return 0
   (cd "$dir" && timeout 120 "$exe" -g -a -i "$f" "-$seed" > out.txt 2>&1) || status=$?
   if [ $status -eq 0 ]; then
@@ -154,8 +155,8 @@ run_one() {
 export -f run_one; export exe work
 
 for f in "${files[@]}"; do
-  for ((s = first; s <= last; s++)); do printf '%s %s\n' "$f" "$s"; done
-done | xargs -P "$jobs" -L 1 bash -c 'run_one "$@"' _ >> "$work/results" 2>> "$work/errors" &
+  for ((s = first; s <= last; s++)); do printf '%s %s\n' "$s" "$f"; done
+done | xargs -d '\n' -n 1 -P "$jobs" bash -c 'run_one "$1"' _ >> "$work/results" 2>> "$work/errors" &
 runner=$!
 wait "$runner" || { cat "$work/errors" >&2; echo "presets: the runs failed" >&2; exit 2; }
 # What the runs said on the side (the generator's own output stays in each run's scratch directory).

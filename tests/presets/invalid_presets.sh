@@ -30,6 +30,7 @@ no section of its map type|Desert-small.ini|s/^\[Desert\]/[Deserts]/|no section 
 unknown class|Desert-tiny.ini||name is not <Map_type>-<duel|small|medium|large>.ini
 unknown map type|Dessert-small.ini||unknown map type Dessert
 Fjords|Fjords-small.ini||Fjords never finishes a map
+map file outside the working directory|Desert-small.ini|s,^mapfile = .*,mapfile = "/tmp/x.tavu map"   # elsewhere,|mapfile must name a file in the working directory
 CASES
 # A preset that finishes too rarely fails the rate check (Hard_fight at map
 # size 35 with the sample's islands never finishes), and no scratch directory
