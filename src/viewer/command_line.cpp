@@ -28,7 +28,7 @@ const char* const USAGE =
     "  --no-bonus     no marks for the bonus resources in the PNG\n"
     "  --ascii        print the map with one character per tile, shrunk by whole tiles to fit the\n"
     "                 terminal, and a legend\n"
-    "  --width N      columns for --ascii (default: the terminal's width, COLUMNS, or no limit)\n"
+    "  --width N      columns for --ascii (default: COLUMNS, else the terminal's width; a file: no limit)\n"
     "  --no-color     no ANSI colours in --ascii (they are used only when standard output is a terminal)\n"
     "  --stats        print size, terrain shares, rivers, resources and start positions (the default)\n"
     "  --json         print the statistics as JSON (implies --stats)\n"

@@ -376,6 +376,9 @@ std::vector<std::string> wrap_words(const std::string& text, std::uint32_t width
 const char* const DEBUG_CAPTION = "DEBUG\u00a0MAP \u2014 not\u00a0playable";
 const char* const WATERMARK = "DEBUG MAP";
 
+// A caption longer than this is cut, so that no text makes a huge image.
+constexpr std::size_t CAPTION_MAX_LINES = 4;
+
 std::uint32_t caption_line_height(unsigned dot) { return (FONT_HEIGHT + 2) * dot; }
 
 // Lightens the map under large "DEBUG MAP" letters, repeated down the map.
@@ -461,7 +464,10 @@ render_layout layout_render(const view_map& map, const render_options& options) 
   if (options.legend) {
     std::vector<legend_entry> entries = legend_entries(map, options);
     legend_layout legend = measure_legend(entries, l.dot);
-    width = std::max<std::uint32_t>(width, 2 * legend.entry_width + 8 * l.dot);
+    // Two columns keep the legend short below a small map; a map much
+    // taller than wide gets one, so that its image stays narrow.
+    unsigned columns = l.map_height > 2 * std::max(l.map_width, legend.entry_width) ? 1 : 2;
+    width = std::max<std::uint32_t>(width, columns * legend.entry_width + 8 * l.dot);
     fit_legend(legend, entries.size(), width, l.dot);
     l.height = legend.height;
   }
@@ -469,7 +475,12 @@ render_layout layout_render(const view_map& map, const render_options& options) 
   l.map_left = (width - l.map_width) / 2;
   std::uint32_t text_room = width > 8 * l.dot ? width - 8 * l.dot : 1;
   if (l.debug) l.caption_lines.push_back(DEBUG_CAPTION);
-  for (std::string& line : wrap_words(options.caption, text_room, l.dot)) l.caption_lines.push_back(line);
+  std::vector<std::string> caption = wrap_words(options.caption, text_room, l.dot);
+  if (caption.size() > CAPTION_MAX_LINES) {
+    caption.resize(CAPTION_MAX_LINES);
+    caption.back() += " ...";
+  }
+  for (std::string& line : caption) l.caption_lines.push_back(line);
   std::uint32_t band = l.caption_lines.empty()
                            ? 0
                            : static_cast<std::uint32_t>(l.caption_lines.size()) * caption_line_height(l.dot) + 4 * l.dot;

@@ -574,6 +574,14 @@ TEST(Caption, DebugMapCaptionAndWatermark) {
   render_layout plain = layout_render(playable_fixture(), options);
   EXPECT_TRUE(plain.caption_lines.empty());
   EXPECT_EQ(plain.map_top, 0u);
+  // However long the caption, the band stays small.
+  std::string endless;
+  for (int i = 0; i < 5000; ++i) endless += "word ";
+  render_options talkative = options;
+  talkative.caption = endless;
+  render_layout capped = layout_render(fixture_map(), talkative);
+  EXPECT_EQ(capped.caption_lines.size(), 5u);  // the debug line and four of the caption
+  EXPECT_EQ(capped.caption_lines.back().substr(capped.caption_lines.back().size() - 4), " ...");
 
   view_map map;
   map.width = 40;
@@ -829,6 +837,24 @@ TEST(TerminalPreview, FitsTheWidth) {
   }
   test::run_result bad = run_view(dir, {"m", "--ascii", "--width", "19"});
   EXPECT_EQ(bad.status, VIEW_USAGE);
+}
+
+// On a terminal the width comes from the terminal itself (a pseudo-terminal
+// of 50 columns made by script(1)).
+TEST(TerminalPreview, ReadsTheTerminalWidth) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) is not installed";
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/m", map_bytes(60, 70, std::vector<TileWord>(60 * 70, GRASSLAND)));
+  test::run_result run = test::run_program(
+      dir, "/usr/bin/script",
+      {"-qec", std::string("stty cols 50 rows 30; unset COLUMNS; exec '") + LANDLOOM_VIEW_EXE + "' m --ascii --no-color",
+       "/dev/null"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string out = run.out;
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  EXPECT_NE(out.find("to fit 50 columns"), std::string::npos) << out;
+  EXPECT_EQ(out.find(std::string(60, 'g')), std::string::npos);
+  EXPECT_NE(out.find(std::string(30, 'g') + "\n"), std::string::npos) << "60 columns at 2 tiles per character";
 }
 
 TEST(TerminalPreview, ColoursOnlyWhenAsked) {
