@@ -127,6 +127,13 @@ const char* tile_class_name(tile_class c) {
   return names[static_cast<int>(c)];
 }
 
+TileWord tile_class_word(tile_class c) {
+  static const TileWord words[TILE_CLASS_COUNT] = {
+      OCEAN, COAST, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER, TERRAIN_7, FOREST, HILLS, MOUNTAINS, UNASSIGNED, 8,
+  };
+  return words[static_cast<int>(c)];
+}
+
 bool tile_class_is_land(tile_class c) { return c >= tile_class::grassland && c <= tile_class::mountains; }
 
 bool has_river(TileWord word) { return word != UNASSIGNED && (word & RIVER) != 0; }

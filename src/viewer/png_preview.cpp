@@ -199,8 +199,9 @@ void put_wrapped(rgb_image& image, const wrap_area& area, long x, long y, rgb co
 // every scale, and one and a half tiles at large scales.
 long marker_diameter(unsigned scale) { return imax(18, static_cast<int>(scale * 3 / 2)); }
 
-// A start marker: a disc (yellow for the human player, blue for a computer
-// player) with its label, a black outline that shows on light terrain and
+// A start marker `diameter` pixels across (so its radius is `diameter` half
+// pixels): a disc (yellow for the human player, blue for a computer player)
+// with its label, a black outline that shows on light terrain and
 // glacier, and a thin white halo that shows on dark terrain and water.  The
 // centre (cx, cy) is in half pixels of the area's columns.
 void draw_start_marker(rgb_image& image, const wrap_area& area, long cx, long cy, long diameter, bool human,
@@ -252,9 +253,6 @@ std::vector<legend_entry> legend_entries(const view_map& map, const render_optio
       "Ocean", "Coast", "Grassland", "Desert", "Prairie", "Tundra", "Glacier",
       "Terrain 7", "Forest", "Hills", "Mountains", "Unassigned", "Unknown",
   };
-  static const TileWord TERRAIN_WORDS[TILE_CLASS_COUNT] = {
-      OCEAN, COAST, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER, TERRAIN_7, FOREST, HILLS, MOUNTAINS, UNASSIGNED, 8,
-  };
   std::uint32_t terrain[TILE_CLASS_COUNT] = {};
   std::uint32_t river = 0, bonus_1 = 0, bonus_2 = 0, dead = 0, s1 = 0, s2 = 0, s3 = 0, human = 0, computer = 0;
   for (TileWord word : map.tiles) {
@@ -272,7 +270,7 @@ std::vector<legend_entry> legend_entries(const view_map& map, const render_optio
   }
   std::vector<legend_entry> entries;
   for (int i = 0; i < TILE_CLASS_COUNT; ++i)
-    if (terrain[i]) entries.push_back({TERRAIN_LABELS[i], TERRAIN_WORDS[i], 0, terrain[i], 0});
+    if (terrain[i]) entries.push_back({TERRAIN_LABELS[i], tile_class_word(static_cast<tile_class>(i)), 0, terrain[i], 0});
   auto add = [&](const char* label, TileWord word, unsigned links, std::uint32_t count, int marker) {
     if (count) entries.push_back({label, word, links, count, marker});
   };

@@ -99,9 +99,6 @@ namespace {
 // resource, else the commonest terrain (the first of equals in code order),
 // with a river when any tile of the block has one.
 TileWord block_word(const view_map& map, std::uint32_t x0, std::uint32_t y0, unsigned k) {
-  static const TileWord CLASS_WORDS[TILE_CLASS_COUNT] = {
-      OCEAN, COAST, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER, TERRAIN_7, FOREST, HILLS, MOUNTAINS, UNASSIGNED, 8,
-  };
   std::uint32_t counts[TILE_CLASS_COUNT] = {};
   TileWord human = 0, computer = 0, special = 0;
   bool river = false;
@@ -120,7 +117,7 @@ TileWord block_word(const view_map& map, std::uint32_t x0, std::uint32_t y0, uns
   int best = 0;
   for (int i = 1; i < TILE_CLASS_COUNT; ++i)
     if (counts[i] > counts[best]) best = i;
-  TileWord word = CLASS_WORDS[best];
+  TileWord word = tile_class_word(static_cast<tile_class>(best));
   return river && word != UNASSIGNED ? word | RIVER : word;
 }
 

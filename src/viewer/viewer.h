@@ -64,6 +64,8 @@ inline constexpr int TILE_CLASS_COUNT = 13;
 tile_class tile_class_of(TileWord word);
 // The terrain name as the tile word names it ("OCEAN", ..., "UNASSIGNED", "unknown").
 const char* tile_class_name(tile_class c);
+// A plain tile word of the class (no flags; code 8 for unknown).
+TileWord tile_class_word(tile_class c);
 // True for the land terrains (codes 2-11).
 bool tile_class_is_land(tile_class c);
 
