@@ -749,6 +749,34 @@ TEST(PngOutput, DevicesAndLinks) {
   EXPECT_EQ(test::read_file(dir + "/victim"), "keep me");
 }
 
+// A directory where no temporary file can be made (read-only for the user)
+// still lets the user's own preview in it be replaced in place.  As root the
+// child drops to another user, for whom the directory is read-only.
+TEST(PngOutput, ReadOnlyDirectoryWritesInPlace) {
+  std::string dir = test::make_temp_dir();
+  const std::string path = dir + "/preview.png";
+  test::write_file(path, "old");
+  rgb_image image = render_map(fixture_map(), SCALE_MIN);
+  const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+  ASSERT_EQ(chown(path.c_str(), user, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    read_result replaced = write_png(image, path.c_str());
+    read_result created = write_png(image, (dir + "/new.png").c_str());
+    _exit(replaced.status == VIEW_OK && created.status == VIEW_CANNOT_OPEN ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(dir.c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  rgb_image decoded;
+  ASSERT_TRUE(read_png(path, decoded));
+  EXPECT_TRUE(decoded.pixels == image.pixels);
+  EXPECT_EQ(directory_names(dir), std::vector<std::string>{"preview.png"});
+}
+
 // Standard output on a full device: the output is checked at the end, so
 // every mode that prints fails with 29 and says why.
 TEST(TextOutput, FullDeviceIsAnError) {
