@@ -238,6 +238,10 @@ void draw_start_marker(rgb_image& image, const wrap_area& area, long cx, long cy
 
 // --- legend ------------------------------------------------------------------
 
+// Bonus marks need room: on tiles under 8 pixels they would read as speckle,
+// so they are left out there (and from the legend).
+bool bonus_marks(const render_options& options) { return options.bonus && options.scale >= TEXTURE_MIN_SCALE; }
+
 struct legend_entry {
   std::string label;
   TileWord word;      // what the swatch shows
@@ -275,7 +279,7 @@ std::vector<legend_entry> legend_entries(const view_map& map, const render_optio
     if (count) entries.push_back({label, word, links, count, marker});
   };
   add("River", GRASSLAND | RIVER, LINK_NE | LINK_SW, river, 0);
-  if (options.bonus) {
+  if (bonus_marks(options)) {
     add("Bonus 1", GRASSLAND | BONUS_RESOURCE_1, 0, bonus_1, 0);
     add("Bonus 2", GRASSLAND | BONUS_RESOURCE_2, 0, bonus_2, 0);
   }
@@ -520,7 +524,7 @@ rgb_image render_map(const view_map& map, const render_options& options) {
       std::size_t loc = static_cast<std::size_t>(tile - map.tiles.data());
       int dx = static_cast<int>(a - X * n), dy = static_cast<int>(b - y * n);
       put_pixel(image, l.map_left + px, l.map_top + py,
-                tile_pixel(*tile, dx, dy, static_cast<int>(n), links[loc], options.bonus));
+                tile_pixel(*tile, dx, dy, static_cast<int>(n), links[loc], bonus_marks(options)));
     }
   if (l.debug) draw_watermark(image, l);
 

@@ -167,7 +167,7 @@ extern const rgb RIVER_COLOUR, BONUS_1_COLOUR, BONUS_2_COLOUR, DEAD_LANDS_COLOUR
 // leave out the caption band.
 struct render_options {
   unsigned scale = SCALE_DEFAULT;
-  bool bonus = true;     // marks for the two bonus resources
+  bool bonus = true;     // marks for the two bonus resources (drawn from scale 8)
   std::string caption;   // UTF-8, wrapped to the image width at blanks (not at no-break spaces)
   bool legend = true;
   bool debug = false;    // a debug map: "DEBUG MAP — not playable" and a watermark

@@ -506,6 +506,10 @@ TEST(PngPreview, LegendOfWhatTheMapHolds) {
             (std::vector<std::string>{"Ocean 4", "Grassland 2", "Bonus 1 1", "Computer start 1"}));
   options.bonus = false;
   EXPECT_EQ(legend_texts(small, options), (std::vector<std::string>{"Ocean 4", "Grassland 2", "Computer start 1"}));
+  // Below scale 8 bonus marks would be speckle: left out, from the legend too.
+  options.bonus = true;
+  options.scale = 7;
+  EXPECT_EQ(legend_texts(small, options), (std::vector<std::string>{"Ocean 4", "Grassland 2", "Computer start 1"}));
   for (unsigned scale : {SCALE_MIN, SCALE_DEFAULT, SCALE_MAX}) {
     options.scale = scale;
     render_layout l = layout_render(fixture_map(), options);
