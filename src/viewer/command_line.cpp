@@ -155,14 +155,18 @@ unsigned terminal_columns(const view_options& options) {
 }
 
 // A full disk or /dev/full shows only when the buffered output is flushed:
-// checked once at the end, as a failed write of a file.
+// checked once at the end, as a failed write of a file.  Closing a duplicate
+// of the descriptor reports what a network file system defers to the close,
+// and leaves standard output open for a caller in the same process.
 int finish_standard_output() {
+  errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     int error = errno;
     std::fprintf(stderr, "landloom-view: cannot write standard output: %s\n", std::strerror(error ? error : EIO));
     return VIEW_CANNOT_OPEN;
   }
-  if (std::fclose(stdout) != 0) {
+  int copy = dup(STDOUT_FILENO);
+  if (copy >= 0 && close(copy) != 0) {
     std::fprintf(stderr, "landloom-view: cannot close standard output: %s\n", std::strerror(errno));
     return VIEW_CANNOT_CLOSE;
   }
