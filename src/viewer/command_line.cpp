@@ -1,7 +1,11 @@
 // The command line of landloom-view: one map file and what to show of it.
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/driver.h"
@@ -12,24 +16,37 @@ namespace landloom {
 namespace {
 
 const char* const USAGE =
-    "usage: landloom-view MAP [-o FILE.png] [--scale N] [--ascii] [--no-color] [--stats] [--json]\n"
+    "usage: landloom-view MAP [-o FILE.png] [--scale N] [--caption TEXT] [--no-bonus] [--ascii]\n"
+    "                     [--width N] [--no-color] [--stats] [--json]\n"
     "       landloom-view --help | --version\n"
     "Shows a landloom map file (the map or the debug map).\n"
-    "  -o FILE.png    write a PNG preview: tiles as diamonds, odd rows half a tile east, a legend below\n"
+    "  -o FILE.png    write a PNG preview: tiles as diamonds, odd rows half a tile east, numbered start\n"
+    "                 markers (H the human player), a caption above and a legend of what the map holds\n"
     "  --scale N      pixels per tile in the PNG, 4 to 32 (default 12)\n"
-    "  --ascii        print the map with one character per tile and a legend line\n"
+    "  --caption TEXT the PNG's caption (default: map type, grid, map size and seed from the run log\n"
+    "                 landloom.log beside the map; \"\" for none)\n"
+    "  --no-bonus     no marks for the bonus resources in the PNG\n"
+    "  --ascii        print the map with one character per tile, shrunk by whole tiles to fit the\n"
+    "                 terminal, and a legend\n"
+    "  --width N      columns for --ascii (default: COLUMNS, else the terminal's width; a file: no limit)\n"
     "  --no-color     no ANSI colours in --ascii (they are used only when standard output is a terminal)\n"
     "  --stats        print size, terrain shares, rivers, resources and start positions (the default)\n"
     "  --json         print the statistics as JSON (implies --stats)\n"
-    "Exit status: 0 done, 11 bad command line, 20 no such map file, 29 a file cannot be opened, read\n"
-    "or written, 30 the PNG cannot be closed, 44 not a valid map file.\n";
+    "Exit status: 0 done, 11 bad command line, 20 no such map file, 29 a file (or standard output)\n"
+    "cannot be opened, read or written, 30 it cannot be closed, 44 not a valid map file.\n";
 
 struct view_options {
   const char* map = nullptr;
   const char* png = nullptr;
   unsigned scale = SCALE_DEFAULT;
   bool ascii = false, no_colour = false, stats = false, json = false;
+  const char* caption = nullptr;  // nullptr: from the run log
+  bool bonus = true;
+  unsigned width = 0;             // 0: the terminal's
 };
+
+// Largest --width accepted; any real terminal is narrower.
+constexpr unsigned WIDTH_MAX = 10000;
 
 int usage_error(const char* format, const char* argument) {
   std::fprintf(stderr, "landloom-view: ");
@@ -38,16 +55,16 @@ int usage_error(const char* format, const char* argument) {
   return VIEW_USAGE;
 }
 
-// A decimal scale within SCALE_MIN to SCALE_MAX, or false.
-bool parse_scale(const char* text, unsigned& scale) {
+// A decimal number within low to high, or false.
+bool parse_number(const char* text, unsigned low, unsigned high, unsigned& number) {
   unsigned value = 0;
   if (!*text) return false;
   for (const char* p = text; *p; ++p) {
-    if (*p < '0' || *p > '9' || value > SCALE_MAX) return false;
+    if (*p < '0' || *p > '9' || value > high) return false;
     value = value * 10 + static_cast<unsigned>(*p - '0');
   }
-  if (value < SCALE_MIN || value > SCALE_MAX) return false;
-  scale = value;
+  if (value < low || value > high) return false;
+  number = value;
   return true;
 }
 
@@ -91,8 +108,18 @@ int parse_options(int argc, char** argv, view_options& options) {
       options.png = arg + 2;
     } else if (is_option(arg, "--scale")) {
       const char* value = option_value(argc, argv, i, "--scale");
-      if (!value || !parse_scale(value, options.scale))
+      if (!value || !parse_number(value, SCALE_MIN, SCALE_MAX, options.scale))
         return usage_error("--scale needs a number from 4 to 32, not \"%s\"", value ? value : "");
+    } else if (is_option(arg, "--width")) {
+      const char* value = option_value(argc, argv, i, "--width");
+      if (!value || !parse_number(value, 20, WIDTH_MAX, options.width))
+        return usage_error("--width needs a number from 20 to 10000, not \"%s\"", value ? value : "");
+    } else if (is_option(arg, "--caption")) {
+      const char* value = option_value(argc, argv, i, "--caption");
+      if (!value) return usage_error("%s needs a text (\"\" for none)", "--caption");
+      options.caption = value;
+    } else if (std::strcmp(arg, "--no-bonus") == 0) {
+      options.bonus = false;
     } else if (std::strcmp(arg, "--ascii") == 0) {
       options.ascii = true;
     } else if (std::strcmp(arg, "--no-color") == 0 || std::strcmp(arg, "--no-colour") == 0) {
@@ -110,6 +137,42 @@ int parse_options(int argc, char** argv, view_options& options) {
   return VIEW_OK;
 }
 
+// Columns for the terminal preview: --width, else COLUMNS, else the width of
+// the terminal on standard output (or on standard error when standard output
+// is a pipe, as in "| less -R"); 0 (no limit) for a file.
+unsigned terminal_columns(const view_options& options) {
+  if (options.width) return options.width;
+  unsigned columns = 0;
+  const char* env = std::getenv("COLUMNS");
+  if (env && parse_number(env, 20, WIDTH_MAX, columns)) return columns;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col) return size.ws_col < 20 ? 20 : size.ws_col;
+  struct stat out {};
+  if (fstat(STDOUT_FILENO, &out) == 0 && S_ISFIFO(out.st_mode) && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 &&
+      size.ws_col)
+    return size.ws_col < 20 ? 20 : size.ws_col;
+  return 0;
+}
+
+// A full disk or /dev/full shows only when the buffered output is flushed:
+// checked once at the end, as a failed write of a file.  Closing a duplicate
+// of the descriptor reports what a network file system defers to the close,
+// and leaves standard output open for a caller in the same process.
+int finish_standard_output() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    int error = errno;
+    std::fprintf(stderr, "landloom-view: cannot write standard output: %s\n", std::strerror(error ? error : EIO));
+    return VIEW_CANNOT_OPEN;
+  }
+  int copy = dup(STDOUT_FILENO);
+  if (copy >= 0 && close(copy) != 0) {
+    std::fprintf(stderr, "landloom-view: cannot close standard output: %s\n", std::strerror(errno));
+    return VIEW_CANNOT_CLOSE;
+  }
+  return VIEW_OK;
+}
+
 }  // namespace
 
 // Reads the map once, then writes the PNG, the terminal preview and the
@@ -117,7 +180,7 @@ int parse_options(int argc, char** argv, view_options& options) {
 int landloom_view_main(int argc, char** argv) {
   view_options options;
   int status = parse_options(argc, argv, options);
-  if (status == -1) return VIEW_OK;
+  if (status == -1) return finish_standard_output();
   if (status != VIEW_OK) return status;
 
   view_map map;
@@ -133,20 +196,26 @@ int landloom_view_main(int argc, char** argv) {
                  options.map, static_cast<unsigned long>(unknown));
 
   if (options.png) {
-    read_result written = write_png(render_map(map, options.scale), options.png);
+    render_options look;
+    look.scale = options.scale;
+    look.bonus = options.bonus;
+    look.debug = is_debug_map(options.map, map);
+    look.caption = options.caption ? options.caption : caption_from_run_log(options.map, map, look.debug);
+    read_result written = write_png(render_map(map, look), options.png);
     if (written.status != VIEW_OK) {
       std::fprintf(stderr, "landloom-view: %s\n", written.reason.c_str());
       return written.status;
     }
   }
-  if (options.ascii) print_ascii(stdout, map, !options.no_colour && isatty(fileno(stdout)));
+  if (options.ascii)
+    print_ascii(stdout, map, !options.no_colour && isatty(fileno(stdout)), terminal_columns(options));
   if (options.stats) {
     if (options.json)
       print_stats_json(stdout, options.map, stats);
     else
       print_stats_text(stdout, options.map, stats);
   }
-  return VIEW_OK;
+  return finish_standard_output();
 }
 
 }  // namespace landloom

@@ -127,6 +127,13 @@ const char* tile_class_name(tile_class c) {
   return names[static_cast<int>(c)];
 }
 
+TileWord tile_class_word(tile_class c) {
+  static const TileWord words[TILE_CLASS_COUNT] = {
+      OCEAN, COAST, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER, TERRAIN_7, FOREST, HILLS, MOUNTAINS, UNASSIGNED, 8,
+  };
+  return words[static_cast<int>(c)];
+}
+
 bool tile_class_is_land(tile_class c) { return c >= tile_class::grassland && c <= tile_class::mountains; }
 
 bool has_river(TileWord word) { return word != UNASSIGNED && (word & RIVER) != 0; }
@@ -139,14 +146,14 @@ TileWord special_resource_of(TileWord word) { return word == UNASSIGNED ? 0 : wo
 // The generator's distance: 75 per step of the larger and 25 per step of the
 // smaller of the row difference and the half-tile column difference, the
 // latter taken the shorter way round the cylinder.
-std::uint16_t view_distance(std::uint32_t width, std::uint32_t a, std::uint32_t b) {
+std::uint32_t view_distance(std::uint32_t width, std::uint32_t a, std::uint32_t b) {
   std::uint32_t ya = a / width, yb = b / width;
   std::uint32_t xa = 2 * (a % width) + (ya % 2), xb = 2 * (b % width) + (yb % 2);
   std::uint32_t dy = ya > yb ? ya - yb : yb - ya;
   std::uint32_t dx = xa > xb ? xa - xb : xb - xa;
   if (dx > width) dx = 2 * width - dx;
   std::uint32_t larger = dx > dy ? dx : dy, smaller = dx > dy ? dy : dx;
-  return static_cast<std::uint16_t>(75 * larger + 25 * smaller);
+  return 75 * larger + 25 * smaller;
 }
 
 unsigned nominal_map_size(std::uint32_t width, std::uint32_t height) {

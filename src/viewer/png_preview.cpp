@@ -1,51 +1,62 @@
 // The PNG preview: every tile a diamond, the diamonds of odd rows half a tile
 // further east, so that each tile touches its four adjacent tiles along an
 // edge and its N, E, S and W neighbours at a corner, as in the game.  The
-// picture wraps east-west like the map.  A legend follows below the map.
-#include <png.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <csetjmp>
+// picture wraps east-west like the map.  A caption band above says what the
+// map is, numbered markers show the starts, and a legend below lists what the
+// map holds with its tile counts.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "viewer/viewer.h"
 
 namespace landloom {
 
-const rgb RIVER_COLOUR = {0, 190, 255};
-const rgb BONUS_1_COLOUR = {255, 255, 0};
-const rgb BONUS_2_COLOUR = {255, 128, 0};
+const rgb RIVER_COLOUR = {0, 200, 255};
+const rgb BONUS_1_COLOUR = {255, 236, 90};
+const rgb BONUS_2_COLOUR = {255, 150, 40};
 const rgb DEAD_LANDS_COLOUR = {0, 0, 0};
 const rgb SPECIAL_1_COLOUR = {170, 40, 240};
 const rgb SPECIAL_2_COLOUR = {255, 105, 180};
 const rgb SPECIAL_3_COLOUR = {0, 255, 150};
-const rgb HUMAN_RING_COLOUR = {255, 255, 255};
-const rgb COMPUTER_RING_COLOUR = {255, 0, 0};
+const rgb HUMAN_RING_COLOUR = {255, 194, 10};
+const rgb COMPUTER_RING_COLOUR = {0, 114, 204};
+const rgb MARKER_OUTLINE_COLOUR = {0, 0, 0};
+const rgb HUMAN_TEXT_COLOUR = {48, 24, 0};
+const rgb COMPUTER_TEXT_COLOUR = {255, 255, 255};
 const rgb BACKGROUND_COLOUR = {32, 32, 32};
 const rgb HATCH_COLOUR = {60, 0, 60};
+const rgb TEXT_COLOUR = {230, 230, 230};
+const rgb CAPTION_BACKGROUND_COLOUR = {16, 16, 16};
+const rgb DEBUG_CAPTION_COLOUR = {255, 176, 0};
 
 namespace {
 
+// Chosen so that every two land terrains stay apart in lightness or hue for
+// normal vision and for red-green colour blindness alike; hills (light ochre)
+// and mountains (dark grey-mauve, with light peaks from scale 8) the most.
 constexpr rgb TERRAIN_COLOURS[TILE_CLASS_COUNT] = {
-    {16, 40, 110},    // OCEAN, deep water
-    {60, 120, 200},   // COAST, shallow water
-    {90, 170, 60},    // GRASSLAND
-    {235, 215, 140},  // DESERT
-    {195, 190, 80},   // PRAIRIE
-    {150, 165, 145},  // TUNDRA
-    {255, 255, 255},  // GLACIER
-    {70, 130, 110},   // TERRAIN_7
-    {25, 95, 35},     // FOREST
-    {165, 130, 80},   // HILLS
-    {125, 110, 95},   // MOUNTAINS, grey-brown
+    {18, 40, 130},    // OCEAN, deep water
+    {62, 124, 212},   // COAST, shallow water
+    {84, 160, 48},    // GRASSLAND
+    {232, 222, 160},  // DESERT
+    {200, 208, 80},   // PRAIRIE
+    {150, 172, 190},  // TUNDRA, blue-grey
+    {252, 252, 255},  // GLACIER
+    {56, 146, 134},   // TERRAIN_7, teal
+    {24, 82, 32},     // FOREST
+    {214, 160, 96},   // HILLS, ochre
+    {112, 84, 96},    // MOUNTAINS, dark grey-mauve
     {255, 0, 255},    // UNASSIGNED, hatched
     {0, 0, 0},        // unknown tile word
 };
 
 constexpr rgb OUTLINE_COLOUR = {0, 0, 0};
-constexpr rgb TEXT_COLOUR = {225, 225, 225};
+constexpr rgb HALO_COLOUR = {255, 255, 255};
+constexpr rgb MOUNTAIN_PEAK_COLOUR = {206, 194, 200};
+constexpr rgb HILL_RIDGE_COLOUR = {166, 114, 58};
+// Textures need room: below this scale a tile shows its colour only.
+constexpr int TEXTURE_MIN_SCALE = 8;
 
 // Links of a river tile towards its adjacent tiles, one bit per direction.
 constexpr unsigned LINK_NE = 1, LINK_SE = 2, LINK_SW = 4, LINK_NW = 8;
@@ -98,10 +109,10 @@ std::vector<std::uint8_t> river_links(const view_map& map) {
 
 // The colour of one pixel of a tile diamond.  (dx, dy) is the pixel centre
 // relative to the tile centre in half pixels; the diamond has radius r half
-// pixels (|dx| + |dy| <= r).  Layers from bottom to top: terrain, river,
-// bonus resources, special resource.  Start rings are drawn over the tiles
-// afterwards, larger than a tile (draw_start_ring).
-rgb tile_pixel(TileWord word, int dx, int dy, int r, unsigned links) {
+// pixels (|dx| + |dy| <= r).  Layers from bottom to top: terrain with its
+// texture, river, bonus resources, special resource.  Start markers are drawn
+// over the tiles afterwards, larger than a tile (draw_start_marker).
+rgb tile_pixel(TileWord word, int dx, int dy, int r, unsigned links, bool bonus) {
   tile_class c = tile_class_of(word);
   rgb colour = TERRAIN_COLOURS[static_cast<int>(c)];
   if (c == tile_class::unassigned) {
@@ -109,20 +120,42 @@ rgb tile_pixel(TileWord word, int dx, int dy, int r, unsigned links) {
     if (floor_div(dx - dy + 8 * r, stripe) % 2) colour = HATCH_COLOUR;
     return colour;
   }
+  if (r >= TEXTURE_MIN_SCALE) {
+    int line = imax(2, r / 7);
+    if (c == tile_class::mountains) {
+      // A peak: two flanks rising to an apex above the centre.
+      int apex = -r / 3;
+      if (iabs(dx) <= r / 2 && iabs(dy - apex - iabs(dx) * 6 / 5) <= line) colour = MOUNTAIN_PEAK_COLOUR;
+    } else if (c == tile_class::hills) {
+      // A low dome.
+      long cy = r / 5, radius = r / 3;
+      long d2 = static_cast<long>(dx) * dx + (dy - cy) * (dy - cy);
+      if (dy <= cy && d2 <= (radius + line) * (radius + line) && d2 >= (radius - line) * (radius - line))
+        colour = HILL_RIDGE_COLOUR;
+    }
+  }
   int width = imax(2, r / 3);
   if (has_river(word)) {
     if (iabs(dx) + iabs(dy) <= imax(width, r / 4)) colour = RIVER_COLOUR;
     for (const direction& d : ADJACENT)
       if ((links & d.link) && d.sx * dx + d.sy * dy >= 0 && iabs(d.sx * dy - d.sy * dx) <= width) colour = RIVER_COLOUR;
   }
-  int dot = imax(2, r / 3);
-  long dot2 = static_cast<long>(dot) * dot;
-  auto in_dot = [&](int cx) { return static_cast<long>(dx - cx) * (dx - cx) + static_cast<long>(dy) * dy <= dot2; };
-  if (has_bonus_1(word) && in_dot(-r / 2)) colour = BONUS_1_COLOUR;
-  if (has_bonus_2(word) && in_dot(r / 2)) colour = BONUS_2_COLOUR;
+  if (bonus) {
+    // Small round marks in the western and eastern corners, with a dark rim
+    // from scale 8, so that they read as marks and not as speckle.
+    int dot = imax(2, r / 6), rim = r >= TEXTURE_MIN_SCALE ? 2 : 0;
+    auto mark = [&](int cx, rgb fill) {
+      long d2 = static_cast<long>(dx - cx) * (dx - cx) + static_cast<long>(dy) * dy;
+      if (d2 <= static_cast<long>(dot + rim) * (dot + rim)) colour = d2 <= static_cast<long>(dot) * dot ? fill : OUTLINE_COLOUR;
+    };
+    if (has_bonus_1(word)) mark(-2 * r / 3, BONUS_1_COLOUR);
+    if (has_bonus_2(word)) mark(2 * r / 3, BONUS_2_COLOUR);
+  }
   TileWord special = special_resource_of(word);
   if (special) {
-    int half = imax(2, r / 3), edge = imax(1, r / 10);
+    // The largest square inside the diamond: special resources are few and
+    // matter, so they stand out more than the bonus marks.
+    int half = imax(2, r / 2), edge = imax(2, r / 8);
     if (iabs(dx) <= half && iabs(dy) <= half) {
       rgb fill = special == DEAD_LANDS           ? DEAD_LANDS_COLOUR
                  : special == SPECIAL_RESOURCE_1 ? SPECIAL_1_COLOUR
@@ -143,192 +176,246 @@ void put_pixel(rgb_image& image, std::uint32_t x, std::uint32_t y, rgb colour) {
   image.pixels[at + 2] = colour.b;
 }
 
-// A ring around a start, with a black outline so that it shows on any
-// terrain: white for the human player, red for a computer opponent.  On the
-// map it reaches a little into the adjacent tiles but stops short of their
-// markers.  The
-// centre (cx, cy) and the outer radius are in half pixels; columns wrap at
-// wrap_width pixels, rows are clipped to [top, bottom).
-void draw_start_ring(rgb_image& image, long cx, long cy, long outer, bool human, std::uint32_t wrap_width,
-                     std::uint32_t top, std::uint32_t bottom) {
-  long band = imax(3, static_cast<int>(outer / 4)), edge = 2;
-  long inner = outer - band;
-  long reach = outer + edge;
-  long low = outer + edge, high = inner - edge;
-  for (long py = floor_div(cy - reach, 2); py <= floor_div(cy + reach, 2); ++py) {
-    if (py < static_cast<long>(top) || py >= static_cast<long>(bottom)) continue;
+void fill_rect(rgb_image& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, rgb colour) {
+  for (std::uint32_t y = y0; y < y1 && y < image.height; ++y)
+    for (std::uint32_t x = x0; x < x1 && x < image.width; ++x) put_pixel(image, x, y, colour);
+}
+
+// A part of the image that wraps east-west: `width` pixel columns from
+// `left`, rows `top` to `bottom`.
+struct wrap_area {
+  std::uint32_t left, width, top, bottom;
+};
+
+// Puts a pixel given in the area's own columns (any integer, wrapped).
+void put_wrapped(rgb_image& image, const wrap_area& area, long x, long y, rgb colour) {
+  if (y < static_cast<long>(area.top) || y >= static_cast<long>(area.bottom)) return;
+  x %= static_cast<long>(area.width);
+  if (x < 0) x += area.width;
+  put_pixel(image, area.left + static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), colour);
+}
+
+// Diameter in pixels of a start marker: at least 18, so that it reads at
+// every scale, and one and a half tiles at large scales.
+long marker_diameter(unsigned scale) { return imax(18, static_cast<int>(scale * 3 / 2)); }
+
+// A start marker `diameter` pixels across (so its radius is `diameter` half
+// pixels): a disc (yellow for the human player, blue for a computer player)
+// with its label, a black outline that shows on light terrain and
+// glacier, and a thin white halo that shows on dark terrain and water.  The
+// centre (cx, cy) is in half pixels of the area's columns.
+void draw_start_marker(rgb_image& image, const wrap_area& area, long cx, long cy, long diameter, bool human,
+                       const char* label) {
+  long radius = diameter, outline = 4, halo = 2;  // half pixels
+  long reach = radius + halo;
+  for (long py = floor_div(cy - reach, 2); py <= floor_div(cy + reach, 2); ++py)
     for (long px = floor_div(cx - reach, 2); px <= floor_div(cx + reach, 2); ++px) {
       long dx = 2 * px + 1 - cx, dy = 2 * py + 1 - cy, d2 = dx * dx + dy * dy;
-      if (d2 > low * low || d2 < high * high) continue;
-      long x = px % static_cast<long>(wrap_width);
-      if (x < 0) x += wrap_width;
-      bool in_band = d2 <= outer * outer && d2 >= inner * inner;
-      put_pixel(image, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(py),
-                in_band ? (human ? HUMAN_RING_COLOUR : COMPUTER_RING_COLOUR) : OUTLINE_COLOUR);
+      if (d2 > reach * reach) continue;
+      rgb colour = d2 > radius * radius                       ? HALO_COLOUR
+                   : d2 > (radius - outline) * (radius - outline) ? MARKER_OUTLINE_COLOUR
+                   : human                                        ? HUMAN_RING_COLOUR
+                                                                  : COMPUTER_RING_COLOUR;
+      put_wrapped(image, area, px, py, colour);
     }
-  }
+  // The label, drawn on its own and then copied in, so that it wraps too.
+  unsigned dot = diameter >= 30 ? 2 : 1;
+  rgb_image text;
+  text.width = text_width(label, dot);
+  text.height = FONT_HEIGHT * dot;
+  if (text.width == 0) return;
+  const rgb unset = human ? HUMAN_RING_COLOUR : COMPUTER_RING_COLOUR;
+  const rgb ink = human ? HUMAN_TEXT_COLOUR : COMPUTER_TEXT_COLOUR;
+  text.pixels.resize(static_cast<std::size_t>(text.width) * text.height * 3);
+  fill_rect(text, 0, 0, text.width, text.height, unset);
+  draw_text(text, 0, 0, label, dot, ink);
+  // Centred on the height of capitals and digits.
+  long left = floor_div(cx - static_cast<long>(text.width), 2), top = floor_div(cy - 7 * static_cast<long>(dot), 2);
+  for (std::uint32_t y = 0; y < text.height; ++y)
+    for (std::uint32_t x = 0; x < text.width; ++x)
+      if (text.at(x, y) == ink) put_wrapped(image, area, left + x, top + y, ink);
 }
 
-// A 5 x 7 font for the legend: upper-case letters, digits, blank, '_' and '-'.
-struct glyph {
-  char ch;
-  std::uint8_t rows[7];
-};
-constexpr glyph FONT[] = {
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}}, {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}}, {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
-    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}}, {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
-    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}}, {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
-};
+// --- legend ------------------------------------------------------------------
 
-// Draws `text` with its top-left corner at (x, y), each font dot f x f pixels;
-// characters without a glyph are left blank.  Clipped to the image.
-void draw_text(rgb_image& image, std::uint32_t x, std::uint32_t y, const char* text, unsigned f) {
-  for (; *text; ++text, x += 6 * f) {
-    const glyph* g = nullptr;
-    for (const glyph& candidate : FONT)
-      if (candidate.ch == *text) g = &candidate;
-    if (!g) continue;
-    for (unsigned row = 0; row < 7; ++row)
-      for (unsigned col = 0; col < 5; ++col) {
-        if (!(g->rows[row] & (0x10 >> col))) continue;
-        for (unsigned i = 0; i < f; ++i)
-          for (unsigned j = 0; j < f; ++j) {
-            std::uint32_t px = x + col * f + j, py = y + row * f + i;
-            if (px < image.width && py < image.height) put_pixel(image, px, py, TEXT_COLOUR);
-          }
-      }
-  }
-}
+// Bonus marks need room: on tiles under 8 pixels they would read as speckle,
+// so they are left out there (and from the legend).
+bool bonus_marks(const render_options& options) { return options.bonus && options.scale >= TEXTURE_MIN_SCALE; }
 
 struct legend_entry {
-  const char* label;
-  TileWord word;
-  unsigned links;
+  std::string label;
+  TileWord word;      // what the swatch shows
+  unsigned links;     // river links of the swatch
+  std::uint32_t count;
+  int marker;         // 0 none, 1 human, 2 computer
 };
 
-constexpr legend_entry LEGEND[] = {
-    {"OCEAN", OCEAN, 0},
-    {"COAST", COAST, 0},
-    {"GRASSLAND", GRASSLAND, 0},
-    {"DESERT", DESERT, 0},
-    {"PRAIRIE", PRAIRIE, 0},
-    {"TUNDRA", TUNDRA, 0},
-    {"GLACIER", GLACIER, 0},
-    {"TERRAIN_7", TERRAIN_7, 0},
-    {"FOREST", FOREST, 0},
-    {"HILLS", HILLS, 0},
-    {"MOUNTAINS", MOUNTAINS, 0},
-    {"UNASSIGNED", UNASSIGNED, 0},
-    {"RIVER", GRASSLAND | RIVER, LINK_NE | LINK_SW},
-    {"BONUS 1", GRASSLAND | BONUS_RESOURCE_1, 0},
-    {"BONUS 2", GRASSLAND | BONUS_RESOURCE_2, 0},
-    {"DEAD LANDS", DESERT | DEAD_LANDS, 0},
-    {"SPECIAL 1", DESERT | SPECIAL_RESOURCE_1, 0},
-    {"SPECIAL 2", DESERT | SPECIAL_RESOURCE_2, 0},
-    {"SPECIAL 3", DESERT | SPECIAL_RESOURCE_3, 0},
-    {"HUMAN START", GRASSLAND | HUMAN_START, 0},
-    {"COMPUTER START", GRASSLAND | COMPUTER_START, 0},
-};
-constexpr unsigned LEGEND_ENTRIES = sizeof LEGEND / sizeof LEGEND[0];
-constexpr unsigned LEGEND_LABEL_CHARS = 14;
+// Only what the map holds: its terrains in code order, then rivers, bonus
+// resources (unless hidden), special resources and the starts.
+std::vector<legend_entry> legend_entries(const view_map& map, const render_options& options) {
+  static const char* const TERRAIN_LABELS[TILE_CLASS_COUNT] = {
+      "Ocean", "Coast", "Grassland", "Desert", "Prairie", "Tundra", "Glacier",
+      "Terrain 7", "Forest", "Hills", "Mountains", "Unassigned", "Unknown",
+  };
+  std::uint32_t terrain[TILE_CLASS_COUNT] = {};
+  std::uint32_t river = 0, bonus_1 = 0, bonus_2 = 0, dead = 0, s1 = 0, s2 = 0, s3 = 0, human = 0, computer = 0;
+  for (TileWord word : map.tiles) {
+    ++terrain[static_cast<int>(tile_class_of(word))];
+    river += has_river(word);
+    bonus_1 += has_bonus_1(word);
+    bonus_2 += has_bonus_2(word);
+    TileWord special = special_resource_of(word);
+    dead += special == DEAD_LANDS;
+    s1 += special == SPECIAL_RESOURCE_1;
+    s2 += special == SPECIAL_RESOURCE_2;
+    s3 += special == SPECIAL_RESOURCE_3;
+    human += is_human_start(word);
+    computer += is_computer_start(word) && !is_human_start(word);
+  }
+  std::vector<legend_entry> entries;
+  for (int i = 0; i < TILE_CLASS_COUNT; ++i)
+    if (terrain[i]) entries.push_back({TERRAIN_LABELS[i], tile_class_word(static_cast<tile_class>(i)), 0, terrain[i], 0});
+  auto add = [&](const char* label, TileWord word, unsigned links, std::uint32_t count, int marker) {
+    if (count) entries.push_back({label, word, links, count, marker});
+  };
+  add("River", GRASSLAND | RIVER, LINK_NE | LINK_SW, river, 0);
+  if (bonus_marks(options)) {
+    add("Bonus 1", GRASSLAND | BONUS_RESOURCE_1, 0, bonus_1, 0);
+    add("Bonus 2", GRASSLAND | BONUS_RESOURCE_2, 0, bonus_2, 0);
+  }
+  add("Dead lands", DESERT | DEAD_LANDS, 0, dead, 0);
+  add("Special 1", DESERT | SPECIAL_RESOURCE_1, 0, s1, 0);
+  add("Special 2", DESERT | SPECIAL_RESOURCE_2, 0, s2, 0);
+  add("Special 3", DESERT | SPECIAL_RESOURCE_3, 0, s3, 0);
+  add("Human start", GRASSLAND, 0, human, 1);
+  add(computer == 1 ? "Computer start" : "Computer starts", GRASSLAND, 0, computer, 2);
+  return entries;
+}
 
-// Sizes of the legend for font dots of f pixels.
+// Sizes of the legend for font dots of `dot` pixels.
 struct legend_layout {
-  unsigned f, swatch, entry_width, entry_height, columns, rows;
+  unsigned swatch, entry_width, entry_height, columns, rows, label_width, count_width;
   std::uint32_t height;
 };
 
-std::uint32_t legend_min_width(unsigned f) { return (12 + 4 + 6 * LEGEND_LABEL_CHARS + 8) * f; }
-
-// Large letters only where three legend columns of them fit beside each
-// other, so that the legend stays short below a small map.
-unsigned legend_font_scale(std::uint32_t map_width) { return map_width >= 3 * legend_min_width(2) ? 2 : 1; }
-
-legend_layout layout_legend(std::uint32_t image_width, unsigned f) {
+legend_layout measure_legend(const std::vector<legend_entry>& entries, unsigned dot) {
   legend_layout l{};
-  l.f = f;
-  l.swatch = 12 * f;
-  l.entry_width = legend_min_width(f);
-  l.entry_height = l.swatch + 4 * f;
-  l.columns = static_cast<unsigned>(image_width / l.entry_width);
-  if (l.columns == 0) l.columns = 1;
-  l.rows = (LEGEND_ENTRIES + l.columns - 1) / l.columns;
-  l.height = l.rows * l.entry_height + 8 * f;
+  l.swatch = 9 * dot;
+  l.entry_height = l.swatch + 3 * dot;
+  for (const legend_entry& e : entries) {
+    l.label_width = std::max(l.label_width, text_width(e.label.c_str(), dot));
+    l.count_width = std::max(l.count_width, text_width(std::to_string(e.count).c_str(), dot));
+  }
+  l.entry_width = l.swatch + 4 * dot + l.label_width + 8 * dot + l.count_width + 10 * dot;
   return l;
 }
 
-void draw_legend(rgb_image& image, std::uint32_t top, const legend_layout& l) {
-  for (unsigned i = 0; i < LEGEND_ENTRIES; ++i) {
-    std::uint32_t x0 = 4 * l.f + (i % l.columns) * l.entry_width;
-    std::uint32_t y0 = top + 4 * l.f + (i / l.columns) * l.entry_height;
+void fit_legend(legend_layout& l, std::size_t entries, std::uint32_t image_width, unsigned dot) {
+  std::uint32_t inner = image_width > 8 * dot ? image_width - 8 * dot : 1;
+  l.columns = std::max(1u, static_cast<unsigned>(inner / l.entry_width));
+  l.rows = static_cast<unsigned>((entries + l.columns - 1) / l.columns);
+  l.columns = l.rows ? static_cast<unsigned>((entries + l.rows - 1) / l.rows) : 0;
+  l.height = entries ? l.rows * l.entry_height + 6 * dot : 0;
+}
+
+// Column by column, so that the list reads down like the statistics.
+void draw_legend(rgb_image& image, std::uint32_t top, const std::vector<legend_entry>& entries,
+                 const legend_layout& l, unsigned dot) {
+  std::uint32_t used = l.columns * l.entry_width;
+  std::uint32_t left = image.width > used ? (image.width - used) / 2 + 5 * dot : 4 * dot;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const legend_entry& e = entries[i];
+    std::uint32_t x0 = left + static_cast<std::uint32_t>(i / l.rows) * l.entry_width;
+    std::uint32_t y0 = top + 3 * dot + static_cast<std::uint32_t>(i % l.rows) * l.entry_height;
     int r = static_cast<int>(l.swatch);
-    for (unsigned py = 0; py < l.swatch; ++py)
-      for (unsigned px = 0; px < l.swatch; ++px) {
-        int dx = static_cast<int>(2 * px + 1) - r, dy = static_cast<int>(2 * py + 1) - r;
-        if (iabs(dx) + iabs(dy) > r) continue;
-        if (x0 + px < image.width && y0 + py < image.height)
-          put_pixel(image, x0 + px, y0 + py, tile_pixel(LEGEND[i].word, dx, dy, r, LEGEND[i].links));
+    wrap_area swatch{x0, l.swatch, y0, y0 + l.swatch};
+    if (e.marker) {
+      draw_start_marker(image, {x0 - 4, l.swatch + 8, y0 - 4, y0 + l.swatch + 4}, r + 8, 2 * static_cast<long>(y0) + r,
+                        l.swatch - 2, e.marker == 1, e.marker == 1 ? "H" : "1");
+    } else {
+      for (unsigned py = 0; py < l.swatch; ++py)
+        for (unsigned px = 0; px < l.swatch; ++px) {
+          int dx = static_cast<int>(2 * px + 1) - r, dy = static_cast<int>(2 * py + 1) - r;
+          if (iabs(dx) + iabs(dy) > r) continue;
+          put_wrapped(image, swatch, px, y0 + py, tile_pixel(e.word, dx, dy, r, e.links, true));
+        }
+    }
+    std::uint32_t text_y = y0 + (l.swatch - 7 * dot) / 2;
+    std::uint32_t label_x = x0 + l.swatch + 4 * dot;
+    draw_text(image, label_x, text_y, e.label.c_str(), dot, TEXT_COLOUR);
+    std::string count = std::to_string(e.count);
+    std::uint32_t count_right = label_x + l.label_width + 8 * dot + l.count_width;
+    draw_text(image, count_right - text_width(count.c_str(), dot), text_y, count.c_str(), dot, TEXT_COLOUR);
+  }
+}
+
+// --- caption -----------------------------------------------------------------
+
+// Breaks `text` at blanks into lines no wider than `width` pixels; a word
+// wider than that gets a line of its own (and is clipped).
+std::vector<std::string> wrap_words(const std::string& text, std::uint32_t width, unsigned dot) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (word.empty()) continue;
+    std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && text_width(longer.c_str(), dot) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+const char* const DEBUG_CAPTION = "DEBUG\u00a0MAP \u2014 not\u00a0playable";
+const char* const WATERMARK = "DEBUG MAP";
+
+// A caption longer than this is cut, so that no text makes a huge image.
+constexpr std::size_t CAPTION_MAX_LINES = 4;
+
+std::uint32_t caption_line_height(unsigned dot) { return (FONT_HEIGHT + 2) * dot; }
+
+// Lightens the map under large "DEBUG MAP" letters, repeated down the map.
+void draw_watermark(rgb_image& image, const render_layout& l) {
+  unsigned dot = std::max(2u, l.map_width * 2 / 3 / text_width(WATERMARK, 1));
+  std::uint32_t w = text_width(WATERMARK, dot), h = FONT_HEIGHT * dot;
+  rgb_image text;
+  text.width = w;
+  text.height = h;
+  text.pixels.assign(static_cast<std::size_t>(w) * h * 3, 0);
+  draw_text(text, 0, 0, WATERMARK, dot, {255, 255, 255});
+  unsigned copies = std::max(1u, std::min(3u, l.map_height / (4 * h)));
+  for (unsigned k = 0; k < copies; ++k) {
+    long top = static_cast<long>(l.map_top) + static_cast<long>(l.map_height) * (2 * k + 1) / (2 * copies) - h / 2;
+    long left = static_cast<long>(l.map_left) + (static_cast<long>(l.map_width) - static_cast<long>(w)) / 2;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        long px = left + x, py = top + y;
+        if (!text.pixels[(static_cast<std::size_t>(y) * w + x) * 3]) continue;
+        if (px < 0 || py < static_cast<long>(l.map_top) || px >= static_cast<long>(image.width) ||
+            py >= static_cast<long>(l.map_top + l.map_height))
+          continue;
+        std::size_t at = (static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)) * 3;
+        for (int c = 0; c < 3; ++c) image.pixels[at + c] = static_cast<std::uint8_t>((image.pixels[at + c] + 2 * 255) / 3);
       }
-    if (is_human_start(LEGEND[i].word) || is_computer_start(LEGEND[i].word))
-      draw_start_ring(image, 2 * static_cast<long>(x0) + r, 2 * static_cast<long>(y0) + r, r - 2,
-                      is_human_start(LEGEND[i].word), image.width, y0, y0 + l.swatch);
-    draw_text(image, x0 + l.swatch + 4 * l.f, y0 + (l.swatch - 7 * l.f) / 2, LEGEND[i].label, l.f);
   }
 }
 
-// Error state shared with the libpng callbacks.
-struct png_failure {
-  char message[200];
-};
-
-void png_error_to_state(png_structp png, png_const_charp message) {
-  auto* failure = static_cast<png_failure*>(png_get_error_ptr(png));
-  std::snprintf(failure->message, sizeof failure->message, "%s", message);
-  png_longjmp(png, 1);
+bool holds_unassigned(const view_map& map) {
+  for (TileWord word : map.tiles)
+    if (tile_class_of(word) == tile_class::unassigned) return true;
+  return false;
 }
 
-void png_ignore_warning(png_structp, png_const_charp) {}
-
-// libpng reports errors by a long jump back into this function, so it holds
-// no object with a destructor.
-bool encode_png(std::FILE* file, const rgb_image* image, png_failure* failure) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, png_error_to_state, png_ignore_warning);
-  if (!png) {
-    std::snprintf(failure->message, sizeof failure->message, "out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    if (!info) std::snprintf(failure->message, sizeof failure->message, "out of memory");
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, image->width, image->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (std::uint32_t y = 0; y < image->height; ++y)
-    png_write_row(png, image->pixels.data() + static_cast<std::size_t>(y) * image->width * 3);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
+unsigned clamp_scale(unsigned scale) { return scale < SCALE_MIN ? SCALE_MIN : scale > SCALE_MAX ? SCALE_MAX : scale; }
 
 }  // namespace
 
@@ -353,25 +440,82 @@ void tile_centre_pixel(const view_map& map, unsigned scale, std::uint32_t column
   py = (row + 1) * scale / 2;
 }
 
+std::vector<std::string> start_markers(const view_map& map) {
+  std::vector<std::string> markers;
+  unsigned computers = 0;
+  for (TileWord word : map.tiles) {
+    if (is_human_start(word))
+      markers.push_back("H");
+    else if (is_computer_start(word))
+      markers.push_back(std::to_string(++computers));
+  }
+  return markers;
+}
+
+// The font grows with the image, at least 2-pixel dots (readable below the
+// smallest map); the image is at least two legend columns wide, with the map
+// centred in it.
+render_layout layout_render(const view_map& map, const render_options& options) {
+  render_layout l;
+  unsigned scale = clamp_scale(options.scale);
+  l.map_width = map.width * scale;
+  l.map_height = map_part_height(map, scale);
+  l.dot = l.map_width >= 1100 ? 3 : 2;
+  l.debug = options.debug || holds_unassigned(map);
+  std::uint32_t width = l.map_width;
+  if (options.legend) {
+    std::vector<legend_entry> entries = legend_entries(map, options);
+    legend_layout legend = measure_legend(entries, l.dot);
+    // Two columns keep the legend short below a small map; a map much
+    // taller than wide gets one, so that its image stays narrow.
+    unsigned columns = l.map_height > 2 * std::max(l.map_width, legend.entry_width) ? 1 : 2;
+    width = std::max<std::uint32_t>(width, columns * legend.entry_width + 8 * l.dot);
+    fit_legend(legend, entries.size(), width, l.dot);
+    l.height = legend.height;
+  }
+  l.width = width;
+  l.map_left = (width - l.map_width) / 2;
+  std::uint32_t text_room = width > 8 * l.dot ? width - 8 * l.dot : 1;
+  if (l.debug) l.caption_lines.push_back(DEBUG_CAPTION);
+  std::vector<std::string> caption = wrap_words(options.caption, text_room, l.dot);
+  if (caption.size() > CAPTION_MAX_LINES) {
+    caption.resize(CAPTION_MAX_LINES);
+    caption.back() += " ...";
+  }
+  for (std::string& line : caption) l.caption_lines.push_back(line);
+  std::uint32_t band = l.caption_lines.empty()
+                           ? 0
+                           : static_cast<std::uint32_t>(l.caption_lines.size()) * caption_line_height(l.dot) + 4 * l.dot;
+  l.map_top = band;
+  l.legend_top = band + l.map_height;
+  l.height += l.legend_top;
+  return l;
+}
+
 // Every pixel of the map part finds its tile: in half pixels the tile
 // centres form a lattice of points (X * scale, y * scale) with X + y even, and
 // the diamond around each is its L1 ball, which a 45-degree turn makes a
 // square; so the nearest centre comes from two independent roundings.
-rgb_image render_map(const view_map& map, unsigned scale) {
+rgb_image render_map(const view_map& map, const render_options& options) {
+  render_layout l = layout_render(map, options);
+  unsigned scale = clamp_scale(options.scale);
   std::vector<std::uint8_t> links = river_links(map);
   rgb_image image;
-  std::uint32_t map_width = map.width * scale;
-  unsigned f = legend_font_scale(map_width);
-  image.width = map_width > legend_min_width(f) + 8 * f ? map_width : legend_min_width(f) + 8 * f;
-  std::uint32_t map_height = map_part_height(map, scale);
-  legend_layout legend = layout_legend(image.width, f);
-  image.height = map_height + legend.height;
+  image.width = l.width;
+  image.height = l.height;
   image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-  for (std::uint32_t py = 0; py < image.height; ++py)
-    for (std::uint32_t px = 0; px < image.width; ++px) put_pixel(image, px, py, BACKGROUND_COLOUR);
+  fill_rect(image, 0, 0, image.width, image.height, BACKGROUND_COLOUR);
+
+  fill_rect(image, 0, 0, image.width, l.map_top, CAPTION_BACKGROUND_COLOUR);
+  for (std::size_t i = 0; i < l.caption_lines.size(); ++i) {
+    bool warning = l.debug && i == 0;
+    draw_text(image, 4 * l.dot, static_cast<std::uint32_t>(2 * l.dot + 2 * l.dot + i * caption_line_height(l.dot)),
+              l.caption_lines[i].c_str(), l.dot, warning ? DEBUG_CAPTION_COLOUR : TEXT_COLOUR);
+  }
+
   const long n = static_cast<long>(scale);
-  for (std::uint32_t py = 0; py < map_height; ++py)
-    for (std::uint32_t px = 0; px < map_width; ++px) {
+  for (std::uint32_t py = 0; py < l.map_height; ++py)
+    for (std::uint32_t px = 0; px < l.map_width; ++px) {
       long a = 2 * static_cast<long>(px) + 1 - n, b = 2 * static_cast<long>(py) + 1 - n;
       long k = floor_div(a + b + n, 2 * n), m = floor_div(a - b + n, 2 * n);
       long X = k + m, y = k - m;
@@ -379,41 +523,40 @@ rgb_image render_map(const view_map& map, unsigned scale) {
       if (!tile) continue;
       std::size_t loc = static_cast<std::size_t>(tile - map.tiles.data());
       int dx = static_cast<int>(a - X * n), dy = static_cast<int>(b - y * n);
-      put_pixel(image, px, py, tile_pixel(*tile, dx, dy, static_cast<int>(n), links[loc]));
+      put_pixel(image, l.map_left + px, l.map_top + py,
+                tile_pixel(*tile, dx, dy, static_cast<int>(n), links[loc], bonus_marks(options)));
     }
+  if (l.debug) draw_watermark(image, l);
+
+  wrap_area area{l.map_left, l.map_width, l.map_top, l.map_top + l.map_height};
+  std::vector<std::string> markers = start_markers(map);
+  std::size_t next = 0;
   for (std::uint32_t loc = 0; loc < map.tiles.size(); ++loc) {
     TileWord word = map.tiles[loc];
     if (!is_human_start(word) && !is_computer_start(word)) continue;
     std::uint32_t y = loc / map.width, X = 2 * (loc % map.width) + y % 2;
-    draw_start_ring(image, static_cast<long>(X) * n + n, static_cast<long>(y) * n + n, 9 * n / 10,
-                    is_human_start(word), map_width, 0, map_height);
+    draw_start_marker(image, area, static_cast<long>(X) * n + n, static_cast<long>(y) * n + n + 2 * l.map_top,
+                      marker_diameter(scale), is_human_start(word), markers[next++].c_str());
   }
-  draw_legend(image, map_height, legend);
+  if (options.legend) {
+    std::vector<legend_entry> entries = legend_entries(map, options);
+    legend_layout legend = measure_legend(entries, l.dot);
+    fit_legend(legend, entries.size(), image.width, l.dot);
+    draw_legend(image, l.legend_top, entries, legend, l.dot);
+  }
   return image;
 }
 
-read_result write_png(const rgb_image& image, const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) {
-    int error = errno;
-    return {VIEW_CANNOT_OPEN, std::string("cannot open \"") + path + "\": " + std::strerror(error)};
-  }
-  png_failure failure{};
-  // Only a regular file is removed after a failure (never a device such as
-  // /dev/full that was named as the output).
-  struct stat status {};
-  bool regular = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-  bool encoded = encode_png(file, &image, &failure);
-  bool closed = std::fclose(file) == 0;
-  if (!encoded) {
-    if (regular) std::remove(path);
-    return {VIEW_CANNOT_OPEN, std::string("cannot write \"") + path + "\": " + failure.message};
-  }
-  if (!closed) {
-    if (regular) std::remove(path);
-    return {VIEW_CANNOT_CLOSE, std::string("cannot close \"") + path + "\": disk full?"};
-  }
-  return {};
+std::vector<std::string> legend_texts(const view_map& map, const render_options& options) {
+  std::vector<std::string> texts;
+  for (const legend_entry& e : legend_entries(map, options)) texts.push_back(e.label + " " + std::to_string(e.count));
+  return texts;
+}
+
+rgb_image render_map(const view_map& map, unsigned scale) {
+  render_options options;
+  options.scale = scale;
+  return render_map(map, options);
 }
 
 }  // namespace landloom

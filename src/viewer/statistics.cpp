@@ -1,6 +1,8 @@
 // Statistics of a map: terrain shares, rivers, resources and the spacing of
 // the starting positions, as text for people and as JSON for scripts.
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "viewer/viewer.h"
 
@@ -17,7 +19,7 @@ const char* start_kind(const start_info& s) {
 }
 
 // The smallest distance between two starts, if there are two.
-bool closest_starts(const map_stats& stats, std::uint16_t& distance) {
+bool closest_starts(const map_stats& stats, std::uint32_t& distance) {
   bool any = false;
   for (const start_info& s : stats.starts)
     if (s.has_nearest && (!any || s.nearest_distance < distance)) {
@@ -33,18 +35,27 @@ void print_share(std::FILE* out, std::uint32_t count, std::uint32_t total) {
   std::fprintf(out, "%lu.%02lu", static_cast<unsigned long>(share / 100), static_cast<unsigned long>(share % 100));
 }
 
-// A JSON string: quotes, backslashes and control bytes escaped.
-void print_json_string(std::FILE* out, const char* text) {
-  std::fputc('"', out);
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (*p == '"' || *p == '\\')
-      std::fprintf(out, "\\%c", *p);
-    else if (*p < 0x20)
-      std::fprintf(out, "\\u%04x", *p);
-    else
-      std::fputc(*p, out);
+// A share in hundredths of a percent as a JSON number (12.34).
+double share_percent(std::uint32_t count, std::uint32_t total) { return share_hundredths(count, total) / 100.0; }
+
+// True when `text` is valid UTF-8, as the JSON library checks it.
+bool is_utf8(const char* text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
   }
-  std::fputc('"', out);
+}
+
+std::string hex_bytes(const char* text) {
+  static const char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    hex += DIGITS[*p >> 4];
+    hex += DIGITS[*p & 15];
+  }
+  return hex;
 }
 
 }  // namespace
@@ -89,10 +100,12 @@ map_stats compute_stats(const view_map& map) {
       stats.starts.push_back(s);
     }
   }
+  std::vector<std::string> markers = start_markers(map);
+  for (std::size_t i = 0; i < stats.starts.size(); ++i) stats.starts[i].marker = markers[i];
   for (start_info& s : stats.starts)
     for (const start_info& other : stats.starts) {
       if (other.loc == s.loc) continue;
-      std::uint16_t d = view_distance(map.width, s.loc, other.loc);
+      std::uint32_t d = view_distance(map.width, s.loc, other.loc);
       if (!s.has_nearest || d < s.nearest_distance) {
         s.nearest_distance = d;
         s.has_nearest = true;
@@ -129,59 +142,59 @@ void print_stats_text(std::FILE* out, const char* path, const map_stats& stats) 
     std::fprintf(out, "  %-8s  column %lu, row %lu, nearest other start ", start_kind(s),
                  static_cast<unsigned long>(s.column), static_cast<unsigned long>(s.row));
     if (s.has_nearest)
-      std::fprintf(out, "%u\n", static_cast<unsigned>(s.nearest_distance));
+      std::fprintf(out, "%lu", static_cast<unsigned long>(s.nearest_distance));
     else
-      std::fprintf(out, "-\n");
+      std::fprintf(out, "-");
+    std::fprintf(out, ", marker %s\n", s.marker.c_str());
   }
-  std::uint16_t closest = 0;
-  if (closest_starts(stats, closest)) std::fprintf(out, "closest starts: %u\n", static_cast<unsigned>(closest));
+  std::uint32_t closest = 0;
+  if (closest_starts(stats, closest)) std::fprintf(out, "closest starts: %lu\n", static_cast<unsigned long>(closest));
 }
 
+// Keys in the order they always had (the ordered variant keeps insertion
+// order); the library does the escaping.
 void print_stats_json(std::FILE* out, const char* path, const map_stats& stats) {
-  std::fprintf(out, "{\n  \"file\": ");
-  print_json_string(out, path);
-  std::fprintf(out, ",\n  \"width\": %lu,\n  \"height\": %lu,\n  \"tiles\": %lu,\n",
-               static_cast<unsigned long>(stats.width), static_cast<unsigned long>(stats.height),
-               static_cast<unsigned long>(stats.tiles));
-  if (stats.map_size)
-    std::fprintf(out, "  \"map_size\": %u,\n", stats.map_size);
-  else
-    std::fprintf(out, "  \"map_size\": null,\n");
-  std::fprintf(out, "  \"terrain\": {\n");
-  for (int i = 0; i < TILE_CLASS_COUNT; ++i) {
-    std::fprintf(out, "    \"%s\": {\"count\": %lu, \"percent\": ", tile_class_name(static_cast<tile_class>(i)),
-                 static_cast<unsigned long>(stats.terrain[i]));
-    print_share(out, stats.terrain[i], stats.tiles);
-    std::fprintf(out, "}%s\n", i + 1 < TILE_CLASS_COUNT ? "," : "");
+  using json = nlohmann::ordered_json;
+  json doc;
+  if (is_utf8(path)) {
+    doc["file"] = path;
+  } else {
+    // Dumped with every invalid byte replaced, the name is a valid JSON
+    // string again; "file_bytes" keeps it exactly.
+    doc["file"] = json::parse(json(path).dump(-1, ' ', false, json::error_handler_t::replace));
+    doc["file_bytes"] = hex_bytes(path);
   }
-  std::fprintf(out, "  },\n  \"land\": {\"count\": %lu, \"percent\": ", static_cast<unsigned long>(stats.land));
-  print_share(out, stats.land, stats.tiles);
-  std::fprintf(out, "},\n  \"river_tiles\": %lu,\n", static_cast<unsigned long>(stats.river));
-  std::fprintf(out, "  \"bonus_resources\": {\"BONUS_RESOURCE_1\": %lu, \"BONUS_RESOURCE_2\": %lu},\n",
-               static_cast<unsigned long>(stats.bonus_1), static_cast<unsigned long>(stats.bonus_2));
-  std::fprintf(out,
-               "  \"special_resources\": {\"DEAD_LANDS\": %lu, \"SPECIAL_RESOURCE_1\": %lu, "
-               "\"SPECIAL_RESOURCE_2\": %lu, \"SPECIAL_RESOURCE_3\": %lu, \"other\": %lu},\n",
-               static_cast<unsigned long>(stats.dead_lands), static_cast<unsigned long>(stats.special_1),
-               static_cast<unsigned long>(stats.special_2), static_cast<unsigned long>(stats.special_3),
-               static_cast<unsigned long>(stats.special_other));
-  std::fprintf(out, "  \"starts\": [");
-  for (std::size_t i = 0; i < stats.starts.size(); ++i) {
-    const start_info& s = stats.starts[i];
-    std::fprintf(out, "%s\n    {\"kind\": \"%s\", \"column\": %lu, \"row\": %lu, \"location\": %lu, \"nearest\": ",
-                 i ? "," : "", start_kind(s), static_cast<unsigned long>(s.column), static_cast<unsigned long>(s.row),
-                 static_cast<unsigned long>(s.loc));
-    if (s.has_nearest)
-      std::fprintf(out, "%u}", static_cast<unsigned>(s.nearest_distance));
-    else
-      std::fprintf(out, "null}");
-  }
-  std::fprintf(out, "%s],\n", stats.starts.empty() ? "" : "\n  ");
-  std::uint16_t closest = 0;
-  if (closest_starts(stats, closest))
-    std::fprintf(out, "  \"closest_starts\": %u\n}\n", static_cast<unsigned>(closest));
-  else
-    std::fprintf(out, "  \"closest_starts\": null\n}\n");
+  doc["width"] = stats.width;
+  doc["height"] = stats.height;
+  doc["tiles"] = stats.tiles;
+  doc["map_size"] = stats.map_size ? json(stats.map_size) : json(nullptr);
+  json terrain = json::object();
+  for (int i = 0; i < TILE_CLASS_COUNT; ++i)
+    terrain[tile_class_name(static_cast<tile_class>(i))] = {{"count", stats.terrain[i]},
+                                                            {"percent", share_percent(stats.terrain[i], stats.tiles)}};
+  doc["terrain"] = terrain;
+  doc["land"] = {{"count", stats.land}, {"percent", share_percent(stats.land, stats.tiles)}};
+  doc["river_tiles"] = stats.river;
+  doc["bonus_resources"] = {{"BONUS_RESOURCE_1", stats.bonus_1}, {"BONUS_RESOURCE_2", stats.bonus_2}};
+  doc["special_resources"] = {{"DEAD_LANDS", stats.dead_lands},
+                              {"SPECIAL_RESOURCE_1", stats.special_1},
+                              {"SPECIAL_RESOURCE_2", stats.special_2},
+                              {"SPECIAL_RESOURCE_3", stats.special_3},
+                              {"other", stats.special_other}};
+  json starts = json::array();
+  for (const start_info& s : stats.starts)
+    starts.push_back({{"kind", start_kind(s)},
+                      {"column", s.column},
+                      {"row", s.row},
+                      {"location", s.loc},
+                      {"nearest", s.has_nearest ? json(s.nearest_distance) : json(nullptr)},
+                      {"marker", s.marker}});
+  doc["starts"] = starts;
+  std::uint32_t closest = 0;
+  doc["closest_starts"] = closest_starts(stats, closest) ? json(closest) : json(nullptr);
+  std::string text = doc.dump(2);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), out);
 }
 
 }  // namespace landloom

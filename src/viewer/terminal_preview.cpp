@@ -1,6 +1,9 @@
 // The terminal preview: one character per tile, every tile followed by a
-// blank so that odd rows can start half a tile (one column) further east.
+// blank so that odd rows can start half a tile (one column) further east;
+// a map too wide for the terminal is shrunk by whole tiles per character.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "viewer/viewer.h"
 
@@ -83,25 +86,163 @@ char ascii_char_of(TileWord word) {
   return has_river(word) ? look.river_letter : look.letter;
 }
 
-// Even rows: "c c c ... c "; odd rows: " c c ... c", where the leading blank
-// is the eastern half of the row's last tile, wrapped round.
-void print_ascii(std::FILE* out, const view_map& map, bool colour) {
-  for (std::uint32_t y = 0; y < map.height; ++y) {
-    const TileWord* row = map.tiles.data() + static_cast<std::size_t>(y) * map.width;
-    bool odd = (y % 2) != 0;
-    if (odd) print_cell(out, row[map.width - 1], " ", colour);
-    for (std::uint32_t x = 0; x < map.width; ++x) {
-      char cell[3] = {ascii_char_of(row[x]), ' ', 0};
-      if (odd && x + 1 == map.width) cell[1] = 0;
-      print_cell(out, row[x], cell, colour);
+unsigned ascii_shrink(const view_map& map, unsigned columns) {
+  if (columns == 0 || 2ull * map.width <= columns) return 0;
+  unsigned k = 1;
+  while ((map.width + k - 1) / k > columns) ++k;
+  return k;
+}
+
+namespace {
+
+// The word that stands for a block of tiles: a start, else a special
+// resource, else the commonest terrain (the first of equals in code order),
+// with a river when any tile of the block has one.
+TileWord block_word(const view_map& map, std::uint32_t x0, std::uint32_t y0, unsigned k) {
+  std::uint32_t counts[TILE_CLASS_COUNT] = {};
+  TileWord human = 0, computer = 0, special = 0;
+  bool river = false;
+  for (std::uint32_t y = y0; y < y0 + 2 * k && y < map.height; ++y)
+    for (std::uint32_t x = x0; x < x0 + k && x < map.width; ++x) {
+      TileWord word = map.tiles[static_cast<std::size_t>(y) * map.width + x];
+      ++counts[static_cast<int>(tile_class_of(word))];
+      if (!human && is_human_start(word)) human = word;
+      if (!computer && is_computer_start(word)) computer = word;
+      if (!special && special_resource_of(word)) special = word;
+      river = river || has_river(word);
     }
-    std::fputs(colour ? "\033[0m\n" : "\n", out);
+  if (human) return human;
+  if (computer) return computer;
+  if (special) return special;
+  int best = 0;
+  for (int i = 1; i < TILE_CLASS_COUNT; ++i)
+    if (counts[i] > counts[best]) best = i;
+  TileWord word = tile_class_word(static_cast<tile_class>(best));
+  return river && word != UNASSIGNED ? word | RIVER : word;
+}
+
+// One piece of a wrapped paragraph and the blanks put before it on a line.
+struct piece {
+  std::string text;
+  const char* gap;
+};
+
+// Prints the pieces in lines of at most `width` columns, the first line
+// starting with `lead`, the others indented (eight blanks, two when narrow).
+void print_pieces(std::FILE* out, const std::string& lead, const std::vector<piece>& pieces, unsigned width) {
+  const std::string indent(width < 40 ? 2 : 8, ' ');
+  std::string line = lead;
+  bool empty = true;  // nothing but the lead or the indent yet
+  for (const piece& p : pieces) {
+    std::string next = line + (empty ? " " : p.gap) + p.text;
+    if (lead.empty() && empty) next = p.text;
+    if ((!empty || !lead.empty()) && next.size() > width) {
+      std::fprintf(out, "%s\n", line.c_str());
+      line = indent + p.text;
+    } else {
+      line = next;
+    }
+    empty = false;
   }
-  std::fputs(
-      "legend: ~ OCEAN  . COAST  g GRASSLAND  d DESERT  p PRAIRIE  t TUNDRA  i GLACIER  v TERRAIN_7  "
-      "f FOREST  h HILLS  m MOUNTAINS  (upper case, = on water: RIVER)  @ human start  & computer start  "
-      "x DEAD_LANDS  1 2 3 SPECIAL_RESOURCE_1-3  ? UNASSIGNED  ! unknown tile word\n",
-      out);
+  std::fprintf(out, "%s\n", line.c_str());
+}
+
+// Breaks `text` into words for print_pieces.
+void add_words(std::vector<piece>& pieces, const std::string& text, const char* first_gap) {
+  std::size_t at = 0;
+  const char* gap = first_gap;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) pieces.push_back({text.substr(at, end - at), gap});
+    gap = " ";
+    at = end + 1;
+  }
+}
+
+// Prints `text` broken at blanks into lines of at most `width` columns.
+void print_wrapped(std::FILE* out, const std::string& text, unsigned width) {
+  std::vector<piece> pieces;
+  add_words(pieces, text, " ");
+  print_pieces(out, "", pieces, width);
+}
+
+// Appends the legend entries to `out`, each "<char> NAME count", broken into
+// lines no wider than `width` columns.
+void print_legend(std::FILE* out, const view_map& map, unsigned width) {
+  map_stats stats = compute_stats(map);
+  std::vector<std::string> entries;
+  auto add = [&](const std::string& text, std::uint32_t count) {
+    if (count) entries.push_back(text + " " + std::to_string(count));
+  };
+  static const char* const NAMES[TILE_CLASS_COUNT] = {
+      "OCEAN", "COAST", "GRASSLAND", "DESERT", "PRAIRIE", "TUNDRA", "GLACIER", "TERRAIN_7", "FOREST", "HILLS",
+      "MOUNTAINS", "UNASSIGNED", "unknown-word",
+  };
+  for (int i = 0; i < TILE_CLASS_COUNT; ++i) add(std::string(1, LOOKS[i].letter) + " " + NAMES[i], stats.terrain[i]);
+  add("G = RIVER (upper case, = on water)", stats.river);
+  std::uint32_t humans = 0;
+  for (const start_info& s : stats.starts) humans += s.human;
+  add("@ human start", humans);
+  add("& computer start", static_cast<std::uint32_t>(stats.starts.size()) - humans);
+  add("x DEAD_LANDS", stats.dead_lands);
+  add("1 SPECIAL_RESOURCE_1", stats.special_1);
+  add("2 SPECIAL_RESOURCE_2", stats.special_2);
+  add("3 SPECIAL_RESOURCE_3", stats.special_3);
+  add("* other special", stats.special_other);
+  // An entry stays on one line, unless it is too long for any line.
+  std::vector<piece> pieces;
+  unsigned room = width - (width < 40 ? 2 : 8);
+  for (const std::string& entry : entries) {
+    if (entry.size() <= room)
+      pieces.push_back({entry, "  "});
+    else
+      add_words(pieces, entry, "  ");
+  }
+  print_pieces(out, "legend:", pieces, width);
+}
+
+}  // namespace
+
+// Full size: even rows "c c c ... c "; odd rows " c c ... c", where the
+// leading blank is the eastern half of the row's last tile, wrapped round.
+// Shrunk: one character per block of k columns by 2k rows.
+void print_ascii(std::FILE* out, const view_map& map, bool colour, unsigned columns) {
+  unsigned k = ascii_shrink(map, columns);
+  if (k == 0) {
+    for (std::uint32_t y = 0; y < map.height; ++y) {
+      const TileWord* row = map.tiles.data() + static_cast<std::size_t>(y) * map.width;
+      bool odd = (y % 2) != 0;
+      if (odd) print_cell(out, row[map.width - 1], " ", colour);
+      for (std::uint32_t x = 0; x < map.width; ++x) {
+        char cell[3] = {ascii_char_of(row[x]), ' ', 0};
+        if (odd && x + 1 == map.width) cell[1] = 0;
+        print_cell(out, row[x], cell, colour);
+      }
+      std::fputs(colour ? "\033[0m\n" : "\n", out);
+    }
+  } else {
+    for (std::uint32_t y = 0; y < map.height; y += 2 * k) {
+      for (std::uint32_t x = 0; x < map.width; x += k) {
+        TileWord word = block_word(map, x, y, k);
+        char cell[2] = {ascii_char_of(word), 0};
+        print_cell(out, word, cell, colour);
+      }
+      std::fputs(colour ? "\033[0m\n" : "\n", out);
+    }
+  }
+  unsigned width = columns ? columns : 80;
+  if (width < 20) width = 20;
+  if (k == 0) {
+    print_wrapped(out, "scale: 1 tile per character, odd rows one column east", width);
+  } else {
+    std::string scale = "scale: 1 character = " + std::to_string(k) + " x " + std::to_string(2 * k) + " tiles (" +
+                        std::to_string(k) + (k == 1 ? " column, " : " columns, ") + std::to_string(2 * k) +
+                        " rows) to fit " + std::to_string(columns) +
+                        " columns; a start, then a special resource, then the commonest terrain stands for a block";
+    print_wrapped(out, scale, width);
+  }
+  print_legend(out, map, width);
 }
 
 }  // namespace landloom

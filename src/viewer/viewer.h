@@ -64,6 +64,8 @@ inline constexpr int TILE_CLASS_COUNT = 13;
 tile_class tile_class_of(TileWord word);
 // The terrain name as the tile word names it ("OCEAN", ..., "UNASSIGNED", "unknown").
 const char* tile_class_name(tile_class c);
+// A plain tile word of the class (no flags; code 8 for unknown).
+TileWord tile_class_word(tile_class c);
 // True for the land terrains (codes 2-11).
 bool tile_class_is_land(tile_class c);
 
@@ -78,8 +80,9 @@ bool is_computer_start(TileWord word);
 TileWord special_resource_of(TileWord word);
 
 // Distance between two tiles of a grid `width` columns wide, in hundredths of
-// an edge step, the shorter way across the east-west wrap.
-std::uint16_t view_distance(std::uint32_t width, std::uint32_t a, std::uint32_t b);
+// an edge step, the shorter way across the east-west wrap.  32 bits: a tall
+// grid the viewer reads (1 x 9600) has distances far beyond 16 bits.
+std::uint32_t view_distance(std::uint32_t width, std::uint32_t a, std::uint32_t b);
 
 // The nominal map size (35 ... 230) of a grid the generator produces, 0 for
 // any other width and height.
@@ -92,7 +95,8 @@ struct start_info {
   std::uint32_t column = 0, row = 0;
   bool human = false, computer = false;
   bool has_nearest = false;          // false when it is the only start
-  std::uint16_t nearest_distance = 0;  // to the nearest other start
+  std::uint32_t nearest_distance = 0;  // to the nearest other start
+  std::string marker;                // its label on the PNG: "H", or "1", "2", ... for the computers
 };
 
 struct map_stats {
@@ -110,13 +114,25 @@ map_stats compute_stats(const view_map& map);
 // Share of `count` in `total` in hundredths of a percent, rounded (0 for total 0).
 std::uint32_t share_hundredths(std::uint32_t count, std::uint32_t total);
 void print_stats_text(std::FILE* out, const char* path, const map_stats& stats);
+// One JSON object.  A file name that is not valid UTF-8 is given in "file"
+// with each invalid byte replaced by U+FFFD, and exactly in "file_bytes"
+// (its bytes as hexadecimal digits), a key present only for such names.
 void print_stats_json(std::FILE* out, const char* path, const map_stats& stats);
+// The label of every start in ascending location code: "H" for the human
+// player, "1", "2", ... for the computer players in that order.
+std::vector<std::string> start_markers(const view_map& map);
 
 // --- terminal preview -----------------------------------------------------
 
-// One character per tile, odd rows shifted half a tile east, then a legend
-// line.  `colour` adds ANSI colours.
-void print_ascii(std::FILE* out, const view_map& map, bool colour);
+// Prints the map to fit `columns` terminal columns (0: no limit): one
+// character and a blank per tile, odd rows one column east, when that fits;
+// otherwise one character per block of k columns by 2k rows of tiles, the
+// smallest whole k that fits.  A line states the scale, then the legend of
+// what the map holds, wrapped to the width.  `colour` adds ANSI colours.
+void print_ascii(std::FILE* out, const view_map& map, bool colour, unsigned columns = 0);
+// The tiles per character (k above) print_ascii uses for `columns`: 0 for
+// the full size with blanks, else k.
+unsigned ascii_shrink(const view_map& map, unsigned columns);
 // The character that stands for a tile word in the terminal preview.
 char ascii_char_of(TileWord word);
 
@@ -137,24 +153,82 @@ inline constexpr unsigned SCALE_MIN = 4;
 inline constexpr unsigned SCALE_MAX = 32;
 inline constexpr unsigned SCALE_DEFAULT = 12;
 
-// The colours of the preview, shared with the tests.
+// The colours of the preview, shared with the tests and the HTML page.
 rgb terrain_colour(tile_class c);
+// HUMAN_RING_COLOUR and COMPUTER_RING_COLOUR fill the start markers (a
+// yellow and a blue disc, a pair colour-blind viewers tell apart), with
+// MARKER_TEXT colours for their labels and a MARKER_OUTLINE ring round them.
 extern const rgb RIVER_COLOUR, BONUS_1_COLOUR, BONUS_2_COLOUR, DEAD_LANDS_COLOUR, SPECIAL_1_COLOUR,
     SPECIAL_2_COLOUR, SPECIAL_3_COLOUR, HUMAN_RING_COLOUR, COMPUTER_RING_COLOUR, BACKGROUND_COLOUR,
-    HATCH_COLOUR;
+    HATCH_COLOUR, MARKER_OUTLINE_COLOUR, HUMAN_TEXT_COLOUR, COMPUTER_TEXT_COLOUR, TEXT_COLOUR,
+    CAPTION_BACKGROUND_COLOUR, DEBUG_CAPTION_COLOUR;
+
+// What render_map draws.  An empty caption and a map that is no debug map
+// leave out the caption band.
+struct render_options {
+  unsigned scale = SCALE_DEFAULT;
+  bool bonus = true;     // marks for the two bonus resources (drawn from scale 8)
+  std::string caption;   // UTF-8, wrapped to the image width at blanks (not at no-break spaces)
+  bool legend = true;
+  bool debug = false;    // a debug map: "DEBUG MAP — not playable" and a watermark
+};
+
+// Where render_map puts things, in pixels.
+struct render_layout {
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t map_left = 0, map_top = 0;   // the map part, centred when the image is wider
+  std::uint32_t map_width = 0, map_height = 0;
+  std::uint32_t legend_top = 0;
+  unsigned dot = 2;                          // font dot of the caption and the legend
+  bool debug = false;                        // options.debug, or the map holds UNASSIGNED tiles
+  std::vector<std::string> caption_lines;
+};
+render_layout layout_render(const view_map& map, const render_options& options);
 
 // Draws the map (tiles as diamonds `scale` pixels across, odd rows half a
-// tile east, wrapping east-west) with a legend below it.
+// tile east, wrapping east-west) under a caption band and above a legend of
+// what the map holds, with numbered start markers.
+rgb_image render_map(const view_map& map, const render_options& options);
+// The same with the default options at `scale`.
 rgb_image render_map(const view_map& map, unsigned scale);
-// The pixel at the centre of tile (column, row) in render_map's image.
+// The legend's entries as "Label count", in its order: only what the map holds.
+std::vector<std::string> legend_texts(const view_map& map, const render_options& options);
+// The pixel at the centre of tile (column, row) relative to the top-left of
+// the map part (add layout_render's map_left and map_top).
 void tile_centre_pixel(const view_map& map, unsigned scale, std::uint32_t column, std::uint32_t row,
                        std::uint32_t& px, std::uint32_t& py);
-// Height in pixels of the map part of the image (the legend follows).
+// Height in pixels of the map part of the image.
 std::uint32_t map_part_height(const view_map& map, unsigned scale);
 
-// Writes an 8-bit RGB PNG; on failure returns VIEW_CANNOT_OPEN or
-// VIEW_CANNOT_CLOSE with the reason.
+// The viewer's built-in font: 5 x 7 dots (and descenders) in a 6-dot advance, printable ASCII
+// plus "×", "—", "·" and the no-break space; other characters (and bytes that are not UTF-8) are
+// drawn as "?".  Draws text (dots `dot` pixels square) with its top-left at
+// (x, y), clipped to the image.
+void draw_text(rgb_image& image, std::uint32_t x, std::uint32_t y, const char* text, unsigned dot, rgb colour);
+std::uint32_t text_width(const char* text, unsigned dot);
+inline constexpr unsigned FONT_HEIGHT = 9;  // dots, 7 above the baseline and 2 for descenders
+
+// Writes an 8-bit RGB PNG through a temporary file beside `path`, renamed
+// into place when complete, so that a failed write keeps the previous file.
+// A device or other non-regular file at `path` (/dev/null, /dev/full) is
+// written in place and never removed; a symbolic link at `path` is replaced,
+// its target left alone.  When no temporary file can be made beside an
+// existing regular file (a read-only directory), that file is written in place.
+// On failure returns VIEW_CANNOT_OPEN or VIEW_CANNOT_CLOSE with the reason.
 read_result write_png(const rgb_image& image, const char* path);
+
+// --- caption ----------------------------------------------------------------
+
+// "Mountains · 60 × 70 · map size 100 · seed 1234" from the run log
+// "landloom.log" in the map's directory: the last run that wrote a map (for a
+// debug map: the last run that did not) and whose map size matches the grid.
+// Without such a run: the grid and map size, and that the log is missing.
+std::string caption_from_run_log(const char* map_path, const view_map& map, bool debug);
+// The caption of one run, from its lines of the run log (its part after the
+// separator line); false when they name no map type or seed.
+bool caption_of_run(const std::string& run_lines, const view_map& map, std::string& caption);
+// True for a debug map: named "debug.tavu map" or holding an UNASSIGNED tile.
+bool is_debug_map(const char* map_path, const view_map& map);
 
 // --- command line ---------------------------------------------------------
 

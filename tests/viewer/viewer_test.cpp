@@ -2,9 +2,18 @@
 // previews of a hand-made map, its statistics, and the previews of real maps.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -211,19 +220,29 @@ TEST(Statistics, TextAndJsonOfTheFixture) {
   EXPECT_EQ(text.err, "landloom-view: \"fixture.tavu map\": warning: 1 tile words with a reserved terrain code\n");
   for (const char* line : {"size:      6 x 4, 24 tiles\n", "  GRASSLAND       4  16.67%\n", "  UNASSIGNED      1  4.17%\n",
                            "land:      15 tiles, 62.50%\n", "river:     3 tiles\n",
-                           "  computer  column 0, row 2, nearest other start 100\n",
-                           "  human     column 4, row 2, nearest other start 250\n", "closest starts: 100\n"}) {
+                           "  computer  column 0, row 2, nearest other start 100, marker 1\n",
+                           "  human     column 4, row 2, nearest other start 250, marker H\n",
+                           "  computer  column 5, row 3, nearest other start 100, marker 2\n", "closest starts: 100\n"}) {
     EXPECT_NE(text.out.find(line), std::string::npos) << "missing: " << line << "in:\n" << text.out;
   }
-  test::run_result json = run_view(dir, {"fixture.tavu map", "--stats", "--json"});
-  EXPECT_EQ(json.status, 0);
-  for (const char* part : {"\"file\": \"fixture.tavu map\"", "\"width\": 6", "\"map_size\": null",
-                           "\"GRASSLAND\": {\"count\": 4, \"percent\": 16.67}", "\"land\": {\"count\": 15, \"percent\": 62.50}",
-                           "\"river_tiles\": 3", "\"BONUS_RESOURCE_2\": 1",
-                           "{\"kind\": \"human\", \"column\": 4, \"row\": 2, \"location\": 16, \"nearest\": 250}",
-                           "\"closest_starts\": 100\n}\n"}) {
-    EXPECT_NE(json.out.find(part), std::string::npos) << "missing: " << part << "in:\n" << json.out;
-  }
+  test::run_result run = run_view(dir, {"fixture.tavu map", "--stats", "--json"});
+  EXPECT_EQ(run.status, 0);
+  nlohmann::json json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["file"], "fixture.tavu map");
+  EXPECT_FALSE(json.contains("file_bytes"));
+  EXPECT_EQ(json["width"], 6);
+  EXPECT_TRUE(json["map_size"].is_null());
+  EXPECT_EQ(json["terrain"]["GRASSLAND"], nlohmann::json::parse(R"({"count": 4, "percent": 16.67})"));
+  EXPECT_EQ(json["land"], nlohmann::json::parse(R"({"count": 15, "percent": 62.5})"));
+  EXPECT_EQ(json["river_tiles"], 3);
+  EXPECT_EQ(json["bonus_resources"]["BONUS_RESOURCE_2"], 1);
+  EXPECT_EQ(json["starts"][1], nlohmann::json::parse(
+                                   R"({"kind": "human", "column": 4, "row": 2, "location": 16, "nearest": 250, "marker": "H"})"));
+  EXPECT_EQ(json["closest_starts"], 100);
+  // The keys keep their order, and scripts that read the last line by
+  // pattern still find it.
+  EXPECT_EQ(run.out.rfind("{\n  \"file\": ", 0), 0u);
+  EXPECT_NE(run.out.find("\n  \"closest_starts\": 100\n}\n"), std::string::npos) << run.out;
 }
 
 TEST(Statistics, LoneStartAndNoStarts) {
@@ -231,34 +250,111 @@ TEST(Statistics, LoneStartAndNoStarts) {
   map.width = 3;
   map.height = 2;
   map.tiles = {OCEAN, GRASSLAND | HUMAN_START, OCEAN, OCEAN, OCEAN, OCEAN};
-  map_stats one = compute_stats(map);
-  ASSERT_EQ(one.starts.size(), 1u);
-  EXPECT_FALSE(one.starts[0].has_nearest);
-  std::FILE* out = std::tmpfile();
-  print_stats_json(out, "x", one);
-  map.tiles[1] = GRASSLAND;
-  print_stats_json(out, "x", compute_stats(map));
-  std::rewind(out);
-  std::string text(4096, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), out));
-  std::fclose(out);
-  EXPECT_NE(text.find("\"nearest\": null}\n  ],\n  \"closest_starts\": null\n}\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\"starts\": [],\n  \"closest_starts\": null\n}\n"), std::string::npos) << text;
+  for (bool lone : {true, false}) {
+    SCOPED_TRACE(lone ? "one start" : "no start");
+    if (!lone) map.tiles[1] = GRASSLAND;
+    std::FILE* out = std::tmpfile();
+    print_stats_json(out, "x", compute_stats(map));
+    std::rewind(out);
+    std::string text(4096, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), out));
+    std::fclose(out);
+    nlohmann::json json = nlohmann::json::parse(text);
+    EXPECT_TRUE(json["closest_starts"].is_null());
+    ASSERT_EQ(json["starts"].size(), lone ? 1u : 0u);
+    if (lone) {
+      EXPECT_TRUE(json["starts"][0]["nearest"].is_null());
+    }
+  }
 }
 
-// Centres (in pixels at scale 12) of tiles of both row parities: column x of
-// row y sits at ((2x + y mod 2 + 1) * 6, (y + 1) * 6).
+// A start at each end of a tall grid the viewer accepts: 874 rows apart is
+// 65,550, more than 16 bits hold.
+TEST(Statistics, DistancesOnTallGridsDoNotOverflow) {
+  std::vector<TileWord> words(875, OCEAN);
+  words.front() = GRASSLAND | HUMAN_START;
+  words.back() = GRASSLAND | COMPUTER_START;
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/tall", map_bytes(1, 875, words));
+  test::run_result text = run_view(dir, {"tall"});
+  EXPECT_NE(text.out.find("nearest other start 65550, marker H\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("closest starts: 65550\n"), std::string::npos) << text.out;
+  test::run_result json = run_view(dir, {"tall", "--json"});
+  EXPECT_EQ(nlohmann::json::parse(json.out)["closest_starts"], 65550);
+  EXPECT_EQ(view_distance(1, 0, 9599), 75u * 9599 + 25);  // the odd last row is half a tile east
+}
+
+// Any file name gives valid JSON: a UTF-8 name exactly, another with each
+// invalid byte replaced by U+FFFD and its exact bytes in "file_bytes".
+TEST(Statistics, JsonIsValidForAnyFileName) {
+  struct name_case {
+    std::string name, file, file_bytes;
+  };
+  const std::vector<name_case> cases = {
+      {"plain.map", "plain.map", ""},
+      {"quote\" back\\slash\ttab", "quote\" back\\slash\ttab", ""},
+      {"kartta \xc3\xa4", "kartta \xc3\xa4", ""},
+      {"latin1 \xe4", "latin1 \xef\xbf\xbd", "6c6174696e3120e4"},
+      {"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd", "fffe"},
+  };
+  std::string dir = test::make_temp_dir();
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.file_bytes.empty() ? c.name : c.file_bytes);
+    test::write_file(dir + "/" + c.name, map_bytes(FIXTURE_W, FIXTURE_H, FIXTURE));
+    test::run_result run = run_view(dir, {c.name, "--json"});
+    ASSERT_EQ(run.status, 0);
+    nlohmann::json json = nlohmann::json::parse(run.out);  // throws on invalid UTF-8 or syntax
+    EXPECT_EQ(json["file"], c.file);
+    if (c.file_bytes.empty())
+      EXPECT_FALSE(json.contains("file_bytes"));
+    else
+      EXPECT_EQ(json["file_bytes"], c.file_bytes);
+  }
+}
+
+// The fixture without its UNASSIGNED tile, so that it is no debug map and
+// carries no watermark.
+view_map playable_fixture() {
+  view_map map = fixture_map();
+  map.tiles[10] = OCEAN;
+  return map;
+}
+
+// The same without its starts, whose markers cover the tiles around them.
+view_map bare_fixture() {
+  view_map map = playable_fixture();
+  for (TileWord& word : map.tiles) word &= ~(HUMAN_START | COMPUTER_START);
+  return map;
+}
+
+rgb map_pixel(const rgb_image& image, const render_layout& l, long x, long y) {
+  x %= static_cast<long>(l.map_width);
+  if (x < 0) x += l.map_width;
+  return image.at(l.map_left + static_cast<std::uint32_t>(x), l.map_top + static_cast<std::uint32_t>(y));
+}
+
+// Centres (in pixels of the map part at scale 12) of tiles of both row
+// parities: column x of row y sits at ((2x + y mod 2 + 1) * 6, (y + 1) * 6).
 TEST(PngPreview, ColoursAtKnownTilePositions) {
-  rgb_image image = render_map(fixture_map(), 12);
-  ASSERT_GE(image.width, 72u);
+  render_options options;
+  rgb_image image = render_map(bare_fixture(), options);
+  rgb_image starts = render_map(playable_fixture(), options);
+  render_layout l = layout_render(bare_fixture(), options), ls = layout_render(playable_fixture(), options);
+  ASSERT_EQ(l.map_width, 72u);
+  ASSERT_EQ(l.map_height, 30u);
   ASSERT_EQ(map_part_height(fixture_map(), 12), 30u);
+  EXPECT_EQ(l.map_left, (l.width - 72) / 2);
+  EXPECT_EQ(l.width, image.width);
+  EXPECT_EQ(l.height, image.height);
+  EXPECT_EQ(ls.width, starts.width);
   struct probe {
     const char* what;
-    std::uint32_t px, py;
+    long px, py;
     rgb colour;
+    bool with_starts = false;
   };
   const std::vector<probe> probes = {
-      {"GLACIER (2,0), even row", 30, 6, {255, 255, 255}},
+      {"GLACIER (2,0), even row", 30, 6, terrain_colour(tile_class::glacier)},
       {"COAST (0,0)", 6, 6, terrain_colour(tile_class::coast)},
       {"OCEAN (0,1), odd row", 12, 12, terrain_colour(tile_class::ocean)},
       {"MOUNTAINS (3,1), odd row", 48, 12, terrain_colour(tile_class::mountains)},
@@ -267,39 +363,301 @@ TEST(PngPreview, ColoursAtKnownTilePositions) {
       {"SPECIAL_RESOURCE_2 on (3,0)", 42, 6, SPECIAL_2_COLOUR},
       {"DEAD_LANDS on (2,3)", 36, 24, DEAD_LANDS_COLOUR},
       {"SPECIAL_RESOURCE_3 on (4,3), odd row", 60, 24, SPECIAL_3_COLOUR},
-      {"BONUS_RESOURCE_1 west of the centre of (5,0)", 63, 6, BONUS_1_COLOUR},
-      {"BONUS_RESOURCE_2 east of the centre of (5,2)", 69, 18, BONUS_2_COLOUR},
-      {"human ring east of (4,2)", 58, 18, HUMAN_RING_COLOUR},
-      {"computer ring below (5,3), wrapped to the western edge", 0, 28, COMPUTER_RING_COLOUR},
-      {"computer ring below (5,3), eastern edge", 71, 28, COMPUTER_RING_COLOUR},
+      {"BONUS_RESOURCE_1 in the western corner of (5,0)", 62, 6, BONUS_1_COLOUR},
+      {"BONUS_RESOURCE_2 in the eastern corner of (5,2)", 70, 18, BONUS_2_COLOUR},
+      {"human marker's disc east of its label", 59, 18, HUMAN_RING_COLOUR, true},
+      {"human marker's outline", 62, 18, MARKER_OUTLINE_COLOUR, true},
+      {"human marker's halo", 63, 18, {255, 255, 255}, true},
+      {"human marker's label H (its bar)", 54, 17, HUMAN_TEXT_COLOUR, true},
+      {"computer marker of (5,3), wrapped to the western edge", 5, 24, COMPUTER_RING_COLOUR, true},
+      {"computer marker of (5,3), eastern edge", 67, 24, COMPUTER_RING_COLOUR, true},
       {"background north of row 0", 0, 0, BACKGROUND_COLOUR},
-      {"background south of row 3", 6, 29, BACKGROUND_COLOUR},
+      {"background south of row 3", 30, 29, BACKGROUND_COLOUR},
   };
   for (const probe& p : probes) {
     SCOPED_TRACE(p.what);
-    rgb got = image.at(p.px, p.py);
+    rgb got = p.with_starts ? map_pixel(starts, ls, p.px, p.py) : map_pixel(image, l, p.px, p.py);
     EXPECT_EQ(got, p.colour) << int(got.r) << "," << int(got.g) << "," << int(got.b);
   }
-  rgb unassigned = image.at(60, 12);
-  EXPECT_TRUE(unassigned == terrain_colour(tile_class::unassigned) || unassigned == HATCH_COLOUR);
   std::uint32_t px = 0, py = 0;
   tile_centre_pixel(fixture_map(), 12, 5, 3, px, py);
   EXPECT_EQ(px, 0u);
   EXPECT_EQ(py, 24u);
+
+  // Hidden bonus resources leave their terrain.
+  options.bonus = false;
+  rgb_image plain = render_map(bare_fixture(), options);
+  EXPECT_EQ(map_pixel(plain, l, 62, 6), terrain_colour(tile_class::grassland));
+  EXPECT_EQ(map_pixel(plain, l, 70, 18), terrain_colour(tile_class::coast));
+}
+
+// Relative luminance and contrast ratio (sRGB), and CIELAB distances for
+// normal vision and simulated red-green colour blindness (full-strength
+// deuteranopia and protanopia).
+double linear(std::uint8_t c) {
+  double v = c / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double luminance(rgb c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
+double contrast(rgb a, rgb b) {
+  double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+enum class vision { normal, deuteranopia, protanopia };
+std::array<double, 3> lab(rgb c, vision v) {
+  static const double DEUTAN[3][3] = {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413},
+                                      {-0.011820, 0.042940, 0.968881}};
+  static const double PROTAN[3][3] = {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216},
+                                      {-0.003882, -0.048116, 1.051998}};
+  double in[3] = {linear(c.r), linear(c.g), linear(c.b)}, l[3] = {in[0], in[1], in[2]};
+  if (v != vision::normal) {
+    const double(*m)[3] = v == vision::deuteranopia ? DEUTAN : PROTAN;
+    for (int i = 0; i < 3; ++i) l[i] = std::clamp(m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2], 0.0, 1.0);
+  }
+  double x = (0.4124 * l[0] + 0.3576 * l[1] + 0.1805 * l[2]) / 0.9505;
+  double y = 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+  double z = (0.0193 * l[0] + 0.1192 * l[1] + 0.9505 * l[2]) / 1.089;
+  auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+double delta_e(rgb a, rgb b, vision v) {
+  std::array<double, 3> p = lab(a, v), q = lab(b, v);
+  return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+// Every two terrains that can meet stay apart for normal and red-green
+// colour-blind vision, hills and mountains the most; the human and the
+// computer markers too.
+TEST(PngPreview, PaletteKeepsNeighboursApartForColourBlindViewers) {
+  for (vision v : {vision::normal, vision::deuteranopia, vision::protanopia}) {
+    SCOPED_TRACE(static_cast<int>(v));
+    double least = v == vision::normal ? 25 : 12;
+    for (int a = 0; a <= static_cast<int>(tile_class::mountains); ++a)
+      for (int b = a + 1; b <= static_cast<int>(tile_class::mountains); ++b) {
+        SCOPED_TRACE(std::string(tile_class_name(static_cast<tile_class>(a))) + " / " +
+                     tile_class_name(static_cast<tile_class>(b)));
+        EXPECT_GE(delta_e(terrain_colour(static_cast<tile_class>(a)), terrain_colour(static_cast<tile_class>(b)), v), least);
+      }
+    EXPECT_GE(delta_e(terrain_colour(tile_class::hills), terrain_colour(tile_class::mountains), v), 35);
+    EXPECT_GE(delta_e(HUMAN_RING_COLOUR, COMPUTER_RING_COLOUR, v), 60);
+  }
+  EXPECT_GE(contrast(HUMAN_RING_COLOUR, HUMAN_TEXT_COLOUR), 7);
+  EXPECT_GE(contrast(COMPUTER_RING_COLOUR, COMPUTER_TEXT_COLOUR), 4.5);
+}
+
+// On every terrain and at every scale a start marker is at least 10 pixels
+// across, carries its label, and has an edge (black outline or white halo)
+// that stands out from the terrain around it.
+TEST(PngPreview, StartMarkersReadOnEveryTerrainAtEveryScale) {
+  const TileWord terrains[] = {OCEAN, COAST, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER, TERRAIN_7, FOREST, HILLS, MOUNTAINS};
+  for (TileWord terrain : terrains) {
+    view_map map;
+    map.width = 12;
+    map.height = 14;
+    map.tiles.assign(12 * 14, terrain);
+    map.tiles[4 * 12 + 3] = terrain | HUMAN_START;
+    map.tiles[10 * 12 + 8] = terrain | COMPUTER_START;
+    rgb ground = terrain_colour(tile_class_of(terrain));
+    for (unsigned scale : {SCALE_MIN, SCALE_DEFAULT, SCALE_MAX}) {
+      SCOPED_TRACE(std::string(tile_class_name(tile_class_of(terrain))) + " at scale " + std::to_string(scale));
+      render_options options;
+      options.scale = scale;
+      rgb_image image = render_map(map, options);
+      render_layout l = layout_render(map, options);
+      struct start {
+        std::uint32_t column, row;
+        rgb fill, ink;
+      };
+      for (const start& s : {start{3, 4, HUMAN_RING_COLOUR, HUMAN_TEXT_COLOUR}, start{8, 10, COMPUTER_RING_COLOUR, COMPUTER_TEXT_COLOUR}}) {
+        std::uint32_t cx = 0, cy = 0;
+        tile_centre_pixel(map, scale, s.column, s.row, cx, cy);
+        // Walk east from the centre: fill (or label), outline, halo, terrain.
+        long x = cx;
+        while (map_pixel(image, l, x, cy) == s.fill || map_pixel(image, l, x, cy) == s.ink) ++x;
+        long fill_reach = x - static_cast<long>(cx);
+        EXPECT_EQ(map_pixel(image, l, x, cy), MARKER_OUTLINE_COLOUR);
+        while (map_pixel(image, l, x, cy) == MARKER_OUTLINE_COLOUR) ++x;
+        rgb halo = map_pixel(image, l, x, cy);
+        EXPECT_EQ(halo, rgb({255, 255, 255}));
+        EXPECT_GE(2 * (x - static_cast<long>(cx)), 10) << "marker diameter";
+        EXPECT_GE(fill_reach, 4);
+        EXPECT_GE(std::max(contrast(MARKER_OUTLINE_COLOUR, ground), contrast(halo, ground)), 3.0);
+        int ink = 0;
+        for (long dy = -5; dy <= 5; ++dy)
+          for (long dx = -5; dx <= 5; ++dx) ink += map_pixel(image, l, cx + dx, cy + dy) == s.ink;
+        EXPECT_GE(ink, 8) << "label";
+      }
+    }
+  }
+}
+
+// The legend lists only what the map holds, with the tile counts, in the
+// order of the statistics; its font has dots of at least 2 pixels.
+TEST(PngPreview, LegendOfWhatTheMapHolds) {
+  render_options options;
+  EXPECT_EQ(legend_texts(fixture_map(), options),
+            (std::vector<std::string>{"Ocean 4", "Coast 3", "Grassland 4", "Desert 2", "Prairie 1", "Tundra 1",
+                                      "Glacier 1", "Terrain 7 2", "Forest 1", "Hills 1", "Mountains 2", "Unassigned 1",
+                                      "Unknown 1", "River 3", "Bonus 1 1", "Bonus 2 1", "Dead lands 1", "Special 1 1",
+                                      "Special 2 1", "Special 3 1", "Human start 1", "Computer starts 2"}));
+  view_map small;
+  small.width = 3;
+  small.height = 2;
+  small.tiles = {OCEAN, GRASSLAND | BONUS_RESOURCE_1, OCEAN, OCEAN, OCEAN, GRASSLAND | COMPUTER_START};
+  EXPECT_EQ(legend_texts(small, options),
+            (std::vector<std::string>{"Ocean 4", "Grassland 2", "Bonus 1 1", "Computer start 1"}));
+  options.bonus = false;
+  EXPECT_EQ(legend_texts(small, options), (std::vector<std::string>{"Ocean 4", "Grassland 2", "Computer start 1"}));
+  // Below scale 8 bonus marks would be speckle: left out, from the legend too.
+  options.bonus = true;
+  options.scale = 7;
+  EXPECT_EQ(legend_texts(small, options), (std::vector<std::string>{"Ocean 4", "Grassland 2", "Computer start 1"}));
+  for (unsigned scale : {SCALE_MIN, SCALE_DEFAULT, SCALE_MAX}) {
+    options.scale = scale;
+    render_layout l = layout_render(fixture_map(), options);
+    EXPECT_GE(l.dot, 2u);
+    EXPECT_GE(l.width, 2 * text_width("Computer starts", l.dot)) << "two legend columns fit";
+  }
+  options.legend = false;
+  EXPECT_EQ(layout_render(small, options).height, layout_render(small, options).legend_top);
+}
+
+// The caption comes from the run log beside the map: the last run that wrote
+// a map for a map, the last run that did not for a debug map, and only a run
+// whose map size fits the grid.
+TEST(Caption, FromTheRunLogBesideTheMap) {
+  const std::string log =
+      "########   Separator line between landloom runs   ###########################\n"
+      "2026-12-24 10:00:00: generated by \"landloom\" Version 1.1.0\nsignature=0x1\nSeed value 0x04d2=1234\n"
+      "map_type_name = Mountains\nmap_size = 100\ncomp_opponents = 3\n2026-12-24 10:00:01: Map written\n"
+      "########   Separator line between landloom runs   ###########################\n"
+      "2026-12-24 10:01:00: generated by \"landloom\" Version 1.1.0\nsignature=0x1\nSeed value 0x0007=7\n"
+      "map_type_name = Fjords\nmap_size = 100\ncomp_opponents = 3\nadd_rivers: erosion cycle = 0\n"
+      "########   Separator line between landloom runs   ###########################\n"
+      "2026-12-24 10:02:00: generated by \"landloom\" Version 1.1.0\nsignature=0x1\nSeed value 0x0009=9\n"
+      "map_type_name = Desert\nmap_size = 35\ncomp_opponents = 3\n2026-12-24 10:02:01: Map written\n";
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/landloom.log", log);
+  view_map size_100, size_35, odd;
+  size_100.width = 60, size_100.height = 70;
+  size_35.width = 30, size_35.height = 46;
+  odd.width = 7, odd.height = 3;
+  const std::string nb = "\u00a0", dot = " \u00b7 ";
+  struct caption_case {
+    const char* what;
+    const view_map& map;
+    bool debug;
+    std::string caption;
+  };
+  const std::vector<caption_case> cases = {
+      {"map of size 100", size_100, false, "Mountains" + dot + "60" + nb + "\u00d7" + nb + "70" + dot + "map" + nb + "size" + nb + "100" + dot + "seed" + nb + "1234"},
+      {"debug map of size 100", size_100, true, "Fjords" + dot + "60" + nb + "\u00d7" + nb + "70" + dot + "map" + nb + "size" + nb + "100" + dot + "seed" + nb + "7"},
+      {"map of size 35", size_35, false, "Desert" + dot + "30" + nb + "\u00d7" + nb + "46" + dot + "map" + nb + "size" + nb + "35" + dot + "seed" + nb + "9"},
+      {"debug map of size 35: no such run", size_35, true, "30" + nb + "\u00d7" + nb + "46" + dot + "map" + nb + "size" + nb + "35" + dot + "no run log of this map beside it"},
+      {"grid of no map size", odd, false, "7" + nb + "\u00d7" + nb + "3" + dot + "no run log of this map beside it"},
+  };
+  for (const caption_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(caption_from_run_log((dir + "/some.tavu map").c_str(), c.map, c.debug), c.caption);
+  }
+  // No log at all, and a map named without a directory (the log is looked
+  // for in the working directory).
+  std::string empty = test::make_temp_dir();
+  EXPECT_EQ(caption_from_run_log((empty + "/m").c_str(), size_35, false), cases[3].caption);
+  EXPECT_TRUE(is_debug_map("x/debug.tavu map", size_35));
+  EXPECT_FALSE(is_debug_map("x/landloom.tavu map", size_35));
+  EXPECT_TRUE(is_debug_map("x/landloom.tavu map", fixture_map()));  // holds an UNASSIGNED tile
+}
+
+// A debug map says so first in its caption and carries a watermark that
+// only lightens the map; an empty caption of a playable map leaves no band.
+TEST(Caption, DebugMapCaptionAndWatermark) {
+  render_options options;
+  render_layout debug = layout_render(fixture_map(), options);
+  ASSERT_FALSE(debug.caption_lines.empty());
+  EXPECT_EQ(debug.caption_lines[0], "DEBUG\u00a0MAP \u2014 not\u00a0playable");
+  EXPECT_GT(debug.map_top, 0u);
+  render_layout plain = layout_render(playable_fixture(), options);
+  EXPECT_TRUE(plain.caption_lines.empty());
+  EXPECT_EQ(plain.map_top, 0u);
+  // However long the caption, the band stays small.
+  std::string endless;
+  for (int i = 0; i < 5000; ++i) endless += "word ";
+  render_options talkative = options;
+  talkative.caption = endless;
+  render_layout capped = layout_render(fixture_map(), talkative);
+  EXPECT_EQ(capped.caption_lines.size(), 5u);  // the debug line and four of the caption
+  EXPECT_EQ(capped.caption_lines.back().substr(capped.caption_lines.back().size() - 4), " ...");
+
+  view_map map;
+  map.width = 40;
+  map.height = 40;
+  map.tiles.assign(1600, FOREST);
+  rgb_image normal = render_map(map, options);
+  options.debug = true;
+  rgb_image marked = render_map(map, options);
+  render_layout l = layout_render(map, options);
+  ASSERT_EQ(marked.width, normal.width);
+  int lighter = 0;
+  for (std::uint32_t y = 0; y < l.map_height; ++y)
+    for (std::uint32_t x = 0; x < l.map_width; ++x) {
+      rgb before = normal.at(l.map_left + x, y), after = marked.at(l.map_left + x, l.map_top + y);
+      if (before == after) continue;
+      ++lighter;
+      EXPECT_GT(luminance(after), luminance(before));
+    }
+  EXPECT_GT(lighter, 200);
+}
+
+TEST(PngPreview, TextWidthAndUtf8) {
+  EXPECT_EQ(text_width("", 2), 0u);
+  EXPECT_EQ(text_width("A", 1), 5u);
+  EXPECT_EQ(text_width("AB", 2), 22u);
+  EXPECT_EQ(text_width("60 \u00d7 70 \u2014 ok", 1), text_width("60 x 70 - ok", 1));
+  EXPECT_EQ(text_width("\xff\xc3", 1), text_width("??", 1));  // bytes that are not UTF-8 count one each
+  rgb_image image;
+  image.width = 20;
+  image.height = 12;
+  image.pixels.assign(20 * 12 * 3, 0);
+  draw_text(image, 18, 10, "HH", 1, {1, 2, 3});  // clipped, no write outside
+  EXPECT_EQ(image.at(18, 10), rgb({1, 2, 3}));
+  draw_text(image, 0, 0, "-", 2, {9, 9, 9});
+  EXPECT_EQ(image.at(0, 6), rgb({9, 9, 9}));
+  EXPECT_EQ(image.at(0, 5), rgb({0, 0, 0}));
 }
 
 TEST(PngPreview, ProgramWritesTheRenderedImage) {
   std::string dir = test::make_temp_dir();
   test::write_file(dir + "/fixture.tavu map", map_bytes(FIXTURE_W, FIXTURE_H, FIXTURE));
-  test::run_result run = run_view(dir, {"fixture.tavu map", "-o", "preview.png", "--scale", "9"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "");
-  rgb_image decoded;
-  ASSERT_TRUE(read_png(dir + "/preview.png", decoded));
-  rgb_image expected = render_map(fixture_map(), 9);
-  EXPECT_EQ(decoded.width, expected.width);
-  EXPECT_EQ(decoded.height, expected.height);
-  EXPECT_TRUE(decoded.pixels == expected.pixels);
+  struct program_case {
+    std::vector<std::string> extra;
+    render_options options;
+  };
+  render_options scaled;
+  scaled.scale = 9;
+  scaled.debug = true;
+  scaled.caption = caption_from_run_log((dir + "/fixture.tavu map").c_str(), fixture_map(), true);
+  render_options captioned = scaled;
+  captioned.caption = "Hand-made \u00b7 six by four";
+  captioned.bonus = false;
+  const std::vector<program_case> cases = {
+      {{"--scale", "9"}, scaled},
+      {{"--scale=9", "--caption", "Hand-made \u00b7 six by four", "--no-bonus"}, captioned},
+  };
+  for (const program_case& c : cases) {
+    SCOPED_TRACE(test::name_of_args(c.extra));
+    std::vector<std::string> args = {"fixture.tavu map", "-o", "preview.png"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    test::run_result run = run_view(dir, args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    rgb_image decoded;
+    ASSERT_TRUE(read_png(dir + "/preview.png", decoded));
+    rgb_image expected = render_map(fixture_map(), c.options);
+    EXPECT_EQ(decoded.width, expected.width);
+    EXPECT_EQ(decoded.height, expected.height);
+    EXPECT_TRUE(decoded.pixels == expected.pixels);
+  }
 
   test::run_result unwritable = run_view(dir, {"fixture.tavu map", "-o", "no such dir/p.png"});
   EXPECT_EQ(unwritable.status, VIEW_CANNOT_OPEN);
@@ -307,20 +665,230 @@ TEST(PngPreview, ProgramWritesTheRenderedImage) {
             std::string::npos) << unwritable.err;
 }
 
+// The names in a directory but "." and "..".
+std::vector<std::string> directory_names(const std::string& dir) {
+  std::vector<std::string> names;
+  std::string listing = dir + "/.listing";
+  std::string command = "ls -A '" + dir + "' > '" + listing + "'";
+  if (std::system(command.c_str()) != 0) return names;
+  std::string text = test::read_file(listing);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    std::string name = text.substr(at, end - at);
+    if (name != ".listing") names.push_back(name);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return names;
+}
+
+// A write that fails part way (the file-size limit stands in for a full
+// disk) keeps the previous preview and leaves no temporary file; a preview
+// that is replaced keeps its mode.
+TEST(PngOutput, FailedWriteKeepsThePreviousPreview) {
+  std::string dir = test::make_temp_dir();
+  const std::string path = dir + "/preview.png";
+  test::write_file(path, "the previous preview");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  rgb_image image = render_map(fixture_map(), SCALE_MAX);
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    read_result r = write_png(image, path.c_str());
+    _exit(r.status == VIEW_CANNOT_OPEN && r.reason.find("File too large") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail as a full disk does";
+  EXPECT_EQ(test::read_file(path), "the previous preview");
+  EXPECT_EQ(directory_names(dir), std::vector<std::string>{"preview.png"});
+
+  ASSERT_EQ(write_png(image, path.c_str()).status, VIEW_OK);
+  rgb_image decoded;
+  ASSERT_TRUE(read_png(path, decoded));
+  EXPECT_TRUE(decoded.pixels == image.pixels);
+  struct stat written {};
+  ASSERT_EQ(stat(path.c_str(), &written), 0);
+  EXPECT_EQ(written.st_mode & 07777, 0640u);
+  EXPECT_EQ(directory_names(dir), std::vector<std::string>{"preview.png"});
+}
+
+// Devices are written in place and never removed, whatever the outcome;
+// a link another user owns is not followed.
+TEST(PngOutput, DevicesAndLinks) {
+  rgb_image image = render_map(fixture_map(), SCALE_MIN);
+  struct device_case {
+    const char* path;
+    int status;
+  };
+  for (const device_case& c : {device_case{"/dev/null", VIEW_OK}, device_case{"/dev/full", VIEW_CANNOT_OPEN}}) {
+    SCOPED_TRACE(c.path);
+    read_result r = write_png(image, c.path);
+    EXPECT_EQ(r.status, c.status) << r.reason;
+    if (c.status != VIEW_OK) {
+      EXPECT_EQ(r.reason, std::string("cannot write \"") + c.path + "\": No space left on device");
+    }
+    struct stat device {};
+    ASSERT_EQ(stat(c.path, &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
+  }
+
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/target", "keep me");
+  ASSERT_EQ(symlink("target", (dir + "/mine.png").c_str()), 0);
+  ASSERT_EQ(write_png(image, (dir + "/mine.png").c_str()).status, VIEW_OK);
+  rgb_image decoded;
+  EXPECT_TRUE(read_png(dir + "/target", decoded)) << "a link of one's own is followed";
+  struct stat link {};
+  ASSERT_EQ(lstat((dir + "/mine.png").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+
+  if (geteuid() != 0) GTEST_SKIP() << "a link owned by another user needs root to make";
+  test::write_file(dir + "/victim", "keep me");
+  ASSERT_EQ(symlink("victim", (dir + "/planted.png").c_str()), 0);
+  ASSERT_EQ(lchown((dir + "/planted.png").c_str(), 65534, 65534), 0);
+  read_result planted = write_png(image, (dir + "/planted.png").c_str());
+  EXPECT_EQ(planted.status, VIEW_CANNOT_OPEN);
+  EXPECT_NE(planted.reason.find("a symbolic link owned by another user"), std::string::npos) << planted.reason;
+  EXPECT_EQ(test::read_file(dir + "/victim"), "keep me");
+}
+
+// A directory where no temporary file can be made (read-only for the user)
+// still lets the user's own preview in it be replaced in place.  As root the
+// child drops to another user, for whom the directory is read-only.
+TEST(PngOutput, ReadOnlyDirectoryWritesInPlace) {
+  std::string dir = test::make_temp_dir();
+  const std::string path = dir + "/preview.png";
+  test::write_file(path, "old");
+  rgb_image image = render_map(fixture_map(), SCALE_MIN);
+  const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+  ASSERT_EQ(chown(path.c_str(), user, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    read_result replaced = write_png(image, path.c_str());
+    read_result created = write_png(image, (dir + "/new.png").c_str());
+    _exit(replaced.status == VIEW_OK && created.status == VIEW_CANNOT_OPEN ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(dir.c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  rgb_image decoded;
+  ASSERT_TRUE(read_png(path, decoded));
+  EXPECT_TRUE(decoded.pixels == image.pixels);
+  EXPECT_EQ(directory_names(dir), std::vector<std::string>{"preview.png"});
+}
+
+// Standard output on a full device: the output is checked at the end, so
+// every mode that prints fails with 29 and says why.
+TEST(TextOutput, FullDeviceIsAnError) {
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/m", map_bytes(FIXTURE_W, FIXTURE_H, FIXTURE));
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--json"}, {"--stats"}, {"--ascii"}, {"--ascii", "--width", "20"}, {"--help"}}) {
+    SCOPED_TRACE(test::name_of_args(options));
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" > /dev/full", LANDLOOM_VIEW_EXE};
+    if (options[0] != "--help") args.push_back("m");
+    args.insert(args.end(), options.begin(), options.end());
+    test::run_result run = test::run_program(dir, "/bin/sh", args);
+    EXPECT_EQ(run.status, VIEW_CANNOT_OPEN);
+    EXPECT_NE(run.err.find("landloom-view: cannot write standard output: No space left on device\n"), std::string::npos)
+        << run.err;
+  }
+}
+
 TEST(TerminalPreview, OneCharacterPerTileOddRowsShifted) {
   std::string dir = test::make_temp_dir();
   test::write_file(dir + "/fixture.tavu map", map_bytes(FIXTURE_W, FIXTURE_H, FIXTURE));
   test::run_result run = run_view(dir, {"fixture.tavu map", "--ascii"});
   ASSERT_EQ(run.status, 0);
-  // Standard output is a file, so no colours even without --no-color.
-  std::string map_rows = run.out.substr(0, run.out.find("legend: "));
-  EXPECT_EQ(map_rows,
+  // Standard output is a file, so no colours even without --no-color, and
+  // no width limit.
+  EXPECT_EQ(run.out,
             ". ~ i 2 ~ g \n"
             " ~ f h m ? !\n"
             "& G G v @ . \n"
-            " = . x 1 3 &\n");
-  EXPECT_EQ(run.out.find('\033'), std::string::npos);
-  EXPECT_EQ(run.out.rfind("legend: ~ OCEAN  . COAST", map_rows.size()), map_rows.size());
+            " = . x 1 3 &\n"
+            "scale: 1 tile per character, odd rows one column east\n"
+            "legend: ~ OCEAN 4  . COAST 3  g GRASSLAND 4  d DESERT 2  p PRAIRIE 1  t TUNDRA 1\n"
+            "        i GLACIER 1  v TERRAIN_7 2  f FOREST 1  h HILLS 1  m MOUNTAINS 2\n"
+            "        ? UNASSIGNED 1  ! unknown-word 1  G = RIVER (upper case, = on water) 3\n"
+            "        @ human start 1  & computer start 2  x DEAD_LANDS 1\n"
+            "        1 SPECIAL_RESOURCE_1 1  2 SPECIAL_RESOURCE_2 1  3 SPECIAL_RESOURCE_3 1\n");
+}
+
+// A map too wide for the terminal shrinks by whole tiles per character until
+// it fits; every line (legend included) fits the width.
+TEST(TerminalPreview, FitsTheWidth) {
+  std::vector<TileWord> words(60 * 70, GRASSLAND);
+  words[35 * 60 + 31] = GRASSLAND | HUMAN_START;
+  words[2 * 60 + 59] = FOREST | COMPUTER_START;
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/m", map_bytes(60, 70, words));
+  struct width_case {
+    std::vector<std::string> args;
+    unsigned width, shrink, map_lines;
+  };
+  const std::vector<width_case> cases = {
+      {{"--width", "120"}, 120, 0, 70}, {{"--width=119"}, 119, 1, 35}, {{"--width", "80"}, 80, 1, 35},
+      {{"--width", "59"}, 59, 2, 18},   {{"--width", "20"}, 20, 3, 12},  {{"COLUMNS=30"}, 30, 2, 18},
+  };
+  for (const width_case& c : cases) {
+    SCOPED_TRACE(test::name_of_args(c.args));
+    bool env = c.args[0].rfind("COLUMNS=", 0) == 0;
+    std::vector<std::string> args = {"-c", (env ? c.args[0] + " " : std::string()) + "exec \"$0\" \"$@\"", LANDLOOM_VIEW_EXE, "m", "--ascii"};
+    if (!env) args.insert(args.end(), c.args.begin(), c.args.end());
+    test::run_result run = test::run_program(dir, "/bin/sh", args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < run.out.size();) {
+      std::size_t end = run.out.find('\n', at);
+      lines.push_back(run.out.substr(at, end - at));
+      at = end + 1;
+    }
+    std::size_t scale_line = 0;
+    while (scale_line < lines.size() && lines[scale_line].rfind("scale: ", 0) != 0) ++scale_line;
+    EXPECT_EQ(scale_line, c.map_lines);
+    for (const std::string& line : lines) EXPECT_LE(line.size(), c.width) << line;
+    view_map map;
+    parse_map_bytes(reinterpret_cast<const unsigned char*>(map_bytes(60, 70, words).data()), 24 + 4 * words.size(), map);
+    EXPECT_EQ(ascii_shrink(map, c.width), c.shrink);
+    if (c.shrink) {
+      // The scale line, its wrapped continuation joined again.
+      std::string scale;
+      for (std::size_t i = scale_line; i < lines.size() && lines[i].rfind("legend:", 0) != 0; ++i)
+        scale += lines[i].substr(lines[i].find_first_not_of(' ')) + " ";
+      std::string k = std::to_string(c.shrink), rows = std::to_string(2 * c.shrink);
+      EXPECT_EQ(scale.rfind("scale: 1 character = " + k + " x " + rows + " tiles", 0), 0u) << scale;
+      // Both starts survive the shrinking.
+      EXPECT_NE(run.out.find('@'), std::string::npos);
+      EXPECT_NE(run.out.find('&'), std::string::npos);
+    }
+  }
+  test::run_result bad = run_view(dir, {"m", "--ascii", "--width", "19"});
+  EXPECT_EQ(bad.status, VIEW_USAGE);
+}
+
+// On a terminal the width comes from the terminal itself (a pseudo-terminal
+// of 50 columns made by script(1)).
+TEST(TerminalPreview, ReadsTheTerminalWidth) {
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "script(1) is not installed";
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/m", map_bytes(60, 70, std::vector<TileWord>(60 * 70, GRASSLAND)));
+  test::run_result run = test::run_program(
+      dir, "/usr/bin/script",
+      {"-qec", std::string("stty cols 50 rows 30; unset COLUMNS; exec '") + LANDLOOM_VIEW_EXE + "' m --ascii --no-color",
+       "/dev/null"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string out = run.out;
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  EXPECT_NE(out.find("to fit 50 columns"), std::string::npos) << out;
+  EXPECT_EQ(out.find(std::string(60, 'g')), std::string::npos);
+  EXPECT_NE(out.find(std::string(30, 'g') + "\n"), std::string::npos) << "60 columns at 2 tiles per character";
 }
 
 TEST(TerminalPreview, ColoursOnlyWhenAsked) {
@@ -402,13 +970,21 @@ TEST(RealMaps, EveryMapTypePreviewed) {
     rgb_image png;
     ASSERT_TRUE(read_png(dir + "/preview.png", png));
     EXPECT_EQ(png.width, 60u * SCALE_DEFAULT);
+    // The caption band comes first, and a playable map's caption names it.
+    EXPECT_EQ(png.at(0, 0), CAPTION_BACKGROUND_COLOUR);
+    render_options look;
+    look.debug = map == "debug.tavu map";
+    look.caption = caption_from_run_log((dir + "/" + map).c_str(), view_map{60, 70, {}}, look.debug);
+    EXPECT_EQ(look.caption.rfind(type, 0), 0u) << look.caption;
     if (map == "landloom.tavu map") {
-      EXPECT_NE(view.out.find("{\"kind\": \"human\""), std::string::npos);
-      EXPECT_NE(view.out.find("{\"kind\": \"computer\""), std::string::npos);
+      nlohmann::json starts = nlohmann::json::parse(view.out)["starts"];
+      ASSERT_GE(starts.size(), 2u);
+      EXPECT_EQ(std::count_if(starts.begin(), starts.end(), [](const nlohmann::json& s) { return s["kind"] == "human"; }), 1);
+      EXPECT_EQ(std::count_if(starts.begin(), starts.end(), [](const nlohmann::json& s) { return s["marker"] == "1"; }), 1);
     }
     test::run_result ascii = run_view(dir, {map, "--ascii"});
     EXPECT_EQ(ascii.status, 0);
-    EXPECT_EQ(std::count(ascii.out.begin(), ascii.out.end(), '\n'), 71);
+    EXPECT_EQ(ascii.out.find("\nscale: 1 tile per character"), 70 * 121u - 1) << "70 rows of 60 tiles";
   }
 }
 
