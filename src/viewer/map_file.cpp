@@ -1,4 +1,8 @@
 // Reading map files and classifying their tile words.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -83,11 +87,36 @@ read_result parse_map_bytes(const unsigned char* bytes, std::size_t size, view_m
 
 // Reads at most one byte more than the largest map can have, so that an
 // endless or huge file is refused without reading it all.
+// What a path that is neither a map file nor a directory names.
+const char* special_file_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+// Opened without waiting (a FIFO with no writer would block the open itself),
+// and refused unless it is a regular file: a FIFO or a device such as
+// /dev/zero can never end as a map file does.  A directory keeps its read
+// error.
 read_result read_map_file(const char* path, view_map& map) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     int error = errno;
     if (error == ENOENT) return refused(VIEW_NO_SUCH_FILE, "no such file");
+    return refused(VIEW_CANNOT_OPEN, "cannot open: %s", std::strerror(error));
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    close(fd);
+    return refused(VIEW_INVALID_MAP, "not a map file: %s, not a regular file", special_file_kind(st.st_mode));
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    int error = errno;
+    close(fd);
     return refused(VIEW_CANNOT_OPEN, "cannot open: %s", std::strerror(error));
   }
   std::vector<unsigned char> bytes(MAP_MAX_BYTES + 1);

@@ -163,6 +163,23 @@ TEST(MapFile, MissingOrUnreadableFiles) {
   EXPECT_EQ(directory.err, "landloom-view: \".\": cannot read: Is a directory\n");
 }
 
+// A FIFO (no writer: reading it would wait forever) and devices that never
+// end are refused at once, before anything is read.
+TEST(MapFile, SpecialFilesAreRefusedWithoutWaiting) {
+  std::string dir = test::make_temp_dir();
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  struct row {
+    std::string path, reason;
+  };
+  for (const row& r : {row{dir + "/pipe", "a FIFO"}, row{"/dev/zero", "a character device"},
+                       row{"/dev/null", "a character device"}}) {
+    SCOPED_TRACE(r.path);
+    test::run_result run = run_view(dir, {r.path});
+    EXPECT_EQ(run.status, VIEW_INVALID_MAP);
+    EXPECT_EQ(run.err, "landloom-view: \"" + r.path + "\": not a map file: " + r.reason + ", not a regular file\n");
+  }
+}
+
 // The generator's own distance on its smallest grid is the reference.
 TEST(Statistics, DistanceMatchesTheGenerator) {
   test::fresh_grid(30, 46);
