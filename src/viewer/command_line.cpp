@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "viewer/html_page.h"
 #include "viewer/viewer.h"
 
 namespace landloom {
@@ -16,6 +17,7 @@ const char* const USAGE =
     "       landloom-view --help | --version\n"
     "Shows a landloom map file (the map or the debug map).\n"
     "  -o FILE.png    write a PNG preview: tiles as diamonds, odd rows half a tile east, a legend below\n"
+    "  -o FILE.html   write an interactive page instead: zoom, pan, layers, each tile's yield and site rating\n"
     "  --scale N      pixels per tile in the PNG, 4 to 32 (default 12)\n"
     "  --ascii        print the map with one character per tile and a legend line\n"
     "  --no-color     no ANSI colours in --ascii (they are used only when standard output is a terminal)\n"
@@ -133,7 +135,10 @@ int landloom_view_main(int argc, char** argv) {
                  options.map, static_cast<unsigned long>(unknown));
 
   if (options.png) {
-    read_result written = write_png(render_map(map, options.scale), options.png);
+    read_result written =
+        is_html_path(options.png)
+            ? write_file_atomically(html_page(map, stats, compute_map_facts(map), options.map), options.png)
+            : write_png(render_map(map, options.scale), options.png);
     if (written.status != VIEW_OK) {
       std::fprintf(stderr, "landloom-view: %s\n", written.reason.c_str());
       return written.status;
