@@ -43,9 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   print_stats_text(sink(), "fuzz map", stats);
   print_stats_json(sink(), "fuzz map", stats);
   print_ascii(sink(), map, (size & 1) != 0);
-  // The smallest scale keeps the picture small; the tile drawing is the same
-  // at every scale, and one input in eight takes the default one.
-  rgb_image image = render_map(map, (size & 7) == 0 ? SCALE_DEFAULT : SCALE_MIN);
+  // The smallest scale keeps the picture small; small maps are drawn at the
+  // default scale as well.
+  rgb_image image = render_map(map, map.tiles.size() <= 256 ? SCALE_DEFAULT : SCALE_MIN);
   if (image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3) __builtin_trap();
   std::string page = html_page(map, stats, compute_map_facts(map), "fuzz \xff map");
   if (page.find("</html>") == std::string::npos) __builtin_trap();

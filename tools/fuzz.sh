@@ -38,7 +38,7 @@ for target in config options view; do
   echo "fuzz: $target for ${seconds}s"
   (cd "$src/fuzz/findings" &&
     ASAN_OPTIONS=detect_leaks=0 "$out/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
-      -max_len="$max_len" -print_final_stats=1 "$corpus" 2>&1 | tail -4)
+      -max_len="$max_len" -print_final_stats=1 "$corpus" 2>&1 | tail -5)
 done
 if ls "$src"/fuzz/findings/crash-* "$src"/fuzz/findings/timeout-* "$src"/fuzz/findings/oom-* >/dev/null 2>&1; then
   echo "fuzz: findings in fuzz/findings/"; exit 1
