@@ -184,13 +184,14 @@ json page_data(const view_map& map, const map_stats& stats, const map_facts& fac
 // where its escape means the same, so no "</script" can end the element.
 std::string script_safe(const std::string& text) {
   std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    if (ch == '<')
-      out += "\\u003c";
-    else
-      out += ch;
+  out.reserve(text.size() + text.size() / 64);
+  std::size_t from = 0;
+  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', from)) {
+    out.append(text, from, at - from);
+    out += "\\u003c";
+    from = at + 1;
   }
+  out.append(text, from, std::string::npos);
   return out;
 }
 

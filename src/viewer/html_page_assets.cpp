@@ -64,7 +64,8 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 </div>
 </header>
 <main>
-<div id="map-view" tabindex="0" aria-label="map: drag to pan, wheel to zoom"><canvas id="map"></canvas></div>
+<div id="map-view" tabindex="0" aria-label="map: drag to pan, wheel to zoom"><canvas id="map"></canvas>
+<noscript><p style="padding: 12px">The map is drawn by the page's script: allow JavaScript for this file.</p></noscript></div>
 <aside>
 <section id="tile">
 <h2>Tile</h2>
