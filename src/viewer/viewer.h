@@ -1,9 +1,10 @@
 // landloom-view: reads a map file (the normal map or the debug map) and shows
 // it as a PNG preview, as text in the terminal, or as statistics.
 //
-// The viewer keeps its own copy of the grid it reads; it never touches the
-// generator's world globals, so it can read any number of files in one process
-// and is safe on whatever bytes a file holds.
+// The viewer keeps its own copy of the grid it reads, so it can read any number
+// of files in one process and is safe on whatever bytes a file holds; only the
+// interactive page (html_page.h) loads a copy into the generator's world grid,
+// to run the generator's yield model and rating where they are sound.
 #pragma once
 #include <cstdint>
 #include <cstdio>
