@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer (plus AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a bounded time.  The corpus
-# starts from the sample configuration and the regression files; a crash,
+# UndefinedBehaviorSanitizer) and runs each for a bounded time.  The corpora
+# start from the sample configuration and the regression files, and from the
+# viewer's test maps; a crash,
 # sanitizer report or hang fails the run and leaves the input in fuzz/findings/.
 #   tools/fuzz.sh [seconds per target]
 set -euo pipefail
