@@ -61,8 +61,8 @@ bench-baseline:
 	@cmake --build build-bench -j$(JOBS)
 	@LANDLOOM_BASELINE_EXE=$(CURDIR)/build-baseline/landloom build-bench/landloom-bench $(BENCH_ARGS)
 
-# Coverage-guided fuzzing of the configuration reader and the command line
-# (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
+# Coverage-guided fuzzing of the configuration reader, the command line and
+# the viewer (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
 FUZZ_SECONDS ?= 600
 fuzz:
 	@tools/fuzz.sh $(FUZZ_SECONDS)

@@ -68,3 +68,14 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/presets)
   add_test(NAME presets.InvalidPresetsRefused
            COMMAND ${CMAKE_SOURCE_DIR}/tests/presets/invalid_presets.sh $<TARGET_FILE:landloom>)
 endif()
+
+# landloom-view's interactive page in a real browser (the system's chromium
+# driven by puppeteer-core).  Skipped when chromium, node or the test's npm
+# packages (npm ci in tests/viewer/browser) are missing; .ci/run installs them
+# and sets LANDLOOM_BROWSER_TEST=required so that CI never skips it.
+if(TARGET landloom-view)
+  add_test(NAME viewer.browser.InteractivePage
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/viewer/browser/run.sh $<TARGET_FILE:landloom-view>
+                   ${CMAKE_BINARY_DIR}/browser-test)
+  set_tests_properties(viewer.browser.InteractivePage PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()

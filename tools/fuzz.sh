@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer (plus AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a bounded time.  The corpus
-# starts from the sample configuration and the regression files; a crash,
+# UndefinedBehaviorSanitizer) and runs each for a bounded time.  The corpora
+# start from the sample configuration and the regression files, and from the
+# viewer's test maps; a crash,
 # sanitizer report or hang fails the run and leaves the input in fuzz/findings/.
 #   tools/fuzz.sh [seconds per target]
 set -euo pipefail
@@ -14,22 +15,31 @@ flags=(-std=c++20 -g -O1 -ffp-contract=off -I"$src/src" -fsanitize=fuzzer,addres
 config_srcs=("$src"/src/config/*.cpp "$src"/src/support/*.cpp)
 "$cxx" "${flags[@]}" -o "$out/fuzz_config" "$src/fuzz/fuzz_config.cpp" "${config_srcs[@]}"
 "$cxx" "${flags[@]}" -o "$out/fuzz_options" "$src/fuzz/fuzz_options.cpp" "$src/src/driver/options.cpp"
+# The viewer with the generator's routines its page runs (not its command line).
+view_srcs=("$src"/src/viewer/*.cpp "$src"/src/positions/*.cpp "$src"/src/world/*.cpp "$src"/src/config/*.cpp
+           "$src"/src/support/*.cpp "$src/src/driver/run_log.cpp" "$src/src/driver/debug.cpp")
+view_srcs=($(printf '%s\n' "${view_srcs[@]}" | grep -v -e /command_line.cpp -e /viewer_main.cpp))
+"$cxx" "${flags[@]}" -o "$out/fuzz_view" "$src/fuzz/fuzz_view.cpp" "${view_srcs[@]}" -lpng
 
-for target in config options; do
+for target in config options view; do
   corpus=$out/corpus-$target
   mkdir -p "$corpus"
   if [ "$target" = config ]; then
     cp "$src/landloom.ini" "$corpus/"
     cp "$src"/fuzz/regressions/*.ini "$corpus/" 2>/dev/null || true
     cp "$src"/tests/config/data/* "$corpus/" 2>/dev/null || true
+  elif [ "$target" = view ]; then
+    cp "$src"/tests/viewer/data/*.tavu "$corpus/" 2>/dev/null || true
   else
     printf -- '-ag\0-i\0file\0-0x1F' > "$corpus/grouped"
     printf -- '-gi\0x.ini\0-08\0--help' > "$corpus/mixed"
   fi
+  max_len=20000
+  [ "$target" = view ] && max_len=38425   # the largest map file and one byte more
   echo "fuzz: $target for ${seconds}s"
   (cd "$src/fuzz/findings" &&
     ASAN_OPTIONS=detect_leaks=0 "$out/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
-      -max_len=20000 -print_final_stats=1 "$corpus" 2>&1 | tail -4)
+      -max_len="$max_len" -print_final_stats=1 "$corpus" 2>&1 | tail -5)
 done
 if ls "$src"/fuzz/findings/crash-* "$src"/fuzz/findings/timeout-* "$src"/fuzz/findings/oom-* >/dev/null 2>&1; then
   echo "fuzz: findings in fuzz/findings/"; exit 1

@@ -645,6 +645,8 @@ void close_rating_batch() {
   batch_prepared = false;
 }
 
+bool site_terrain_is_rated(TileWord word) { return terrain_cap(word) != 0; }
+
 // Rates `code` as a first-city site; 0 means unusable.
 std::uint16_t rate_1st_pos(LocCode code) {
   if (batch_depth > 0 && batch_short_cuts()) return rate_kept(code);

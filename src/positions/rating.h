@@ -17,6 +17,10 @@ extern std::uint8_t is_coast_city;
 // changed.
 std::uint16_t rate_1st_pos(LocCode code);
 
+// Whether a site of this tile word's terrain gets a rating from its city
+// area; every other site rates 0 without a tile of its city area being read.
+bool site_terrain_is_rated(TileWord word);
+
 // A rating batch: while one is open no tile word may change and nothing but
 // rate_1st_pos may read or write scratch bit 0x08, so the land masses that
 // the rating needs are worked out once for the whole grid instead of being

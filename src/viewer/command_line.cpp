@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "viewer/html_page.h"
 #include "viewer/viewer.h"
 
 namespace landloom {
@@ -22,6 +23,7 @@ const char* const USAGE =
     "Shows a landloom map file (the map or the debug map).\n"
     "  -o FILE.png    write a PNG preview: tiles as diamonds, odd rows half a tile east, numbered start\n"
     "                 markers (H the human player), a caption above and a legend of what the map holds\n"
+    "  -o FILE.html   write an interactive page instead: zoom, pan, layers, each tile's yield and site rating\n"
     "  --scale N      pixels per tile in the PNG, 4 to 32 (default 12)\n"
     "  --caption TEXT the PNG's caption (default: map type, grid, map size and seed from the run log\n"
     "                 landloom.log beside the map; \"\" for none)\n"
@@ -196,12 +198,17 @@ int landloom_view_main(int argc, char** argv) {
                  options.map, static_cast<unsigned long>(unknown));
 
   if (options.png) {
-    render_options look;
-    look.scale = options.scale;
-    look.bonus = options.bonus;
-    look.debug = is_debug_map(options.map, map);
-    look.caption = options.caption ? options.caption : caption_from_run_log(options.map, map, look.debug);
-    read_result written = write_png(render_map(map, look), options.png);
+    read_result written;
+    if (is_html_path(options.png)) {
+      written = write_file_atomically(html_page(map, stats, compute_map_facts(map), options.map), options.png);
+    } else {
+      render_options look;
+      look.scale = options.scale;
+      look.bonus = options.bonus;
+      look.debug = is_debug_map(options.map, map);
+      look.caption = options.caption ? options.caption : caption_from_run_log(options.map, map, look.debug);
+      written = write_png(render_map(map, look), options.png);
+    }
     if (written.status != VIEW_OK) {
       std::fprintf(stderr, "landloom-view: %s\n", written.reason.c_str());
       return written.status;

@@ -1,6 +1,7 @@
-// Writing the PNG preview: encoded by libpng into a temporary file beside
-// the preview and renamed over it only when complete, so that a full disk or
-// a failed write never costs the previous preview.
+// Writing the viewer's files (the PNG preview, the interactive page): each is
+// written into a temporary file beside its name and renamed over it only when
+// complete, so that a full disk or a failed write never costs the previous
+// file.
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -77,17 +78,15 @@ bool encode_png(std::FILE* file, const rgb_image* image, png_failure* failure) {
 std::string quoted(const char* path) { return std::string("\"") + path + "\""; }
 
 // Encodes into an open file and closes it; the status and reason name `path`.
-read_result encode_and_close(std::FILE* file, const rgb_image& image, const char* path) {
-  png_failure failure{};
-  bool encoded = encode_png(file, &image, &failure);
-  int error = 0;
+read_result encode_and_close(std::FILE* file, const file_encoder& encode, const char* path) {
+  std::string reason;
+  bool encoded = encode(file, reason);
   if (encoded && std::fflush(file) != 0) {
-    error = errno;
     encoded = false;
-    std::snprintf(failure.message, sizeof failure.message, "%s", std::strerror(error));
+    reason = std::strerror(errno);
   }
   bool closed = std::fclose(file) == 0;
-  if (!encoded) return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": " + failure.message};
+  if (!encoded) return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": " + reason};
   if (!closed) return {VIEW_CANNOT_CLOSE, "cannot close " + quoted(path) + ": " + std::strerror(errno)};
   return {};
 }
@@ -98,7 +97,7 @@ read_result cannot_open(const char* path, int error) {
 
 // A device, a FIFO or another file that is not a regular file: written in
 // place (a FIFO without a reader is refused at once rather than waited on).
-read_result write_in_place(const rgb_image& image, const char* path, bool regular) {
+read_result write_in_place(const file_encoder& encode, const char* path, bool regular) {
   int fd = regular ? open(path, O_WRONLY | O_TRUNC | O_NOCTTY) : open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return cannot_open(path, errno);
   if (!regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -108,7 +107,7 @@ read_result write_in_place(const rgb_image& image, const char* path, bool regula
     close(fd);
     return cannot_open(path, error);
   }
-  return encode_and_close(file, image, path);
+  return encode_and_close(file, encode, path);
 }
 
 std::string directory_of(const char* path) {
@@ -120,7 +119,7 @@ std::string directory_of(const char* path) {
 
 }  // namespace
 
-read_result write_png(const rgb_image& image, const char* path) {
+read_result write_output_file(const char* path, const file_encoder& encode) {
   struct stat old {};
   bool exists = lstat(path, &old) == 0;
   if (exists && S_ISLNK(old.st_mode)) {
@@ -131,34 +130,34 @@ read_result write_png(const rgb_image& image, const char* path) {
       return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": a symbolic link owned by another user"};
     struct stat target {};
     if (stat(path, &target) == 0) {
-      if (!S_ISREG(target.st_mode)) return write_in_place(image, path, false);
+      if (!S_ISREG(target.st_mode)) return write_in_place(encode, path, false);
       char* resolved = realpath(path, nullptr);
       if (resolved) {
         std::string real = resolved;
         std::free(resolved);
         struct stat real_status {};
         if (lstat(real.c_str(), &real_status) == 0 && S_ISREG(real_status.st_mode)) {
-          read_result written = write_png(image, real.c_str());
+          read_result written = write_output_file(real.c_str(), encode);
           if (written.status != VIEW_OK) written.reason += " (the target of " + quoted(path) + ")";
           return written;
         }
       }
     }
-    // A dangling link is replaced by the preview.
+    // A dangling link is replaced by the new file.
   }
-  if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return write_in_place(image, path, false);
+  if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return write_in_place(encode, path, false);
 
   std::string temporary = directory_of(path) + "/.landloom-view-XXXXXX";
   int fd = mkstemp(temporary.data());
   if (fd < 0) {
     int error = errno;
     // A directory where no file can be made (read-only, not ours) may still
-    // hold a preview we may overwrite.
+    // hold a file we may overwrite.
     if (exists && S_ISREG(old.st_mode) && (error == EACCES || error == EROFS || error == EPERM))
-      return write_in_place(image, path, true);
+      return write_in_place(encode, path, true);
     return cannot_open(path, error);
   }
-  // A replaced preview keeps its mode (and, for root, its owner); a new one
+  // A replaced file keeps its mode (and, for root, its owner); a new one
   // gets the usual mode for a new file.
   if (exists && S_ISREG(old.st_mode)) {
     fchmod(fd, old.st_mode & 07777);
@@ -177,7 +176,7 @@ read_result write_png(const rgb_image& image, const char* path) {
     unlink(temporary.c_str());
     return cannot_open(path, error);
   }
-  read_result written = encode_and_close(file, image, path);
+  read_result written = encode_and_close(file, encode, path);
   if (written.status != VIEW_OK) {
     unlink(temporary.c_str());
     return written;
@@ -185,9 +184,26 @@ read_result write_png(const rgb_image& image, const char* path) {
   if (std::rename(temporary.c_str(), path) != 0) {
     int error = errno;
     unlink(temporary.c_str());
-    return {VIEW_CANNOT_OPEN, "cannot rename the new preview to " + quoted(path) + ": " + std::strerror(error)};
+    return {VIEW_CANNOT_OPEN, "cannot rename the new file to " + quoted(path) + ": " + std::strerror(error)};
   }
   return {};
+}
+
+read_result write_png(const rgb_image& image, const char* path) {
+  return write_output_file(path, [&image](std::FILE* file, std::string& reason) {
+    png_failure failure{};
+    if (encode_png(file, &image, &failure)) return true;
+    reason = failure.message;
+    return false;
+  });
+}
+
+read_result write_file_atomically(const std::string& contents, const char* path) {
+  return write_output_file(path, [&contents](std::FILE* file, std::string& reason) {
+    if (std::fwrite(contents.data(), 1, contents.size(), file) == contents.size()) return true;
+    reason = std::strerror(errno);
+    return false;
+  });
 }
 
 }  // namespace landloom

@@ -1,12 +1,14 @@
 // landloom-view: reads a map file (the normal map or the debug map) and shows
 // it as a PNG preview, as text in the terminal, or as statistics.
 //
-// The viewer keeps its own copy of the grid it reads; it never touches the
-// generator's world globals, so it can read any number of files in one process
-// and is safe on whatever bytes a file holds.
+// The viewer keeps its own copy of the grid it reads, so it can read any number
+// of files in one process and is safe on whatever bytes a file holds; only the
+// interactive page (html_page.h) loads a copy into the generator's world grid,
+// to run the generator's yield model and rating where they are sound.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,13 +210,21 @@ void draw_text(rgb_image& image, std::uint32_t x, std::uint32_t y, const char* t
 std::uint32_t text_width(const char* text, unsigned dot);
 inline constexpr unsigned FONT_HEIGHT = 9;  // dots, 7 above the baseline and 2 for descenders
 
-// Writes an 8-bit RGB PNG through a temporary file beside `path`, renamed
-// into place when complete, so that a failed write keeps the previous file.
-// A device or other non-regular file at `path` (/dev/null, /dev/full) is
-// written in place and never removed; a symbolic link at `path` is replaced,
-// its target left alone.  When no temporary file can be made beside an
-// existing regular file (a read-only directory), that file is written in place.
-// On failure returns VIEW_CANNOT_OPEN or VIEW_CANNOT_CLOSE with the reason.
+// Writes one of the viewer's files (preview, page) through `encode`, which
+// writes the whole file into the stream it is given (false and a reason on
+// failure).  The file goes to a temporary file beside `path`, renamed into
+// place when complete, so that a failed write keeps the previous file; a
+// replaced file keeps its mode (and, for root, its owner).  A symbolic link at
+// `path` is followed only when it belongs to the user or root (a dangling one
+// is replaced); a device or FIFO is written in place and never removed (a FIFO
+// without a reader is refused at once); when no temporary file can be made
+// beside an existing regular file (a read-only directory), that file is
+// written in place.  Failures: VIEW_CANNOT_OPEN or VIEW_CANNOT_CLOSE with the
+// reason.
+using file_encoder = std::function<bool(std::FILE*, std::string& reason)>;
+read_result write_output_file(const char* path, const file_encoder& encode);
+
+// Writes an 8-bit RGB PNG as write_output_file writes every file.
 read_result write_png(const rgb_image& image, const char* path);
 
 // --- caption ----------------------------------------------------------------

@@ -87,8 +87,9 @@ inline bool on_grid(LocCode code) { return code < total_no_of_tiles; }
 // Runs once per process; later calls do nothing.
 void tavu_lib_init();
 
-// Test-only: a fresh grid of the given size, whatever ran before (also resets
-// flags_in_use).  The program itself never calls it.
+// A fresh grid of the given size, whatever ran before (also resets
+// flags_in_use), for tests and for load_grid_words (grid_load.h).  The
+// generator itself never calls it.
 void world_reset_for_test(std::uint32_t width, std::uint32_t height);
 
 Truth is_land_tile(LocCode code);

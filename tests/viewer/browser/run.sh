@@ -1,0 +1,28 @@
+#!/bin/sh
+# The browser test of landloom-view's interactive page (page_test.mjs) on the
+# fixture map.  Skipped (status 77) when chromium, node or the npm packages of
+# this folder are missing, unless LANDLOOM_BROWSER_TEST=required (CI), when
+# that is a failure.
+#   tests/viewer/browser/run.sh LANDLOOM_VIEW OUT_DIR [--update]
+set -eu
+view=$1
+out=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+data=$here/../data
+chromium=${CHROMIUM:-/usr/bin/chromium}
+
+missing() {
+  echo "browser test: $1" >&2
+  if [ "${LANDLOOM_BROWSER_TEST:-}" = required ]; then exit 1; fi
+  echo "browser test: skipped" >&2
+  exit 77
+}
+[ -x "$chromium" ] || missing "no chromium at $chromium (apt-get install chromium)"
+command -v node >/dev/null 2>&1 || missing "no node (apt-get install nodejs npm)"
+[ -f "$here/node_modules/puppeteer-core/package.json" ] || missing "no puppeteer-core (run: cd $here && npm ci)"
+
+mkdir -p "$out"
+"$view" "$data/desert-35.tavu" -o "$out/desert-35.html"
+CHROMIUM=$chromium node "$here/page_test.mjs" "$out/desert-35.html" "$data/desert-35.expect.json" \
+  "$here/desert-35.png" "$out" "$@"

@@ -1,0 +1,371 @@
+// landloom-view's interactive page: the facts it embeds against the
+// generator's own yield model and rating, maps on which those routines would
+// end the run, what the page embeds and how it is written.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <dirent.h>
+
+#include <csignal>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "common/test_support.h"
+#include "positions/rating.h"
+#include "positions/yields.h"
+#include "viewer/html_page.h"
+#include "viewer/viewer.h"
+#include "world/world.h"
+
+namespace landloom {
+namespace {
+
+using nlohmann::json;
+
+std::string data_path(const std::string& name) { return std::string(LANDLOOM_SOURCE_DIR) + "/tests/viewer/data/" + name; }
+
+// The browser test's fixture: Desert, map size 35, seed 3, two opponents.
+view_map desert_35() {
+  view_map map;
+  read_result r = read_map_file(data_path("desert-35.tavu").c_str(), map);
+  EXPECT_EQ(r.status, VIEW_OK) << r.reason;
+  return map;
+}
+
+view_map grid_of(std::uint32_t width, std::uint32_t height, TileWord fill) {
+  view_map map;
+  map.width = width;
+  map.height = height;
+  map.tiles.assign(static_cast<std::size_t>(width) * height, fill | MAP_FILE_BITS);
+  return map;
+}
+
+void put(view_map& map, std::uint32_t column, std::uint32_t row, TileWord word) {
+  map.tiles[row * map.width + column] = word == UNASSIGNED ? word : word | MAP_FILE_BITS;
+}
+
+// The yield the page shows, from the yield model's description of "the tile
+// as it lies": government 4, both bonuses counting, trade uncapped, nothing
+// else switched on.
+modifier_record as_it_lies() {
+  modifier_record mod{};
+  mod.resource_stage = 4;
+  mod.government = 4;
+  mod.trade_uncapped = TRUE_BYTE;
+  return mod;
+}
+
+// The map in the world grid as the generator holds it (no file bits), with
+// a captured run log, for the reference ratings.
+void load_reference_grid(const view_map& map) {
+  test::fresh_grid(map.width, map.height);
+  for (std::size_t i = 0; i < map.tiles.size(); ++i)
+    world[i] = map.tiles[i] == UNASSIGNED ? UNASSIGNED : map.tiles[i] & ~MAP_FILE_BITS;
+}
+
+json embedded_data(const std::string& page) {
+  const std::string open = "<script id=\"map-data\" type=\"application/json\">";
+  std::size_t from = page.find(open);
+  EXPECT_NE(from, std::string::npos);
+  from += open.size();
+  return json::parse(page.substr(from, page.find("</script>", from) - from));
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(PageFacts, EveryTileOfARealMapAsTheGeneratorsRoutinesGiveIt) {
+  view_map map = desert_35();
+  map_facts facts = compute_map_facts(map);
+  EXPECT_EQ(facts.ratings_refused, "");
+  load_reference_grid(map);
+  const modifier_record mod = as_it_lies();
+  unsigned rated_above_zero = 0;
+  for (LocCode loc = 0; loc < total_no_of_tiles; ++loc) {
+    SCOPED_TRACE("location " + std::to_string(loc));
+    tile_class c = tile_class_of(map.tiles[loc]);
+    const tile_facts& f = facts.tiles[loc];
+    ASSERT_EQ(f.has_yield, c != tile_class::ocean);
+    if (f.has_yield) {
+      yield_triple y;
+      tile_resources(world[loc], &mod, &y);
+      EXPECT_EQ(f.yield.food, y.food);
+      EXPECT_EQ(f.yield.material, y.material);
+      EXPECT_EQ(f.yield.trade, y.trade);
+    }
+    ASSERT_EQ(f.rated, tile_class_is_land(c));
+    // One site at a time, outside a rating batch: the page rates the whole
+    // grid in one batch, which must give the same.
+    if (f.rated) {
+      EXPECT_EQ(f.rating, rate_1st_pos(loc));
+    }
+    if (f.rated && f.rating > 0) ++rated_above_zero;
+  }
+  EXPECT_GT(rated_above_zero, 5u);
+  EXPECT_EQ(test::log_text(), "");
+}
+
+// A debug map of a run that stopped before the coast was made: land borders
+// OCEAN, so the sites whose city areas reach it are left out, and the others
+// are rated as they would be one by one.
+TEST(PageFacts, DebugMapRatesTheSitesItCan) {
+  view_map map;
+  ASSERT_EQ(read_map_file(data_path("debug-35.tavu").c_str(), map).status, VIEW_OK);
+  map_facts facts = compute_map_facts(map);
+  load_reference_grid(map);
+  unsigned left_out = 0, rated = 0;
+  for (LocCode loc = 0; loc < total_no_of_tiles; ++loc) {
+    if (!tile_class_is_land(tile_class_of(map.tiles[loc]))) continue;
+    if (!facts.tiles[loc].rated) {
+      ++left_out;
+      continue;
+    }
+    ++rated;
+    EXPECT_EQ(facts.tiles[loc].rating, rate_1st_pos(loc)) << "location " << loc;
+  }
+  EXPECT_GT(left_out, 0u);
+  EXPECT_GT(rated, left_out);
+  EXPECT_EQ(test::log_text(), "");
+}
+
+// What the page shows for a tile, in its words, from the viewer's classifiers
+// and the generator's routines.
+json shown_for(const view_map& map, std::uint32_t column, std::uint32_t row) {
+  const LocCode loc = row * map.width + column;
+  const TileWord word = map.tiles[loc];
+  const tile_class c = tile_class_of(word);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(word));
+  std::string bonus = has_bonus_1(word) && has_bonus_2(word) ? "BONUS_RESOURCE_1, BONUS_RESOURCE_2"
+                      : has_bonus_1(word)                    ? "BONUS_RESOURCE_1"
+                      : has_bonus_2(word)                    ? "BONUS_RESOURCE_2"
+                                                             : "none";
+  TileWord special = special_resource_of(word);
+  std::string special_name = special == 0                    ? "none"
+                             : special == DEAD_LANDS         ? "DEAD_LANDS"
+                             : special == SPECIAL_RESOURCE_1 ? "SPECIAL_RESOURCE_1"
+                             : special == SPECIAL_RESOURCE_2 ? "SPECIAL_RESOURCE_2"
+                             : special == SPECIAL_RESOURCE_3 ? "SPECIAL_RESOURCE_3"
+                                                             : "other";
+  std::string start = is_human_start(word) && is_computer_start(word) ? "human + computer"
+                      : is_human_start(word)                          ? "human"
+                      : is_computer_start(word)                       ? "computer"
+                                                                      : "none";
+  std::string yield = "none (not in the yield model)";
+  if (c != tile_class::ocean) {
+    const modifier_record mod = as_it_lies();
+    yield_triple y;
+    tile_resources(world[loc], &mod, &y);
+    yield = std::to_string(y.food) + " / " + std::to_string(y.material) + " / " + std::to_string(y.trade);
+  }
+  std::string rating = "none (not land)";
+  if (tile_class_is_land(c)) {
+    std::uint16_t r = rate_1st_pos(loc);
+    rating = std::to_string(r) + (r == 0 ? " (unusable)" : "");
+  }
+  return {{"column", column}, {"row", row}, {"location", std::to_string(loc)}, {"word", hex},
+          {"terrain", tile_class_name(c)}, {"river", has_river(word) ? "yes" : "no"}, {"bonus", bonus},
+          {"special", special_name}, {"start", start}, {"yield", yield}, {"rating", rating}};
+}
+
+// The browser test points at these tiles and expects these values.
+TEST(PageFacts, TheBrowserTestsExpectedValuesAreTheGeneratorsOwn) {
+  view_map map = desert_35();
+  load_reference_grid(map);
+  json expected = json::parse(test::read_file(data_path("desert-35.expect.json")));
+  ASSERT_GE(expected["tiles"].size(), 6u);
+  for (const json& tile : expected["tiles"]) {
+    json shown = shown_for(map, tile["column"], tile["row"]);
+    EXPECT_EQ(tile, shown) << "expected " << tile.dump() << "\n   shown " << shown.dump();
+  }
+}
+
+// Maps the viewer accepts on which the generator's routines would end the
+// run (a reserved terrain code in a flood, OCEAN or an unassigned tile in a
+// city area, a grid the neighbour lists are not laid out for): the page
+// leaves those ratings out and says why.
+struct hostile_case {
+  const char* name;
+  view_map map;
+  const char* refused;        // expected start of ratings_refused, "" for none
+  std::uint32_t column, row;  // a tile to look at
+  bool has_yield, rated;
+  std::uint16_t rating;
+};
+
+std::vector<hostile_case> hostile_cases() {
+  std::vector<hostile_case> cases;
+  view_map debug = grid_of(30, 46, OCEAN);
+  put(debug, 10, 10, GRASSLAND);
+  put(debug, 11, 10, UNASSIGNED);
+  put(debug, 20, 20, GLACIER);
+  cases.push_back({"GrasslandBesideOceanIsNotRated", debug, "", 10, 10, true, false, 0});
+  cases.push_back({"UnassignedHasNoYieldNorRating", debug, "", 11, 10, false, false, 0});
+  cases.push_back({"GlacierBesideOceanRatesZero", debug, "", 20, 20, true, true, 0});
+  view_map reserved = grid_of(30, 46, GRASSLAND);
+  put(reserved, 29, 45, 8);
+  cases.push_back({"ReservedTerrainCodeStopsEveryRating", reserved, "the map holds reserved", 0, 0, true, false, 0});
+  cases.push_back({"ReservedTerrainCodeHasNoYield", reserved, "the map holds reserved", 29, 45, false, false, 0});
+  cases.push_back({"TallNarrowGrid", grid_of(1, 875, GRASSLAND), "the grid is not", 0, 400, true, false, 0});
+  cases.push_back({"SingleTile", grid_of(1, 1, HILLS | RIVER), "the grid is not", 0, 0, true, false, 0});
+  return cases;
+}
+
+class HostilePageFacts : public testing::TestWithParam<hostile_case> {};
+
+TEST_P(HostilePageFacts, LeftOutNeverEndingTheRun) {
+  const hostile_case& c = GetParam();
+  map_facts facts = compute_map_facts(c.map);
+  EXPECT_EQ(facts.ratings_refused.rfind(c.refused, 0), 0u) << facts.ratings_refused;
+  if (!*c.refused) {
+    EXPECT_EQ(facts.ratings_refused, "");
+  }
+  const tile_facts& f = facts.tiles[c.row * c.map.width + c.column];
+  EXPECT_EQ(f.has_yield, c.has_yield);
+  EXPECT_EQ(f.rated, c.rated);
+  EXPECT_EQ(f.rating, c.rating);
+  // The page is made from them all the same.
+  std::string page = html_page(c.map, compute_stats(c.map), facts, "hostile.tavu");
+  EXPECT_EQ(embedded_data(page)["ratings_refused"], facts.ratings_refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, HostilePageFacts, testing::ValuesIn(hostile_cases()),
+                         [](const testing::TestParamInfo<hostile_case>& info) { return std::string(info.param.name); });
+
+TEST(Page, SelfContainedAndSafeForAnyFileName) {
+  view_map map = desert_35();
+  const std::string file = "</script><script>alert(1)<!--/page<b>\xff\xfe.tavu";
+  std::string page = html_page(map, compute_stats(map), compute_map_facts(map), file);
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(count_of(page, "</script"), 2u);  // the data's and the script's own
+  EXPECT_EQ(count_of(page, "<script"), 2u);
+  for (const char* external : {"http:", "https:", "src=", "href=", "@import", "url("})
+    EXPECT_EQ(page.find(external), std::string::npos) << external;
+  EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'"), std::string::npos);
+  json data = embedded_data(page);
+  EXPECT_EQ(data["title"], "page<b>\xef\xbf\xbd\xef\xbf\xbd.tavu");
+  EXPECT_EQ(data["stats"]["file"], "</script><script>alert(1)<!--/" + data["title"].get<std::string>());
+  EXPECT_EQ(data["width"], 30);
+  EXPECT_EQ(data["tiles"]["word"].size(), 1380u);
+  // The colours are the PNG preview's.
+  EXPECT_EQ(data["classes"][static_cast<int>(tile_class::desert)]["colour"].get<std::string>().size(), 7u);
+  char desert[8];
+  rgb d = terrain_colour(tile_class::desert);
+  std::snprintf(desert, sizeof desert, "#%02x%02x%02x", d.r, d.g, d.b);
+  EXPECT_EQ(data["classes"][static_cast<int>(tile_class::desert)]["colour"], desert);
+  // The statistics under the keys of --json.
+  map_stats stats = compute_stats(map);
+  EXPECT_EQ(data["stats"]["land"]["count"], stats.land);
+  EXPECT_EQ(data["stats"]["starts"].size(), stats.starts.size());
+  EXPECT_EQ(data["stats"]["closest_starts"], 1450);
+}
+
+// ---- writing the page ----
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat s {};
+  return ::stat(path.c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
+}
+
+TEST(PageFile, WrittenWholeWithTheModeOfTheFileItReplaces) {
+  std::string dir = test::make_temp_dir(), path = dir + "/page.html";
+  mode_t old_mask = umask(022);
+  EXPECT_EQ(write_file_atomically("first", path.c_str()).status, VIEW_OK);
+  EXPECT_EQ(test::read_file(path), "first");
+  EXPECT_EQ(mode_of(path), 0644u);
+  chmod(path.c_str(), 0640);
+  EXPECT_EQ(write_file_atomically("second", path.c_str()).status, VIEW_OK);
+  EXPECT_EQ(test::read_file(path), "second");
+  EXPECT_EQ(mode_of(path), 0640u);
+  umask(old_mask);
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"page.html"});
+}
+
+struct write_failure_case {
+  const char* name;
+  std::string path;
+  int status;
+  const char* reason;
+};
+
+class PageFileFailure : public testing::TestWithParam<write_failure_case> {};
+
+TEST_P(PageFileFailure, ReportedWithTheViewersStatus) {
+  const write_failure_case& c = GetParam();
+  read_result r = write_file_atomically(std::string(5000, 'x'), c.path.c_str());
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+  EXPECT_NE(r.reason.find(c.path), std::string::npos) << r.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PageFileFailure,
+    testing::Values(write_failure_case{"NoSuchDirectory", "/nonexistent-landloom-dir/page.html", VIEW_CANNOT_OPEN,
+                                       "cannot open"},
+                    write_failure_case{"DiskFull", "/dev/full", VIEW_CANNOT_OPEN, "No space left on device"},
+                    write_failure_case{"Directory", "/tmp", VIEW_CANNOT_OPEN, "cannot open"}),
+    [](const testing::TestParamInfo<write_failure_case>& info) { return std::string(info.param.name); });
+
+TEST(PageFile, DeviceIsWrittenInPlaceNeverReplaced) {
+  EXPECT_EQ(write_file_atomically("page", "/dev/null").status, VIEW_OK);
+  struct stat s {};
+  ASSERT_EQ(::stat("/dev/null", &s), 0);
+  EXPECT_TRUE(S_ISCHR(s.st_mode));
+  ASSERT_EQ(::stat("/dev/full", &s), 0);
+  EXPECT_TRUE(S_ISCHR(s.st_mode));
+}
+
+// In a death test's child: 100,000 bytes under a 1,000-byte file-size limit.
+[[noreturn]] void write_under_size_limit(const std::string& path) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 1000;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  read_result r = write_file_atomically(std::string(100000, 'x'), path.c_str());
+  std::fprintf(stderr, "%s\n", r.reason.c_str());
+  std::exit(r.status);
+}
+
+// A write cut short (here by a file-size limit) leaves the previous page as
+// it was and no temporary file behind.
+TEST(PageFile, FailedWriteKeepsThePreviousPage) {
+  std::string dir = test::make_temp_dir(), path = dir + "/page.html";
+  test::write_file(path, "previous page");
+  EXPECT_EXIT(write_under_size_limit(path), testing::ExitedWithCode(VIEW_CANNOT_OPEN),
+              "cannot write .*File too large");
+  EXPECT_EQ(test::read_file(path), "previous page");
+  EXPECT_EQ(names_in(dir), std::vector<std::string>{"page.html"});
+}
+
+TEST(PageCommandLine, HtmlOutputIsThePageAndFailuresUseTheViewersStatuses) {
+  std::string dir = test::make_temp_dir();
+  std::string map = data_path("desert-35.tavu");
+  test::run_result ok = test::run_program(dir, LANDLOOM_VIEW_EXE, {map, "-o", "Page.HTML"});
+  EXPECT_EQ(ok.status, VIEW_OK) << ok.err;
+  EXPECT_EQ(ok.out, "");
+  std::string page = test::read_file(dir + "/Page.HTML");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(embedded_data(page)["title"], "desert-35.tavu");
+  test::run_result missing = test::run_program(dir, LANDLOOM_VIEW_EXE, {map, "-o", "no/such/dir/page.html"});
+  EXPECT_EQ(missing.status, VIEW_CANNOT_OPEN);
+  EXPECT_NE(missing.err.find("landloom-view: cannot open \"no/such/dir/page.html\""), std::string::npos)
+      << missing.err;
+}
+
+}  // namespace
+}  // namespace landloom
