@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "maptypes/maptypes.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
@@ -14,7 +13,9 @@
 #include "shapes/clusters.h"
 #include "shapes/coast.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "driver/run_log.h"
+#include "support/run_log.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

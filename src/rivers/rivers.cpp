@@ -16,13 +16,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/run_log.h"
 #include "rivers/river_internals.h"
 #include "rivers/rivers.h"
 #include "support/memory.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -381,6 +382,8 @@ bool any_water_tile() {
 }
 
 }  // namespace
+
+const std::uint16_t* river_erosion() { return erosion; }
 
 // Takes fresh elevation, water and erosion arrays for the current grid.  Each
 // call takes 3 x 2 x total_no_of_tiles bytes and never gives them back; the

@@ -14,12 +14,13 @@
 #endif
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "shapes/terrain_draw.h"
 #include "support/process_exit.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom {
 

@@ -16,9 +16,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "driver/debug.h"
-#include "driver/run_log.h"
+#include "support/debug.h"
+#include "support/run_log.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom {
 

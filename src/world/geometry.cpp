@@ -26,7 +26,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/debug.h"
+#include "support/debug.h"
 #include "support/process_exit.h"
 
 namespace landloom {

@@ -12,6 +12,7 @@ namespace landloom {
 
 std::uint32_t LX = 0, LY = 0, LX2 = 0, LX3 = 0, LX4 = 0;
 std::uint32_t total_no_of_tiles = 0;
+std::uint32_t map_size_idx = 0;
 TileWord* world = nullptr;
 std::uint8_t* world_flags = nullptr;
 

@@ -77,6 +77,9 @@ inline constexpr TtlMask TTL_LAND = 0x0EFC;
 
 extern std::uint32_t LX, LY, LX2, LX3, LX4;
 extern std::uint32_t total_no_of_tiles;
+// Size class 0 to 5 of the chosen map size (35, 50, 70, 100, 150, 230), set
+// with LX and LY.
+extern std::uint32_t map_size_idx;
 extern TileWord* world;
 extern std::uint8_t* world_flags;
 
