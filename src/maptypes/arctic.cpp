@@ -117,6 +117,7 @@ void add_southern_land() {
   tag_whole_ocean(0x20);
   log_with_timestamp("begin southern land generation");
 
+  // "/ 134", not "/ 100", on purpose: it fixes how much southern land every Arctic map for a seed has.
   std::uint16_t no_of_land_tiles_limit =
       no_southern_land ? 0 : static_cast<std::uint16_t>(no_of_southern_tiles * land_percentage / 134);
   std::fprintf(log_fp, "no_of_land_tiles_limit = %u\n", unsigned{no_of_land_tiles_limit});

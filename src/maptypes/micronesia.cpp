@@ -95,6 +95,7 @@ void place_special_resources() {
     if (best_rating == 0) {
       std::fprintf(log_fp, "Can place only %u special resources\n", k);
       if (k > 2) break;
+      // Logged a second time on purpose: the run log of this abort has always carried the line twice.
       std::fprintf(log_fp, "Can place only %u special resources\n", k);
       std::printf("Can place only %u special resources\n", k);
       landloom_exit();

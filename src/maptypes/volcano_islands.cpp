@@ -128,6 +128,7 @@ void place_special_resources() {
     open_rating_batch();
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
       if (world_flags[t] & 0x40) continue;
+      // Cut to its low byte on purpose (256 or more counts as the remainder): the sites a seed picks depend on it.
       std::uint8_t rating = static_cast<std::uint8_t>(rate_1st_pos(t));
       if (rating > best_rating) {
         best_rating = rating;
