@@ -56,6 +56,7 @@ constexpr std::array<map_size_entry, 6> size_table = {{
     {150, 75, 82},   // 4
     {230, 100, 96},  // 5
 }};
+static_assert(size_table.back().lx * size_table.back().ly == MAX_TILES, "the largest grid sets the world's tile limit");
 
 struct map_type_entry {
   const char* name;

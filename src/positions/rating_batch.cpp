@@ -65,8 +65,7 @@ std::uint32_t kept_lx = 0, kept_ly = 0;
 // flood, which stops the run only if such a tile touches the flooded land.
 bool grid_allows_short_cuts() {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) {
-    const TileWord terrain = terrain_of(world[i]);
-    if (terrain == 8 || terrain == 12 || terrain == 13) return false;
+    if (is_reserved_terrain(terrain_of(world[i]))) return false;
   }
   return true;
 }

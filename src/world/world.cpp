@@ -89,7 +89,7 @@ Truth is_land_tile(LocCode code) { return terrain_of(world[code]) > COAST ? TRUE
 TtlMask tile2TTL(TileWord word) {
   TileWord code = terrain_of(word);
   TtlMask ttl;
-  if (code == 8 || code == 12 || code == 13) {
+  if (is_reserved_terrain(code)) {
     std::fprintf(stderr, "tile2TTL: unexpected tile: %08lx\n", static_cast<unsigned long>(word));
     process_exit(18);
   }
