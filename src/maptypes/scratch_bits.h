@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "world/flags.h"
+
 namespace landloom {
 
 // Starting positions (every map type that places them): the city areas of
@@ -24,6 +26,21 @@ inline constexpr std::uint8_t CLOSED_CITY_AREA = START_CITY_AREA;
 inline constexpr std::uint8_t PATCH_AREA = 0x20;
 inline constexpr std::uint8_t PATCH_TILE = 0x08;
 inline constexpr std::uint8_t PATCH_KEPT_CLEAR = 0x10;
+
+namespace big_river_bits {
+// Growth of the two land masses: the frontier of each, and the tiles closed
+// to each (taken by it, or within water_width of the other side; the edge
+// rows of the other side start closed).
+inline constexpr std::uint8_t NORTH_FRONTIER = 0x10;
+inline constexpr std::uint8_t NORTH_CLOSED = 0x80;
+inline constexpr std::uint8_t SOUTH_FRONTIER = 0x01;
+inline constexpr std::uint8_t SOUTH_CLOSED = 0x08;
+inline constexpr std::uint8_t LAND_GROWTH_BITS = NORTH_FRONTIER | NORTH_CLOSED | SOUTH_FRONTIER | SOUTH_CLOSED;
+// Starts and special resources: the land mass searched, and the tiles kept
+// apart (the three rows at each edge and the spacing around each site).
+inline constexpr std::uint8_t SEARCH_REGION = LAND_FLOOD_BIT;
+inline constexpr std::uint8_t KEPT_APART = START_SPACING;
+}  // namespace big_river_bits
 
 namespace desert_bits {
 // The two seeds: tiles within 500 of the first, where the second is drawn.
@@ -83,6 +100,20 @@ inline constexpr std::uint8_t LAKE_BITS = LAKE_TILE | LAKE_SHORE | LAKE_ZONE;
 inline constexpr std::uint8_t SPECIAL_SPOT = 0x10;
 inline constexpr std::uint8_t SPOT_AREA = 0x01;
 }  // namespace great_plains_bits
+
+namespace mountains_bits {
+// Lakes: the shore the lake builder marks (it keeps its own zone bit, 0x40).
+inline constexpr std::uint8_t LAKE_SHORE = 0x20;
+// Tiles whose whole city area is rock: glacier seeds, then special-resource
+// centres and the human valley (in high rock).
+inline constexpr std::uint8_t SOLID_ROCK = 0x10;
+// The tiles a glacier may grow into next, the city area of a special-resource
+// centre just chosen, and the neighbourhood of the human valley.
+inline constexpr std::uint8_t GLACIER_FRONTIER = 0x01;
+inline constexpr std::uint8_t SPOT_AREA = 0x01;
+inline constexpr std::uint8_t VALLEY_AREA = 0x01;
+inline constexpr std::uint8_t ROCK_BITS = SOLID_ROCK | 0x01;  // claimed together
+}  // namespace mountains_bits
 
 namespace volcano_bits {
 // The volcanoes: their tiles and the zone around them that keeps the next

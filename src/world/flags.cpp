@@ -372,10 +372,10 @@ std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
   return count;
 }
 
-// Spreads bit 0x10 from the tiles that carry it over all connected land;
+// Spreads LAND_FLOOD_BIT (0x10) from the tiles that carry it over all connected land;
 // unassigned tiles count as land and are crossed too.
 void tag_whole_land() {
-  flood_by_work_list(0x10, [](LocCode code) { return is_land_tile(code) != 0; });
+  flood_by_work_list(LAND_FLOOD_BIT, [](LocCode code) { return is_land_tile(code) != 0; });
 }
 
 // Spreads the tag from the tiles that carry it over all connected water.
