@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "shapes/islands.h"
 #include "world/flags.h"
 
 namespace landloom {
@@ -26,6 +27,23 @@ inline constexpr std::uint8_t CLOSED_CITY_AREA = START_CITY_AREA;
 inline constexpr std::uint8_t PATCH_AREA = 0x20;
 inline constexpr std::uint8_t PATCH_TILE = 0x08;
 inline constexpr std::uint8_t PATCH_KEPT_CLEAR = 0x10;
+
+namespace hard_fight_bits {
+// The islands' water belt (their zone 2, within water_width), which the
+// continent must not enter; the continent fill marks every tile it visits
+// with it too.
+inline constexpr std::uint8_t ISLAND_BELT = CLOSED_TO_RAGGED;
+// The land mass of one island (the bit tag_whole_land spreads); for the
+// continent starts, all three islands' masses, which stay free.
+inline constexpr std::uint8_t ISLAND_MASS = LAND_FLOOD_BIT;
+}  // namespace hard_fight_bits
+
+namespace navigation_bits {
+// Claimed while the computer islands grow and never set.
+inline constexpr std::uint8_t COMPUTER_ISLANDS_RESERVED = 0x28;
+// The land mass of one player's island (the bit tag_whole_land spreads).
+inline constexpr std::uint8_t ISLAND_MASS = LAND_FLOOD_BIT;
+}  // namespace navigation_bits
 
 namespace big_river_bits {
 // Growth of the two land masses: the frontier of each, and the tiles closed

@@ -15,6 +15,7 @@
 #include "common/test_support.h"
 #include "maptypes/arctic_reference.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "support/random.h"
 #include "world/flags.h"
 
@@ -142,7 +143,7 @@ void paint_grid(std::uint32_t width, std::uint32_t height, std::uint32_t seed, i
     default: paint_polar(rng); break;
   }
   paint_flags(rng);
-  flags_in_use = 0xA0;
+  flags_in_use = arctic_bits::OPEN_OCEAN | arctic_bits::KEPT_APART;
 }
 
 struct grid_case {

@@ -11,6 +11,7 @@
 
 #include "maptypes/island_map_checks.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "world/flags.h"
 
 namespace landloom::test {
@@ -60,7 +61,7 @@ TEST_P(ArcticMap, HarboursOnTheIceEdgeAndResourcesInTheGlacier) {
 
   EXPECT_EQ(big_island_min_size, 2);
   EXPECT_EQ(big_island_max_size, 20);
-  EXPECT_EQ(flags_in_use, 0x80) << "bit 0x80 stays claimed on return";
+  EXPECT_EQ(flags_in_use, arctic_bits::KEPT_APART) << "KEPT_APART stays claimed on return";
 
   const std::uint32_t first_mid = 10 * total_no_of_tiles / 100;
   const std::uint32_t first_southern = total_no_of_tiles * 90 / 100;
