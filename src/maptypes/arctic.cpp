@@ -328,6 +328,7 @@ void settle_tile(LocCode code, TileWord word, tile_undo& undo) {
 // GRASSLAND with the coast and bonus resources that the whole-map passes
 // would give, rated, and put back word for word, so every rating sees the
 // map exactly as after those passes.
+// Literal form: ArcticHarborCity.SameAsWholeMapPasses* (tests/maptypes).
 LocCode harbor_city_on_settled_map(LocCode code, TileWord word) {
   std::uint16_t best = 0;
   LocCode site = NO_TILE;

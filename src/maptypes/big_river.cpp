@@ -178,6 +178,7 @@ std::uint8_t big_river_add_one_tile(std::uint8_t grow_bit, std::uint8_t own_bit,
 // The same step with this side's candidates kept in `zones` as mass `side`
 // (pattern grow bit OR own bit, grow bit); the bits go through `zones` so
 // that the other side's candidates stay current as well.
+// Literal form: BigRiverSpeed.GrowthMatchesTheLiteralStepByStep (tests/maptypes).
 std::uint8_t big_river_add_one_tile(growth_zones& zones, unsigned side, std::uint8_t grow_bit, std::uint8_t own_bit,
                                     std::uint8_t other_bit, std::uint32_t desert, std::uint32_t prairie,
                                     std::uint32_t tundra) {

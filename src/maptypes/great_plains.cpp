@@ -80,6 +80,7 @@ void fill_world(TileWord word) {
 // not closed to it, and closes everything within water_width of that tile to
 // the three other continents; 0xff when the continent has no candidate left.
 // `zones` keeps the four continents' candidates in the order of their bits.
+// Literal form: GreatPlainsSpeed.ContinentGrowthMatchesTheLiteralStepByStep (tests/maptypes).
 std::uint8_t add_one_tile(growth_zones& zones, std::uint8_t mask) {
   const std::uint8_t closed = static_cast<std::uint8_t>(mask << 4);  // its CONTINENT_CLOSED bit
   const LocCode t = zones.draw(static_cast<unsigned>(std::countr_zero(mask)));

@@ -179,6 +179,7 @@ void retag_solid_city_areas_around(LocCode code) {
 // grid for each spot, the marks are mended where the last spot changed them:
 // SPOT_AREA was set only on its city area, and SOLID_ROCK can change only
 // around its two HILLS.
+// Literal form: the golden results (tests/golden), Mountains at every size and seed.
 void add_mountain_special_resources() {
   claim_flags(ROCK_BITS, WHO);
   clear_flags(ROCK_BITS);

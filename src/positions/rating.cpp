@@ -139,6 +139,7 @@ yield_triple best_four_total() {
 
 // Food: the `count` largest foods of the table; ties do not matter, since
 // only food is summed.
+// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
 unsigned fast_food_total(const yield_triple* centre, int count) {
   std::uint8_t v[20];
   for (int i = 0; i < 20; ++i) {
@@ -149,6 +150,7 @@ unsigned fast_food_total(const yield_triple* centre, int count) {
 }
 
 // Material: the three largest materials, as for food.
+// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
 unsigned fast_material_total(const yield_triple* centre) {
   std::uint8_t v[20];
   for (int i = 0; i < 20; ++i) {
@@ -163,6 +165,7 @@ unsigned fast_material_total(const yield_triple* centre) {
 // equal food, so entries tied at the fourth place with the same material are
 // the same triple and it does not matter which the sort would have put
 // first; tied entries with different materials take the sort.
+// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
 yield_triple fast_best_four_total() {
   unsigned key[20];
   unsigned sorted[20];

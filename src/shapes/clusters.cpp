@@ -228,6 +228,7 @@ void mark_cluster_zones(const cluster_params* params) {
 
 // Marks the zones around a group whose membership the marking cannot change,
 // from one sweep over the grid.
+// Literal form: Clusters.ZoneSweepMatchesTheLiteralScan (tests/shapes).
 void mark_zones(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, Distance zone1_dist,
                 std::uint8_t zone2_mask, Distance zone2_dist) {
   if (total_no_of_tiles > MAX_TILES || LX < 3) {
