@@ -1,12 +1,14 @@
 #include "common/test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +20,52 @@ namespace landloom::test {
 
 namespace {
 std::FILE* test_log = nullptr;
+
+// The temporary folders made by make_temp_dir in this process, and the
+// process that made them (a death test's child must not remove them).
+std::vector<std::string>& made_dirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+pid_t dirs_owner = 0;
+std::string start_dir;  // the working directory the process started in
+
+// Removes a folder with everything in it, first giving back to its owner the
+// permissions a test may have taken away.
+void remove_tree(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path, ignored);
+}
+
+// Removes the folders of a test when it ends, whether it passed or not.
+class temp_dir_remover : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo&) override {
+    if (getpid() != dirs_owner) return;
+    // A test that went into one of its folders leaves the process where the
+    // next test expects to start.
+    std::error_code error;
+    const std::string cwd = std::filesystem::current_path(error).string();
+    for (const std::string& dir : made_dirs())
+      if (cwd.rfind(dir, 0) == 0 && chdir(start_dir.c_str()) != 0) std::abort();
+    for (const std::string& dir : made_dirs()) remove_tree(dir);
+    made_dirs().clear();
+  }
+};
+
+const bool remover_installed = [] {
+  dirs_owner = getpid();
+  std::error_code error;
+  start_dir = std::filesystem::current_path(error).string();
+  testing::UnitTest::GetInstance()->listeners().Append(new temp_dir_remover);
+  return true;
+}();
 
 }  // namespace
 
@@ -45,6 +93,18 @@ std::string make_temp_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/landloom-test-XXXXXX";
   if (!mkdtemp(pattern.data())) std::abort();
+  if (getpid() == dirs_owner) {
+    made_dirs().push_back(pattern);
+  } else {
+    // Made inside a death test's child, whose test never ends in this
+    // process: removed when the child exits.
+    static std::vector<std::string> child_dirs;
+    if (child_dirs.empty())
+      std::atexit([] {
+        for (const std::string& dir : child_dirs) remove_tree(dir);
+      });
+    child_dirs.push_back(pattern);
+  }
   return pattern;
 }
 
