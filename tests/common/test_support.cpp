@@ -1,5 +1,7 @@
 #include "common/test_support.h"
 
+#include "common/sandbox.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -122,22 +125,22 @@ void write_file(const std::string& path, const std::string& contents) {
 
 bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
-  std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
-  pid_t pid = fork();
+namespace {
+
+// Forks; the child sends standard output and standard error to files in
+// `dir` (and, with `quiet_input`, reads standard input from /dev/null), then
+// runs `child`.  Returns the child's status and what it wrote.
+run_result run_captured(const std::string& dir, bool quiet_input, const std::function<void()>& child) {
+  const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
-    dup2(in, 0);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    if (quiet_input) dup2(open("/dev/null", O_RDONLY), 0);
+    child();
     _exit(127);
   }
   int status = 0;
@@ -149,6 +152,27 @@ run_result run_program(const std::string& dir, const std::string& program, const
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return result;
+}
+
+}  // namespace
+
+run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+  return run_captured(dir, true, [&] {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+  });
+}
+
+run_result run_in_child(const std::function<void()>& body) {
+  return run_captured(make_temp_dir(), false, [&] {
+    body();
+    std::fflush(nullptr);
+    _exit(0);
+  });
 }
 
 std::string name_of_args(const std::vector<std::string>& args) {

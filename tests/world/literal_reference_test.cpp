@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "common/literal_reference.h"
 #include "common/test_support.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 
 namespace landloom {
 namespace {
+
+using test::literal_dist_tile_to_group;
+using test::literal_tag_inside_radius;
+using test::literal_untag_inside_radius;
 
 // ---- Literal forms, written straight from the descriptions ----
 
@@ -59,45 +64,14 @@ void literal_tag_whole_coast_water(std::uint8_t seed_mask, std::uint8_t tag) {
   literal_flood(tag, [](LocCode c) { return (world[c] & TERRAIN_MASK) == COAST; });
 }
 
-void literal_tag_inside_radius(LocCode centre, Distance radius, std::uint8_t tag) {
-  for (LocCode code = 0; code < total_no_of_tiles; ++code)
-    if (dist_tile_to_tile(code, centre) <= radius) world_flags[code] = static_cast<std::uint8_t>(world_flags[code] | tag);
-}
-
-void literal_untag_inside_radius(LocCode centre, Distance radius, std::uint8_t tag) {
-  for (LocCode code = 0; code < total_no_of_tiles; ++code)
-    if (dist_tile_to_tile(code, centre) <= radius) world_flags[code] = static_cast<std::uint8_t>(world_flags[code] & ~tag);
-}
-
-Distance literal_dist_tile_to_group(LocCode c, std::uint8_t mask, std::uint8_t value) {
-  Distance best = 0x7FFF;
-  for (LocCode i = 0; i + 1 < total_no_of_tiles; ++i) {
-    if ((world_flags[i] & mask) != value) continue;
-    const Distance d = dist_tile_to_tile(i, c);
-    if (d < best) best = d;
-  }
-  return best;
-}
-
 // ---- Random grids ----
-
-// A small generator of its own, so that the grids do not depend on the map
-// generator's random stream.
-struct Lcg {
-  std::uint32_t state;
-  std::uint32_t next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  std::uint32_t below(std::uint32_t n) { return next() % n; }
-};
 
 constexpr TileWord TERRAINS[] = {OCEAN, COAST, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER,
                                  TERRAIN_7, FOREST, HILLS, MOUNTAINS, UNASSIGNED};
 
 // Blobs of land on water, so that the floods meet long winding shores, with
 // rivers and unassigned tiles sprinkled in; scratch bytes sparse and random.
-void random_grid(Lcg& rng, std::uint32_t width, std::uint32_t height) {
+void random_grid(test::test_rng& rng, std::uint32_t width, std::uint32_t height) {
   test::fresh_grid(width, height, 1);
   const std::uint32_t land_percent = 20 + rng.below(60);
   for (LocCode code = 0; code < total_no_of_tiles; ++code) {
@@ -133,7 +107,7 @@ void expect_same_bytes(const char* what, Fast fast, Literal literal) {
 }
 
 TEST(LiteralReference, FloodsLeaveTheSameBits) {
-  Lcg rng{12345};
+  test::test_rng rng{12345};
   for (const GridSize& size : SIZES) {
     for (int round = 0; round < 12; ++round) {
       random_grid(rng, size.width, size.height);
@@ -156,7 +130,7 @@ TEST(LiteralReference, FloodsLeaveTheSameBits) {
 }
 
 TEST(LiteralReference, RadiusTagsLeaveTheSameBits) {
-  Lcg rng{777};
+  test::test_rng rng{777};
   for (const GridSize& size : SIZES) {
     random_grid(rng, size.width, size.height);
     for (int round = 0; round < 60; ++round) {
@@ -175,7 +149,7 @@ TEST(LiteralReference, RadiusTagsLeaveTheSameBits) {
 }
 
 TEST(LiteralReference, GroupDistancesAreTheSame) {
-  Lcg rng{4242};
+  test::test_rng rng{4242};
   for (const GridSize& size : SIZES) {
     for (int round = 0; round < 6; ++round) {
       random_grid(rng, size.width, size.height);
@@ -230,7 +204,7 @@ std::uint8_t literal_count_city_tiles(LocCode code, TtlMask mask) {
 constexpr GridSize LIST_SIZES[] = {{1, 4}, {2, 9}, {3, 5}, {4, 6}, {5, 7}, {6, 9}, {7, 8}, {30, 46}, {5, 7}, {100, 96}, {61, 3}};
 
 TEST(LiteralReference, CityListsAndCountsAreTheSame) {
-  Lcg rng{31337};
+  test::test_rng rng{31337};
   for (const GridSize& size : LIST_SIZES) {
     // One or two columns: an entry may wrap more than once round the seam,
     // which the list does not follow; no map is that narrow.
@@ -281,7 +255,7 @@ TEST(LiteralReferenceDeath, ReservedCodeInTheCityAreaStopsTheCount) {
 // the flood ends as the literal one does; next to a reached tile it stops the
 // run as the literal classification does.
 TEST(LiteralReference, FloodPastAReservedCodeOutOfReach) {
-  Lcg rng{5};
+  test::test_rng rng{5};
   random_grid(rng, 30, 46);
   for (LocCode code = 0; code < total_no_of_tiles; ++code) {
     world[code] = code % 30 < 10 ? GRASSLAND : OCEAN;
@@ -307,7 +281,7 @@ TEST(LiteralReferenceDeath, FloodMeetingAReservedCodeStops) {
 // Radius tags on narrow and flat grids: rows that wrap all round, runs split
 // by the seam, radii of every size.
 TEST(LiteralReference, RadiusTagsOnNarrowGridsLeaveTheSameBits) {
-  Lcg rng{2024};
+  test::test_rng rng{2024};
   for (const GridSize& size : LIST_SIZES) {
     random_grid(rng, size.width, size.height);
     for (int round = 0; round < 80; ++round) {
@@ -327,7 +301,7 @@ TEST(LiteralReference, RadiusTagsOnNarrowGridsLeaveTheSameBits) {
 // Whole-grid clearing and pattern tagging against their one-tile-at-a-time
 // forms, the pattern count included.
 TEST(LiteralReference, ClearAndPatternTagAreTheSame) {
-  Lcg rng{99};
+  test::test_rng rng{99};
   for (const GridSize& size : LIST_SIZES) {
     random_grid(rng, size.width, size.height);
     for (LocCode code = 0; code < total_no_of_tiles; ++code) world_flags[code] = static_cast<std::uint8_t>(rng.next());
