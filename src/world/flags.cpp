@@ -188,7 +188,7 @@ void rows_within(LocCode centre, std::uint32_t radius, std::uint32_t& first, std
 // Returns false, having done nothing, for a centre off the grid or a grid so
 // wide that the 16-bit distance could wrap; the caller then measures every
 // tile.
-// Literal form: LiteralReference.RadiusTagsLeaveTheSameBits, RadiusTagsOnNarrowGridsLeaveTheSameBits (tests/world).
+// Literal form: LiteralReference.RadiusTagsLeaveTheSameBits (tests/world).
 template <class Apply>
 bool for_each_run_within(LocCode centre, Distance radius, Apply apply) {
   const std::uint32_t width = LX, height = LY;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -125,25 +126,6 @@ TEST(LiteralReference, FloodsLeaveTheSameBits) {
                         [&] { literal_tag_whole_coast_water(seed_mask, tag); });
       expect_same_bytes("coast water, seed is tag", [&] { tag_whole_coast_water(tag, tag); },
                         [&] { literal_tag_whole_coast_water(tag, tag); });
-    }
-  }
-}
-
-TEST(LiteralReference, RadiusTagsLeaveTheSameBits) {
-  test::test_rng rng{777};
-  for (const GridSize& size : SIZES) {
-    random_grid(rng, size.width, size.height);
-    for (int round = 0; round < 60; ++round) {
-      const LocCode centre = rng.below(total_no_of_tiles);
-      // Multiples of 25 and 75 hit the row bound exactly; some radii span the grid.
-      const Distance radius = static_cast<Distance>(round % 3 == 0 ? 75 * rng.below(20) : rng.below(round % 2 ? 1000 : 12000));
-      const std::uint8_t tag = static_cast<std::uint8_t>(rng.next());
-      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " centre " + std::to_string(centre) +
-                   " radius " + std::to_string(radius));
-      expect_same_bytes("tag", [&] { tag_inside_radius(centre, radius, tag); },
-                        [&] { literal_tag_inside_radius(centre, radius, tag); });
-      expect_same_bytes("untag", [&] { untag_inside_radius(centre, radius, tag); },
-                        [&] { literal_untag_inside_radius(centre, radius, tag); });
     }
   }
 }
@@ -278,22 +260,42 @@ TEST(LiteralReferenceDeath, FloodMeetingAReservedCodeStops) {
       testing::ExitedWithCode(18), "tile2TTL: unexpected tile: 00000008");
 }
 
-// Radius tags on narrow and flat grids: rows that wrap all round, runs split
-// by the seam, radii of every size.
-TEST(LiteralReference, RadiusTagsOnNarrowGridsLeaveTheSameBits) {
-  test::test_rng rng{2024};
-  for (const GridSize& size : LIST_SIZES) {
-    random_grid(rng, size.width, size.height);
-    for (int round = 0; round < 80; ++round) {
-      const LocCode centre = rng.below(total_no_of_tiles);
-      const Distance radius = static_cast<Distance>(round % 4 == 0 ? 25 * rng.below(40) : rng.below(round % 2 ? 600 : 65536));
-      const std::uint8_t tag = static_cast<std::uint8_t>(rng.next());
-      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " centre " + std::to_string(centre) +
-                   " radius " + std::to_string(radius));
-      expect_same_bytes("tag", [&] { tag_inside_radius(centre, radius, tag); },
-                        [&] { literal_tag_inside_radius(centre, radius, tag); });
-      expect_same_bytes("untag", [&] { untag_inside_radius(centre, radius, tag); },
-                        [&] { literal_untag_inside_radius(centre, radius, tag); });
+// Radius tags on the program's grids and on narrow and flat ones (rows that
+// wrap all round, runs split by the seam), with radii of every size: multiples
+// of 25 and 75 hit the row bound exactly, some radii span the grid.
+TEST(LiteralReference, RadiusTagsLeaveTheSameBits) {
+  struct radius_case {
+    const char* name;
+    std::span<const GridSize> sizes;
+    std::uint32_t seed;
+    int rounds;
+    Distance (*radius)(test::test_rng& rng, int round);
+  };
+  const radius_case cases[] = {
+      {"map grids", SIZES, 777, 60,
+       [](test::test_rng& rng, int round) {
+         return static_cast<Distance>(round % 3 == 0 ? 75 * rng.below(20) : rng.below(round % 2 ? 1000 : 12000));
+       }},
+      {"narrow grids", LIST_SIZES, 2024, 80,
+       [](test::test_rng& rng, int round) {
+         return static_cast<Distance>(round % 4 == 0 ? 25 * rng.below(40) : rng.below(round % 2 ? 600 : 65536));
+       }},
+  };
+  for (const radius_case& c : cases) {
+    test::test_rng rng{c.seed};
+    for (const GridSize& size : c.sizes) {
+      random_grid(rng, size.width, size.height);
+      for (int round = 0; round < c.rounds; ++round) {
+        const LocCode centre = rng.below(total_no_of_tiles);
+        const Distance radius = c.radius(rng, round);
+        const std::uint8_t tag = static_cast<std::uint8_t>(rng.next());
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                     " centre " + std::to_string(centre) + " radius " + std::to_string(radius));
+        expect_same_bytes("tag", [&] { tag_inside_radius(centre, radius, tag); },
+                          [&] { literal_tag_inside_radius(centre, radius, tag); });
+        expect_same_bytes("untag", [&] { untag_inside_radius(centre, radius, tag); },
+                          [&] { literal_untag_inside_radius(centre, radius, tag); });
+      }
     }
   }
 }
