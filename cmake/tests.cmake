@@ -59,3 +59,5 @@ endif()
 
 # Every include under src/ runs downward through the layers.
 add_test(NAME layers.IncludesRunDownward COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR})
+# Every test a fast path names as holding its literal form exists.
+add_test(NAME literal_forms.NamedTestsExist COMMAND ${CMAKE_SOURCE_DIR}/tools/check-literal-forms.sh ${CMAKE_SOURCE_DIR})

@@ -132,7 +132,7 @@ void flood_by_work_list(std::uint8_t tag, InClass in_class) {
 // order of visits.  So the work list, too, classifies every neighbour of each
 // tile it takes; on meeting a reserved code it takes back the tags it has set
 // and leaves the flood to the passes, which stop exactly where they stop.
-// Literal form: LiteralReference.FloodsLeaveTheSameBits, FloodMeetingAReservedCodeStops (tests/world).
+// Literal form: LiteralReference.FloodsLeaveTheSameBits, LiteralReferenceDeath.FloodMeetingAReservedCodeStops (tests/world).
 void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
   auto in_TTL = [mask](LocCode code) { return is_in_TTL(code, mask) != 0; };
   const std::uint32_t tiles = total_no_of_tiles;
@@ -345,7 +345,7 @@ std::uint8_t count_neighborhood_tiles(LocCode centre, TtlMask mask) {
 }
 
 // Number of the twenty city-area tiles in the TTL (off-grid ones under TTL_OFF_MAP).
-// Literal form: LiteralReference.CityListsAndCountsAreTheSame, ReservedCodeInTheCityAreaStopsTheCount (tests/world).
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame, LiteralReferenceDeath.ReservedCode* (tests/world).
 std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
   if (centre < total_no_of_tiles && city_area_inside(centre)) {
     // Well inside the grid: the entries at fixed offsets, all on the grid,
