@@ -239,7 +239,9 @@ TEST(RiverLiteralReference, ErosionCyclesMatch) {
         const std::vector<TileWord> words(world, world + total_no_of_tiles);
         const std::vector<std::uint8_t> flags(world_flags, world_flags + total_no_of_tiles);
         const std::vector<std::uint16_t> start_elev(elev, elev + total_no_of_tiles);
-        const river_request request{rains[r], static_cast<std::uint16_t>(5 + 10 * r), TRUE_BYTE, 0, 0};
+        const river_request request{.rain_func = rains[r],
+                                    .visibility = static_cast<std::uint16_t>(5 + 10 * r),
+                                    .change_terrain = TRUE_BYTE};
 
         erosion_cycle(&request, 0);
         const snapshot fast = take_snapshot();
@@ -333,9 +335,13 @@ TEST(RiverLiteralReference, WholeRiverRunsMatch) {
     river_request request;
   };
   const request_case requests[] = {
-      {"uniform rain, terrain by flow", {rain_on_land_uniform, 12, TRUE_BYTE, 0, 0}},
-      {"uniform rain, visibility 30", {rain_on_land_uniform, 30, TRUE_BYTE, 0, 0}},
-      {"terrain rain, mountain rivers", {rain_on_land_terrain_dependant, 80, 0, TRUE_BYTE, PRAIRIE}},
+      {"uniform rain, terrain by flow", {.rain_func = rain_on_land_uniform, .visibility = 12, .change_terrain = TRUE_BYTE}},
+      {"uniform rain, visibility 30", {.rain_func = rain_on_land_uniform, .visibility = 30, .change_terrain = TRUE_BYTE}},
+      {"terrain rain, mountain rivers",
+       {.rain_func = rain_on_land_terrain_dependant,
+        .visibility = 80,
+        .mountain_rivers = TRUE_BYTE,
+        .mountain_river_terrain = PRAIRIE}},
   };
   for (const grid_case& c : GRID_CASES) {
     for (unsigned g = 0; g < c.grids; ++g) {

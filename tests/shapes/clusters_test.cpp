@@ -17,18 +17,16 @@ constexpr std::uint8_t OUTSIDE = 0x20;  // area bit: tiles carrying it are outsi
 class Clusters : public ShapesTest {
  protected:
   static cluster_params params(growth_method method, std::uint16_t size, std::uint16_t min_size = 1) {
-    cluster_params p{};
-    p.method = method;
-    p.start_points = 1;
-    p.area_mask = OUTSIDE;
-    p.area_flags = 0;
-    p.size = size;
-    p.min_size = min_size;
-    p.set_tile = clus_grass;
-    p.tag_mask = TAG;
-    p.ttl = TTL_LAND;
-    p.name = "add test";
-    return p;
+    return {.method = method,
+            .start_points = 1,
+            .area_mask = OUTSIDE,
+            .area_flags = 0,
+            .size = size,
+            .min_size = min_size,
+            .set_tile = clus_grass,
+            .tag_mask = TAG,
+            .ttl = TTL_LAND,
+            .name = "add test"};
   }
   // Only `seed` lies inside the area, so the one seed is placed there.
   static void area_is_only(LocCode seed) {
