@@ -11,7 +11,7 @@ include(GoogleTest)
 
 file(GLOB common_srcs CONFIGURE_DEPENDS tests/common/*.cpp)
 add_library(ll_testcommon STATIC ${common_srcs})
-target_link_libraries(ll_testcommon PUBLIC ll_base GTest::gtest)
+target_link_libraries(ll_testcommon PUBLIC ll_world GTest::gtest)
 target_include_directories(ll_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(ll_testcommon PUBLIC
   LANDLOOM_EXE="$<TARGET_FILE:landloom>"
@@ -21,11 +21,11 @@ target_compile_definitions(ll_testcommon PUBLIC
 # linked with the libraries that subsystem stands on.
 set(deps_support   ll_support)
 set(deps_config    ll_config)
-set(deps_world     ll_base)
+set(deps_world     ll_world)
 set(deps_shapes    ll_shapes)
 set(deps_rivers    ll_rivers)
-set(deps_positions ll_positions ll_shapes)
-set(deps_maptypes  ll_maptypes ll_driver)
+set(deps_positions ll_positions)
+set(deps_maptypes  ll_maptypes)
 set(deps_driver    ll_driver)
 set(deps_viewer    ll_viewer)
 set(subsystems support config world shapes rivers positions maptypes driver)
@@ -36,7 +36,7 @@ foreach(sub ${subsystems})
   file(GLOB test_srcs CONFIGURE_DEPENDS tests/${sub}/*.cpp)
   if(test_srcs)
     add_executable(test_${sub} ${test_srcs})
-    target_link_libraries(test_${sub} PRIVATE ${deps_${sub}} ll_testcommon GTest::gtest_main m)
+    target_link_libraries(test_${sub} PRIVATE ${deps_${sub}} ll_testcommon GTest::gtest_main)
     if(sub STREQUAL "driver" OR sub STREQUAL "maptypes")
       add_dependencies(test_${sub} landloom)   # end-to-end runs of the program
     endif()
@@ -79,3 +79,8 @@ if(TARGET landloom-view)
                    ${CMAKE_BINARY_DIR}/browser-test)
   set_tests_properties(viewer.browser.InteractivePage PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
+
+# Every include under src/ runs downward through the layers.
+add_test(NAME layers.IncludesRunDownward COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR})
+# Every test a fast path names as holding its literal form exists.
+add_test(NAME literal_forms.NamedTestsExist COMMAND ${CMAKE_SOURCE_DIR}/tools/check-literal-forms.sh ${CMAKE_SOURCE_DIR})

@@ -17,7 +17,7 @@ config_srcs=("$src"/src/config/*.cpp "$src"/src/support/*.cpp)
 "$cxx" "${flags[@]}" -o "$out/fuzz_options" "$src/fuzz/fuzz_options.cpp" "$src/src/driver/options.cpp"
 # The viewer with the generator's routines its page runs (not its command line).
 view_srcs=("$src"/src/viewer/*.cpp "$src"/src/positions/*.cpp "$src"/src/world/*.cpp "$src"/src/config/*.cpp
-           "$src"/src/support/*.cpp "$src/src/driver/run_log.cpp" "$src/src/driver/debug.cpp")
+           "$src"/src/support/*.cpp)
 view_srcs=($(printf '%s\n' "${view_srcs[@]}" | grep -v -e /command_line.cpp -e /viewer_main.cpp))
 "$cxx" "${flags[@]}" -o "$out/fuzz_view" "$src/fuzz/fuzz_view.cpp" "${view_srcs[@]}" -lpng
 
@@ -27,7 +27,6 @@ for target in config options view; do
   if [ "$target" = config ]; then
     cp "$src/landloom.ini" "$corpus/"
     cp "$src"/fuzz/regressions/*.ini "$corpus/" 2>/dev/null || true
-    cp "$src"/tests/config/data/* "$corpus/" 2>/dev/null || true
   elif [ "$target" = view ]; then
     cp "$src"/tests/viewer/data/*.tavu "$corpus/" 2>/dev/null || true
   else

@@ -16,13 +16,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/run_log.h"
 #include "rivers/river_internals.h"
 #include "rivers/rivers.h"
 #include "support/memory.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -79,9 +80,8 @@ int double_x_of(LocCode code) {
 std::uint32_t offset_distance(int dX, int dy) {
   dX = std::abs(dX);
   dy = std::abs(dy);
-  if (dX > static_cast<int>(LX)) dX = 2 * static_cast<int>(LX) - dX;
-  int longer = std::max(dX, dy), shorter = std::min(dX, dy);
-  return static_cast<std::uint16_t>(75 * longer + 25 * shorter);
+  return static_cast<std::uint16_t>(
+      distance_of_offset(shorter_way_round(static_cast<std::uint32_t>(dX), LX), static_cast<std::uint32_t>(dy)));
 }
 
 // Marks the water tiles with the working bit (clearing it elsewhere) and
@@ -161,7 +161,7 @@ std::uint32_t nearest_marked_distance(LocCode code, const water_rows& rows) {
   const int y = row_of(code), X = double_x_of(code), height = static_cast<int>(LY);
   const std::uint32_t x = code % LX;
   std::uint32_t best = 0x7FFF;
-  for (int dy = 0; dy < height && static_cast<std::uint32_t>(75 * dy) < best; ++dy) {
+  for (int dy = 0; dy < height && LONG_AXIS_STEP * static_cast<std::uint32_t>(dy) < best; ++dy) {
     for (int side = 0; side < (dy ? 2 : 1); ++side) {
       const int row = side ? y + dy : y - dy;
       if (row < 0 || row >= height || !rows.has_member[row]) continue;
@@ -197,7 +197,7 @@ std::vector<pull_ring> make_pull_rings() {
       continue;
     }
     pull_ring ring{reach, 1, {}};
-    for (int dy = 0; 75 * dy < static_cast<int>(reach); ++dy) {
+    for (int dy = 0; LONG_AXIS_STEP * static_cast<std::uint32_t>(dy) < reach; ++dy) {
       int widest = -1;
       while (offset_distance(widest + 1, dy) < reach && widest + 1 <= static_cast<int>(LX)) ++widest;
       ring.widest.push_back(widest);
@@ -382,6 +382,8 @@ bool any_water_tile() {
 
 }  // namespace
 
+const std::uint16_t* river_erosion() { return erosion; }
+
 // Takes fresh elevation, water and erosion arrays for the current grid.  Each
 // call takes 3 x 2 x total_no_of_tiles bytes and never gives them back; the
 // map types call add_rivers only a few times per run.
@@ -393,6 +395,7 @@ void take_river_arrays() {
 
 // One rain-and-flow cycle: rain, drain the pits, run the flow passes, then
 // carve the erosion out of the elevation.
+// Literal form: RiverLiteralReference.ErosionCyclesMatch (tests/rivers).
 void erosion_cycle(const river_request* request, unsigned cycle) {
   std::fprintf(log_fp, "add_rivers: erosion cycle = %u\n", cycle);
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
@@ -430,6 +433,7 @@ LocCode flows_to(LocCode code) {
 
 // Elevation: water 0; land 50000 + its distance to water / 10, lowered by the
 // pull of the water around it, plus random bumps in location order.
+// Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
 void generate_elevation() {
   log_with_timestamp("Entry generate_elevation");
   const std::vector<std::uint8_t> water = mark_water_tiles();
@@ -445,6 +449,7 @@ void generate_elevation() {
 // Marks with `bit` exactly the tiles whose downstream chain ends off the land
 // (in water).  The chains only run downhill, so each is followed once and its
 // outcome remembered; this is the fixed point that repeated scans reach.
+// Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
 void tag_all_flowable_tiles(std::uint8_t bit) {
   clear_flags(bit);
   enum : std::uint8_t { UNKNOWN, FLOWABLE, TRAPPED };
@@ -473,6 +478,7 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
 // each tile raised to one above the lowest flowable land it joins unless it
 // is higher already.  Scans run in location order until one changes nothing;
 // only the still-trapped tiles are visited, which is what a full scan sees.
+// Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
 void force_flow() {
   tag_all_flowable_tiles(WORK_MARK);
   std::vector<LocCode> trapped;
@@ -519,6 +525,7 @@ Truth let_it_flow(std::uint16_t visibility) {
 
 // Puts rivers on a map whose land and water are laid out: elevation, two
 // rain-and-flow cycles, then the drawing of the rivers.
+// Literal form: RiverLiteralReference.WholeRiverRunsMatch (tests/rivers).
 void add_rivers(const river_request* request) {
   log_with_timestamp("Entry add_rivers");
   if (!any_water_tile()) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "support/version.h"
 #include "viewer/html_page.h"
 #include "viewer/viewer.h"
 

@@ -27,7 +27,7 @@ inline constexpr int VIEW_INVALID_MAP = 44;     // the map file is malformed
 // Map file layout: 8-byte magic, two reserved words, width, height, then one
 // little-endian word per tile in location-code order.
 inline constexpr std::size_t MAP_HEADER_BYTES = 24;
-inline constexpr std::uint32_t MAP_MAX_TILES = 9600;
+inline constexpr std::uint32_t MAP_MAX_TILES = MAX_TILES;
 inline constexpr std::size_t MAP_MAX_BYTES = MAP_HEADER_BYTES + 4 * MAP_MAX_TILES;
 // Bits 27-30 are set in every word of a map file and carry no meaning.
 inline constexpr TileWord MAP_FILE_BITS = 0x78000000;

@@ -11,14 +11,16 @@
 // reached, which reaches the same tiles as repeated passes over the grid.
 #include "world/flags.h"
 
+#include <array>
 #include <cstdio>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "driver/debug.h"
-#include "driver/run_log.h"
+#include "support/debug.h"
+#include "support/run_log.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom {
 
@@ -55,9 +57,24 @@ void flood_by_passes(std::uint8_t tag, InClass in_class) {
   }
 }
 
-// Largest grid of the size table; the work list of the floods holds one entry
-// per tile at most.
-constexpr std::uint32_t MAX_TILES = 9600;
+// How each tile word stands to a TTL, by the 32 combinations of terrain code
+// and river bit (class_index): 1 in the TTL, 0 not, RESERVED_CLASS for a
+// reserved terrain code, which stops the run where the tile is classified.
+constexpr std::uint8_t RESERVED_CLASS = 2;
+using class_table = std::array<std::uint8_t, 32>;
+
+class_table make_class_table(TtlMask mask) {
+  class_table table;
+  for (std::uint32_t i = 0; i < 32; ++i) {
+    const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
+    table[i] = ttl == 0 ? RESERVED_CLASS : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
+  }
+  return table;
+}
+
+inline unsigned class_index(TileWord word) { return (word & TERRAIN_MASK) | ((word & RIVER) >> 3); }
+
+// The work list of the floods holds one entry per tile at most.
 LocCode flood_work_list[MAX_TILES];
 
 // Puts every tile carrying some bit of `tag` on the work list, in location
@@ -86,6 +103,7 @@ std::uint32_t collect_tagged(std::uint8_t tag) {
 // tiles of the class, whatever the order of visits, so the bits left on the
 // tiles are those of the passes; a tile that already carries some tag bit is
 // a seed and is never changed, as in the passes.
+// Literal form: LiteralReference.FloodsLeaveTheSameBits (tests/world).
 template <class InClass>
 void flood_by_work_list(std::uint8_t tag, InClass in_class) {
   const std::uint32_t tiles = total_no_of_tiles;
@@ -114,6 +132,7 @@ void flood_by_work_list(std::uint8_t tag, InClass in_class) {
 // order of visits.  So the work list, too, classifies every neighbour of each
 // tile it takes; on meeting a reserved code it takes back the tags it has set
 // and leaves the flood to the passes, which stop exactly where they stop.
+// Literal form: LiteralReference.FloodsLeaveTheSameBits, LiteralReferenceDeath.FloodMeetingAReservedCodeStops (tests/world).
 void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
   auto in_TTL = [mask](LocCode code) { return is_in_TTL(code, mask) != 0; };
   const std::uint32_t tiles = total_no_of_tiles;
@@ -121,11 +140,7 @@ void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
     flood_by_passes(tag, in_TTL);
     return;
   }
-  std::uint8_t by_word[32];  // 1 in the TTL, 0 not, 2 a reserved code
-  for (std::uint32_t i = 0; i < 32; ++i) {
-    const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
-    by_word[i] = ttl == 0 ? 2 : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
-  }
+  const class_table by_word = make_class_table(mask);
   const TileWord* const words = world;
   std::uint8_t* const flags = world_flags;
   const LocCode* const table = neighbour_table();
@@ -137,8 +152,8 @@ void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
       const LocCode n = nb[i];
       if (n >= tiles) continue;
       const TileWord word = words[n];
-      const std::uint8_t in_class = by_word[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
-      if (in_class == 2) {
+      const std::uint8_t in_class = by_word[class_index(word)];
+      if (in_class == RESERVED_CLASS) {
         for (std::uint32_t j = seeds; j < tail; ++j)
           flags[flood_work_list[j]] = static_cast<std::uint8_t>(flags[flood_work_list[j]] & ~tag);
         flood_by_passes(tag, in_TTL);
@@ -160,7 +175,7 @@ void rows_within(LocCode centre, std::uint32_t radius, std::uint32_t& first, std
     last = LY - 1;
     return;
   }
-  const std::uint32_t y = centre / LX, reach = radius / 75;
+  const std::uint32_t y = centre / LX, reach = radius / LONG_AXIS_STEP;
   first = y > reach ? y - reach : 0;
   last = y + reach < LY ? y + reach : LY - 1;
 }
@@ -173,6 +188,7 @@ void rows_within(LocCode centre, std::uint32_t radius, std::uint32_t& first, std
 // Returns false, having done nothing, for a centre off the grid or a grid so
 // wide that the 16-bit distance could wrap; the caller then measures every
 // tile.
+// Literal form: LiteralReference.RadiusTagsLeaveTheSameBits (tests/world).
 template <class Apply>
 bool for_each_run_within(LocCode centre, Distance radius, Apply apply) {
   const std::uint32_t width = LX, height = LY;
@@ -189,8 +205,7 @@ bool for_each_run_within(LocCode centre, Distance radius, Apply apply) {
     std::int32_t m = -1;
     while (m < w) {
       const std::int32_t next = m + 1;
-      const std::int32_t longer = next > dy ? next : dy, shorter = next > dy ? dy : next;
-      if (75 * longer + 25 * shorter > radius) break;
+      if (distance_of_offset(static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(dy)) > radius) break;
       m = next;
     }
     if (m < 0) continue;
@@ -240,6 +255,7 @@ void release_flags(std::uint8_t bits, const char* who) {
 }
 
 // Clears the mask bits on every tile.
+// Literal form: LiteralReference.ClearAndPatternTagAreTheSame (tests/world).
 void clear_flags(std::uint8_t mask) {
   std::uint8_t* const flags = world_flags;
   const std::uint32_t tiles = total_no_of_tiles;
@@ -249,6 +265,7 @@ void clear_flags(std::uint8_t mask) {
 
 // Sets the tag bits and clears the untag bits on every tile matching the
 // pattern; returns the number of matching tiles.
+// Literal form: LiteralReference.ClearAndPatternTagAreTheSame (tests/world).
 std::uint32_t tag_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value, std::uint8_t tag_mask,
                                         std::uint8_t untag_mask) {
   std::uint8_t* const flags = world_flags;
@@ -328,19 +345,17 @@ std::uint8_t count_neighborhood_tiles(LocCode centre, TtlMask mask) {
 }
 
 // Number of the twenty city-area tiles in the TTL (off-grid ones under TTL_OFF_MAP).
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame, LiteralReferenceDeath.ReservedCode* (tests/world).
 std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
   if (centre < total_no_of_tiles && city_area_inside(centre)) {
     // Well inside the grid: the entries at fixed offsets, all on the grid,
     // each counted by a table of the 32 combinations of terrain code and
     // river bit for the mask (kept while callers repeat the mask).
     static TtlMask table_mask = 0;
-    static std::uint8_t counts[32] = {};  // 1 in the mask, 0 not, 2 a reserved code
+    static class_table counts{};
     static bool table_made = false;
     if (!table_made || table_mask != mask) {
-      for (std::uint32_t i = 0; i < 32; ++i) {
-        const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
-        counts[i] = ttl == 0 ? 2 : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
-      }
+      counts = make_class_table(mask);
       table_mask = mask;
       table_made = true;
     }
@@ -349,8 +364,8 @@ std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
     std::uint32_t count = 0;
     for (int i = 0; i < 20; ++i) {
       const TileWord word = around[offsets[i]];
-      const std::uint8_t hit = counts[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
-      if (hit == 2) tile2TTL(word);  // a reserved code stops the run
+      const std::uint8_t hit = counts[class_index(word)];
+      if (hit == RESERVED_CLASS) tile2TTL(word);  // a reserved code stops the run
       count += hit;
     }
     return static_cast<std::uint8_t>(count);
@@ -363,10 +378,10 @@ std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
   return count;
 }
 
-// Spreads bit 0x10 from the tiles that carry it over all connected land;
+// Spreads LAND_FLOOD_BIT (0x10) from the tiles that carry it over all connected land;
 // unassigned tiles count as land and are crossed too.
 void tag_whole_land() {
-  flood_by_work_list(0x10, [](LocCode code) { return is_land_tile(code) != 0; });
+  flood_by_work_list(LAND_FLOOD_BIT, [](LocCode code) { return is_land_tile(code) != 0; });
 }
 
 // Spreads the tag from the tiles that carry it over all connected water.

@@ -26,7 +26,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/debug.h"
+#include "support/debug.h"
 #include "support/process_exit.h"
 
 namespace landloom {
@@ -132,6 +132,7 @@ city_offset_cache city_deltas;
 
 }  // namespace
 
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 const std::int32_t* city_offset_table(std::uint32_t row_parity) {
   if (city_deltas.width != LX) {
     city_offsets(0, city_deltas.offsets[0]);
@@ -141,6 +142,7 @@ const std::int32_t* city_offset_table(std::uint32_t row_parity) {
   return city_deltas.offsets[row_parity & 1];
 }
 
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 const LocCode* neighbour_table() {
   if (neighbours.width != LX || neighbours.height != LY || neighbours.locs.size() != 8 * std::size_t{total_no_of_tiles}) {
     neighbours.locs.resize(8 * std::size_t{total_no_of_tiles});
@@ -197,10 +199,9 @@ Distance dist_tile_to_tile(LocCode a, LocCode b) {
   const std::int32_t ya = static_cast<std::int32_t>(a / LX), yb = static_cast<std::int32_t>(b / LX);
   const std::int32_t dy = ya > yb ? ya - yb : yb - ya;
   const std::int32_t Xa = double_x(a), Xb = double_x(b);
-  std::int32_t dX = Xa > Xb ? Xa - Xb : Xb - Xa;
-  if (dX > static_cast<std::int32_t>(LX)) dX = static_cast<std::int32_t>(LX2) - dX;
-  const std::int32_t longer = dX > dy ? dX : dy, shorter = dX > dy ? dy : dX;
-  return static_cast<Distance>(75 * longer + 25 * shorter);
+  const std::int32_t dX = Xa > Xb ? Xa - Xb : Xb - Xa;
+  return static_cast<Distance>(distance_of_offset(shorter_way_round(static_cast<std::uint32_t>(dX), LX),
+                                                  static_cast<std::uint32_t>(dy)));
 }
 
 // Distance from a tile to the nearest tile matching a flag pattern, 0x7FFF
@@ -208,6 +209,7 @@ Distance dist_tile_to_tile(LocCode a, LocCode b) {
 // searched outwards from the tile's own row and the search stops once a row
 // lies too far to beat the best so far (a tile dy rows away is at least
 // 75 * dy away), which finds the same smallest distance as a whole-grid scan.
+// Literal form: LiteralReference.GroupDistancesAreTheSame (tests/world).
 Distance dist_tile_to_group(LocCode code, std::uint8_t mask, std::uint8_t value) {
   Distance best = 0x7FFF;
   const LocCode last = total_no_of_tiles - 1;
@@ -221,7 +223,7 @@ Distance dist_tile_to_group(LocCode code, std::uint8_t mask, std::uint8_t value)
     return best;
   }
   const std::uint32_t y = code / LX;
-  for (std::uint32_t dy = 0; dy < LY && 75 * dy < best; ++dy) {
+  for (std::uint32_t dy = 0; dy < LY && LONG_AXIS_STEP * dy < best; ++dy) {
     for (int side = 0; side < (dy == 0 ? 1 : 2); ++side) {
       if (side == 0 ? dy > y : y + dy >= LY) continue;
       const std::uint32_t row = side == 0 ? y - dy : y + dy;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/sandbox.h"
 #include "common/test_support.h"
 #include "config/keys.h"
 #include "positions/rating.h"
-#include "positions/sandbox.h"
 #include "positions/start_positions.h"
 #include "world/flags.h"
 #include "world/geometry.h"
@@ -53,13 +53,12 @@ TEST(AddStartingPositions, FirstBestSpacedMarkedAndHumanLast) {
   std::vector<bool> open(total_no_of_tiles);
   for (LocCode i = 0; i < total_no_of_tiles; ++i) open[i] = i >= 10 * LX;
 
-  start_pos_params p{};
-  p.min_rating = 1;
-  p.no_of_pos = 3;
-  p.city_flag = 0x40;
-  p.city_dist = 1000;
-  p.dist_flag = 0x80;
-  p.human_last = 0xFF;
+  start_pos_params p{.min_rating = 1,
+                     .no_of_pos = 3,
+                     .city_flag = 0x40,
+                     .city_dist = 1000,
+                     .dist_flag = 0x80,
+                     .human_last = 0xFF};
   start_pos_idx.fill(0);
   add_starting_positions(&p);
 
@@ -93,10 +92,7 @@ TEST(AddStartingPositions, FirstBestSpacedMarkedAndHumanLast) {
 
 TEST(AddStartingPositions, NothingToPlaceStillLogs) {
   periodic_land();
-  start_pos_params p{};
-  p.min_rating = 41;
-  p.city_dist = 1000;
-  p.dist_flag = 0x80;
+  start_pos_params p{.min_rating = 41, .city_dist = 1000, .dist_flag = 0x80};
   add_starting_positions(&p);
   EXPECT_EQ(p.no_added, 0);
   const std::string log = test::log_text();
@@ -118,11 +114,7 @@ TEST(AddStartingPositionsDeathTest, MinimumRatingIsInclusive) {
   periodic_land();
   const std::vector<std::uint16_t> r = all_ratings();
   const std::uint16_t best = r[first_best(r, std::vector<bool>(total_no_of_tiles, true))];
-  start_pos_params p{};
-  p.min_rating = static_cast<std::uint8_t>(best);
-  p.no_of_pos = 1;
-  p.city_dist = 1000;
-  p.dist_flag = 0x80;
+  start_pos_params p{.min_rating = static_cast<std::uint8_t>(best), .no_of_pos = 1, .city_dist = 1000, .dist_flag = 0x80};
   add_starting_positions(&p);
   EXPECT_EQ(p.no_added, 1);
 

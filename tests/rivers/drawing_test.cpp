@@ -32,15 +32,15 @@ TEST(RiverQueue, YieldsLargestErosionFirstAndTheLaterOfEqualOnes) {
 
 TEST(RiverQueueDeathTest, The200thPendingEntryEndsTheRun) {
   const std::string dir = make_temp_dir();
-  EXPECT_EXIT(run_in_scratch_dir(dir,
-                                 [] {
-                                   river_grid(30, 46, GRASSLAND);
-                                   log_fp = std::fopen("landloom.log", "w");
-                                   no_of_start_points = 0;
-                                   for (LocCode t = 0; t < 199; ++t) tab_put(t);
-                                   std::fprintf(log_fp, "199 pending\n");
-                                   tab_put(500);
-                                 }),
+  EXPECT_EXIT(run_in_dir(dir,
+                         [] {
+                           river_grid(30, 46, GRASSLAND);
+                           log_fp = std::fopen("landloom.log", "w");
+                           no_of_start_points = 0;
+                           for (LocCode t = 0; t < 199; ++t) tab_put(t);
+                           std::fprintf(log_fp, "199 pending\n");
+                           tab_put(500);
+                         }),
               testing::ExitedWithCode(19), "");
   EXPECT_EQ(read_file(dir + "/landloom.log"), "199 pending\ntab_put: table full\n");
   EXPECT_TRUE(file_exists(dir + "/debug.tavu map"));
@@ -155,7 +155,7 @@ TEST(DrawRiverTile, ClosesTheNeighboursThatDoNotContinueTheRiver) {
   const closing_row table[] = {
       {"", "ABCEF"}, {"A", "CEF"}, {"C", "AF"}, {"AC", "BF"}, {"F", "ABC"}, {"AF", "C"}, {"CF", "AE"}, {"ACF", "BE"},
   };
-  const river_request req{rain_on_land_uniform, 10, TRUE_BYTE, 0, 0};
+  const river_request req{.rain_func = rain_on_land_uniform, .visibility = 10, .change_terrain = TRUE_BYTE};
   for (int d : ADJACENT_ENTRIES) {
     for (const closing_row& row : table) {
       SCOPED_TRACE("downstream " + std::to_string(d) + ", continuing '" + row.continuing + "'");
@@ -179,7 +179,7 @@ TEST(DrawRiverTile, ClosesTheNeighboursThatDoNotContinueTheRiver) {
 }
 
 TEST(DrawRiverTile, UpstreamTilesMustBeOpenCarryEnoughFlowAndRunIntoIt) {
-  const river_request req{rain_on_land_uniform, 10, TRUE_BYTE, 0, 0};
+  const river_request req{.rain_func = rain_on_land_uniform, .visibility = 10, .change_terrain = TRUE_BYTE};
   const int d = NB_SE;
   struct spoil_case {
     const char* name;
@@ -204,7 +204,7 @@ TEST(DrawRiverTile, UpstreamTilesMustBeOpenCarryEnoughFlowAndRunIntoIt) {
 }
 
 TEST(DrawRiverTile, DownstreamIsTheLastWaterOrRiverSide) {
-  const river_request req{rain_on_land_uniform, 10, TRUE_BYTE, 0, 0};
+  const river_request req{.rain_func = rain_on_land_uniform, .visibility = 10, .change_terrain = TRUE_BYTE};
   struct side_case {
     const char* name;
     std::uint32_t x, y;
@@ -257,7 +257,10 @@ TEST(DrawRiverTile, TerrainWithoutChange) {
   };
   for (const terrain_case& c : cases) {
     SCOPED_TRACE(c.name);
-    const river_request req{rain_on_land_uniform, 10, 0, c.mountain_rivers, PRAIRIE};
+    const river_request req{.rain_func = rain_on_land_uniform,
+                            .visibility = 10,
+                            .mountain_rivers = c.mountain_rivers,
+                            .mountain_river_terrain = PRAIRIE};
     const LocCode t = one_river_tile(NB_NE, "", 10);
     world[t] = c.word;
     const std::uint32_t state = random_state_for_test();
@@ -271,14 +274,15 @@ TEST(DrawRiverTileDeathTest, RiverOnMountainArcticOrWaterEndsTheRun) {
   for (TileWord word : {MOUNTAINS, GLACIER, OCEAN, COAST | RIVER}) {
     SCOPED_TRACE(word);
     const std::string dir = make_temp_dir();
-    EXPECT_EXIT(run_in_scratch_dir(dir,
-                                   [word] {
-                                     const LocCode t = one_river_tile(NB_NE, "", 10);
-                                     log_fp = std::fopen("landloom.log", "w");
-                                     world[t] = word;
-                                     const river_request req{rain_on_land_uniform, 10, 0, 0, PRAIRIE};
-                                     draw_river_tile(&req, t);
-                                   }),
+    EXPECT_EXIT(run_in_dir(dir,
+                           [word] {
+                             const LocCode t = one_river_tile(NB_NE, "", 10);
+                             log_fp = std::fopen("landloom.log", "w");
+                             world[t] = word;
+                             const river_request req{
+                                 .rain_func = rain_on_land_uniform, .visibility = 10, .mountain_river_terrain = PRAIRIE};
+                             draw_river_tile(&req, t);
+                           }),
                 testing::ExitedWithCode(19), "");
     EXPECT_EQ(read_file(dir + "/landloom.log"), "cannot add river to mountain/arctic/water tile\n");
   }
@@ -297,7 +301,7 @@ TEST(DrawRivers, MouthsNeedVisibleFlowWaterBesideThemAndNoClosing) {
   erosion[closed] = 50;
   world_flags[closed] = 0x80;
   erosion[inland] = 500;
-  const river_request req{rain_on_land_uniform, 20, 0, 0, 0};
+  const river_request req{.rain_func = rain_on_land_uniform, .visibility = 20};
   draw_rivers(&req);
   EXPECT_NE(log_text().find("draw_rivers: no_of_start_points = 1\n"), std::string::npos);
   EXPECT_TRUE(world[exact] & RIVER);
@@ -316,7 +320,7 @@ TEST(DrawRivers, FollowsTheFlowUpstreamAndBranches) {
     elev[up] = 200;
     erosion[up] = 50;
   }
-  const river_request req{rain_on_land_uniform, 50, 0, 0, 0};
+  const river_request req{.rain_func = rain_on_land_uniform, .visibility = 50};
   draw_rivers(&req);
   for (LocCode t : {mouth, a.A, a.C, a.F}) EXPECT_TRUE(world[t] & RIVER) << t;
   EXPECT_TRUE(world_flags[a.B] & 0x80);

@@ -275,7 +275,7 @@ TEST(ErosionCycle, StopsAfter201FlowPasses) {
 
   static LocCode head;
   head = snake.front();
-  river_request req{[](LocCode c) -> std::uint16_t { return c == head ? 1 : 0; }, 1000, 0, 0, 0};
+  river_request req{.rain_func = [](LocCode c) -> std::uint16_t { return c == head ? 1 : 0; }, .visibility = 1000};
   claim_flags(ADD_RIVERS_FLAGS, "test");
   erosion_cycle(&req, 0);
   release_flags(ADD_RIVERS_FLAGS, "test");
@@ -311,7 +311,7 @@ TEST(ErosionCycle, UniformRainErodesEachTileByTheLandItDrains) {
       }
     }
     const std::vector<std::uint16_t> before(elev, elev + total_no_of_tiles);
-    river_request req{rain_on_land_uniform, 65535, 0, 0, 0};
+    river_request req{.rain_func = rain_on_land_uniform, .visibility = 65535};
     erosion_cycle(&req, 1);
     release_flags(ADD_RIVERS_FLAGS, "test");
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
@@ -399,13 +399,13 @@ TEST(RainDeathTest, IllegalTerrainEndsTheRun) {
   for (TileWord code : {8u, 12u, 14u, 15u}) {
     SCOPED_TRACE(code);
     const std::string dir = make_temp_dir();
-    EXPECT_EXIT(run_in_scratch_dir(dir,
-                                   [code] {
-                                     fresh_grid();
-                                     log_fp = std::fopen("landloom.log", "w");
-                                     world[33] = code | RIVER;
-                                     rain_on_land_terrain_dependant(33);
-                                   }),
+    EXPECT_EXIT(run_in_dir(dir,
+                           [code] {
+                             fresh_grid();
+                             log_fp = std::fopen("landloom.log", "w");
+                             world[33] = code | RIVER;
+                             rain_on_land_terrain_dependant(33);
+                           }),
                 testing::ExitedWithCode(19), "");
     EXPECT_EQ(read_file(dir + "/landloom.log"),
               "rain_on_land_terrain_dependant: illegal tile type (" + std::to_string(code) +
@@ -420,7 +420,7 @@ TEST(AddRivers, WithoutWaterChangesNothing) {
   river_grid(30, 46, FOREST, 0);
   const std::vector<TileWord> words(world, world + total_no_of_tiles);
   const std::uint32_t state = random_state_for_test();
-  river_request req{nullptr, 0, 0, 0, 0};  // not even checked
+  river_request req{.rain_func = nullptr, .visibility = 0};  // not even checked
   add_rivers(&req);
   EXPECT_TRUE(std::vector<TileWord>(world, world + total_no_of_tiles) == words);
   EXPECT_EQ(random_state_for_test(), state);
@@ -432,7 +432,7 @@ TEST(AddRivers, WithoutWaterChangesNothing) {
 
 TEST(AddRivers, WaterWithoutLandRunsBothCyclesAndFindsNoMouth) {
   river_grid(30, 46, OCEAN, 0);
-  river_request req{rain_on_land_uniform, 5, TRUE_BYTE, 0, 0};
+  river_request req{.rain_func = rain_on_land_uniform, .visibility = 5, .change_terrain = TRUE_BYTE};
   const std::uint32_t state = random_state_for_test();
   add_rivers(&req);
   EXPECT_EQ(random_state_for_test(), state);
@@ -453,7 +453,7 @@ TEST(AddRivers, WaterWithoutLandRunsBothCyclesAndFindsNoMouth) {
 TEST(AddRivers, LeavesTheClosingBitsAndReleasesItsClaim) {
   fresh_grid(40, 52, 17);
   random_lake_grid(40, 52, 99, 4, 300);
-  river_request req{rain_on_land_uniform, 8, TRUE_BYTE, 0, 0};
+  river_request req{.rain_func = rain_on_land_uniform, .visibility = 8, .change_terrain = TRUE_BYTE};
   add_rivers(&req);
   EXPECT_EQ(flags_in_use, 0);
   unsigned rivers = 0, closed = 0;
@@ -479,19 +479,19 @@ TEST(AddRiversDeathTest, MissingRainOrZeroVisibilityEndTheRun) {
     const char* line;
   };
   const bad_case cases[] = {
-      {"no rain function", {nullptr, 10, 0, 0, 0}, "add_rivers: rain_func == NULL\n"},
-      {"visibility 0", {rain_on_land_uniform, 0, 0, 0, 0}, "add_rivers: visibility == 0\n"},
+      {"no rain function", {.rain_func = nullptr, .visibility = 10}, "add_rivers: rain_func == NULL\n"},
+      {"visibility 0", {.rain_func = rain_on_land_uniform, .visibility = 0}, "add_rivers: visibility == 0\n"},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = make_temp_dir();
-    EXPECT_EXIT(run_in_scratch_dir(dir,
-                                   [&c] {
-                                     river_grid(30, 46, GRASSLAND);
-                                     world[100] = OCEAN;
-                                     log_fp = std::fopen("landloom.log", "w");
-                                     add_rivers(&c.request);
-                                   }),
+    EXPECT_EXIT(run_in_dir(dir,
+                           [&c] {
+                             river_grid(30, 46, GRASSLAND);
+                             world[100] = OCEAN;
+                             log_fp = std::fopen("landloom.log", "w");
+                             add_rivers(&c.request);
+                           }),
                 testing::ExitedWithCode(19), "");
     const std::string log = read_file(dir + "/landloom.log");
     EXPECT_EQ(log.substr(log.find('\n') + 1), c.line);
@@ -501,15 +501,15 @@ TEST(AddRiversDeathTest, MissingRainOrZeroVisibilityEndTheRun) {
 
 TEST(AddRiversDeathTest, ClaimedBitsEndTheRun) {
   const std::string dir = make_temp_dir();
-  EXPECT_EXIT(run_in_scratch_dir(dir,
-                                 [] {
-                                   river_grid(30, 46, GRASSLAND);
-                                   world[100] = OCEAN;
-                                   log_fp = std::fopen("landloom.log", "w");
-                                   claim_flags(0x40, "caller");
-                                   river_request req{rain_on_land_uniform, 10, 0, 0, 0};
-                                   add_rivers(&req);
-                                 }),
+  EXPECT_EXIT(run_in_dir(dir,
+                         [] {
+                           river_grid(30, 46, GRASSLAND);
+                           world[100] = OCEAN;
+                           log_fp = std::fopen("landloom.log", "w");
+                           claim_flags(0x40, "caller");
+                           river_request req{.rain_func = rain_on_land_uniform, .visibility = 10};
+                           add_rivers(&req);
+                         }),
               testing::ExitedWithCode(19), "");
   const std::string log = read_file(dir + "/landloom.log");
   EXPECT_NE(log.find("add_rivers: flags already in use: 0x40\n"), std::string::npos);
