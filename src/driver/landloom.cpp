@@ -3,6 +3,8 @@
 // the grid for the chosen map size, the map type's procedure, the map file.
 #include "driver/driver.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -155,6 +157,18 @@ void run_map_type() {
   process_exit(44);
 }
 
+// A configuration is read to its end three times, so only something that ends
+// may be one: a regular file, or the null device (an empty configuration).  A
+// FIFO would block the run and a device such as /dev/zero never ends.
+bool configuration_ends(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return false;
+  if (S_ISREG(status.st_mode)) return true;
+  struct stat null_device;
+  return S_ISCHR(status.st_mode) && stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+         status.st_rdev == null_device.st_rdev;
+}
+
 }  // namespace
 
 int landloom_main(int argc, char** argv) {
@@ -163,6 +177,10 @@ int landloom_main(int argc, char** argv) {
   if (!file_sys_file_is_plain(ini_file_arg)) {
     std::fprintf(stderr, "landloom: cannot find %s\n", ini_file_arg);
     process_exit(20);
+  }
+  if (!configuration_ends(ini_file_arg)) {
+    std::fprintf(stderr, "landloom: cannot read %s: not a regular file\n", ini_file_arg);
+    process_exit(44);
   }
   start_run_log();
   read_ini(ini_file_arg);

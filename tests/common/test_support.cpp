@@ -1,6 +1,8 @@
 #include "common/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +64,12 @@ void write_file(const std::string& path, const std::string& contents) {
 
 bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+// Forks, runs `program` in `dir` with its streams captured, and waits; a child
+// given `as_user` becomes that user (groups included) before the exec.
+run_result run_captured(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+                        const user_ids* as_user) {
   std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
   pid_t pid = fork();
   if (pid == 0) {
@@ -73,6 +80,9 @@ run_result run_program(const std::string& dir, const std::string& program, const
     dup2(out, 1);
     dup2(err, 2);
     dup2(in, 0);
+    if (as_user != nullptr && geteuid() != as_user->uid) {
+      if (setgroups(0, nullptr) != 0 || setgid(as_user->gid) != 0 || setuid(as_user->uid) != 0) _exit(126);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -89,6 +99,30 @@ run_result run_program(const std::string& dir, const std::string& program, const
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return result;
+}
+
+}  // namespace
+
+run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+  return run_captured(dir, program, args, nullptr);
+}
+
+user_ids unprivileged_user() {
+  if (geteuid() != 0) return {static_cast<unsigned>(geteuid()), static_cast<unsigned>(getegid())};
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return {65534, 65534};
+  return {static_cast<unsigned>(nobody->pw_uid), static_cast<unsigned>(nobody->pw_gid)};
+}
+
+void give_to_unprivileged_user(const std::string& path) {
+  if (geteuid() != 0) return;
+  const user_ids user = unprivileged_user();
+  if (lchown(path.c_str(), user.uid, user.gid) != 0) std::abort();
+}
+
+run_result run_landloom_unprivileged(const std::string& dir, const std::vector<std::string>& args) {
+  const user_ids user = unprivileged_user();
+  return run_captured(dir, LANDLOOM_EXE, args, &user);
 }
 
 std::string name_of_args(const std::vector<std::string>& args) {
