@@ -56,3 +56,21 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/golden/golden.txt)
                    ${CMAKE_SOURCE_DIR}/tests/golden/golden.txt)
   set_tests_properties(golden.MapsLogsAndOutputUnchanged PROPERTIES TIMEOUT 3000)
 endif()
+
+# Out of memory at every allocation of real runs: a shim loaded with
+# LD_PRELOAD fails each allocation in turn.  The sanitizers replace the
+# allocator themselves, so their build leaves this test out.
+if(NOT LANDLOOM_SANITIZE)
+  add_library(failing_allocator MODULE tests/alloc_failure/failing_allocator.c)
+  set_target_properties(failing_allocator PROPERTIES PREFIX "")
+  add_executable(test_alloc_failure tests/alloc_failure/alloc_failure_test.cpp)
+  target_link_libraries(test_alloc_failure PRIVATE ll_testcommon GTest::gtest_main)
+  target_compile_definitions(test_alloc_failure PRIVATE
+    LANDLOOM_FAILING_ALLOCATOR="$<TARGET_FILE:failing_allocator>")
+  add_dependencies(test_alloc_failure failing_allocator landloom)
+  if(TARGET landloom-view)
+    target_compile_definitions(test_alloc_failure PRIVATE LANDLOOM_VIEW_EXE="$<TARGET_FILE:landloom-view>")
+    add_dependencies(test_alloc_failure landloom-view)
+  endif()
+  gtest_discover_tests(test_alloc_failure NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endif()

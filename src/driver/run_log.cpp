@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "support/byte_order.h"
 #include "support/checked_files.h"
+#include "support/memory.h"
 #include "support/process_exit.h"
 #include "support/time_stamp.h"
 #include "world/world.h"
@@ -44,8 +46,10 @@ std::FILE* open_temporary_beside(const char* path, const std::string& destinatio
   fchmod(fd, mode);
   std::FILE* stream = fdopen(fd, "wb");
   if (!stream) {
+    const int error = errno;
     close(fd);
     unlink(temp_path.c_str());
+    if (error == ENOMEM) out_of_memory();
     cannot_open(path);
   }
   return stream;

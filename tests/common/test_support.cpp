@@ -69,7 +69,7 @@ namespace {
 // Forks, runs `program` in `dir` with its streams captured, and waits; a child
 // given `as_user` becomes that user (groups included) before the exec.
 run_result run_captured(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
-                        const user_ids* as_user) {
+                        const user_ids* as_user, const std::vector<std::string>& env = {}) {
   std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
   pid_t pid = fork();
   if (pid == 0) {
@@ -83,6 +83,7 @@ run_result run_captured(const std::string& dir, const std::string& program, cons
     if (as_user != nullptr && geteuid() != as_user->uid) {
       if (setgroups(0, nullptr) != 0 || setgid(as_user->gid) != 0 || setuid(as_user->uid) != 0) _exit(126);
     }
+    for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -105,6 +106,11 @@ run_result run_captured(const std::string& dir, const std::string& program, cons
 
 run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
   return run_captured(dir, program, args, nullptr);
+}
+
+run_result run_program_with_env(const std::string& dir, const std::string& program,
+                                const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  return run_captured(dir, program, args, nullptr, env);
 }
 
 user_ids unprivileged_user() {

@@ -38,6 +38,10 @@ std::string name_of_args(const std::vector<std::string>& args);
 // Runs any program (path, arguments) in `dir`.
 run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
 
+// Like run_program, with extra environment settings ("NAME=value") for the child.
+run_result run_program_with_env(const std::string& dir, const std::string& program,
+                                const std::vector<std::string>& args, const std::vector<std::string>& env);
+
 // The user an unprivileged run uses: "nobody" when the tests run as root, the
 // calling user otherwise.
 struct user_ids {
