@@ -74,3 +74,9 @@ if(NOT LANDLOOM_SANITIZE)
   endif()
   gtest_discover_tests(test_alloc_failure NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endif()
+
+# The manual pages' examples run both programs.
+if(TARGET test_driver AND TARGET landloom-view)
+  target_compile_definitions(test_driver PRIVATE LANDLOOM_VIEW_EXE="$<TARGET_FILE:landloom-view>")
+  add_dependencies(test_driver landloom-view)
+endif()
