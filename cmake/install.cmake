@@ -9,7 +9,8 @@ if(TARGET landloom-view)
   install(FILES man/landloom-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES landloom.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom)
-install(FILES README.md COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# readme.txt is the plain-text guide the usage text points to.
+install(FILES readme.txt README.md COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME landloom)
