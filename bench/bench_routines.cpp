@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/run_log.h"
 #include "positions/rating.h"
 #include "positions/rating_reference.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 #include "world/world.h"

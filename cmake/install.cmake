@@ -2,11 +2,17 @@
 # laid out as a Debian tool expects; CPack turns the same layout into a .deb.
 include(GNUInstallDirs)
 
+# The manual pages carry the project's version (@PROJECT_VERSION@ in their
+# title lines).
+foreach(page landloom landloom-view)
+  configure_file(man/${page}.1 ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
+endforeach()
+
 install(TARGETS landloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/landloom.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_BINARY_DIR}/man/landloom.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET landloom-view)
   install(TARGETS landloom-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES man/landloom-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/man/landloom-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES landloom.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom)
 # readme.txt is the plain-text guide the usage text points to.

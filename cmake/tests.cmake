@@ -11,7 +11,7 @@ include(GoogleTest)
 
 file(GLOB common_srcs CONFIGURE_DEPENDS tests/common/*.cpp)
 add_library(ll_testcommon STATIC ${common_srcs})
-target_link_libraries(ll_testcommon PUBLIC ll_base GTest::gtest)
+target_link_libraries(ll_testcommon PUBLIC ll_world GTest::gtest)
 target_include_directories(ll_testcommon PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(ll_testcommon PUBLIC
   LANDLOOM_EXE="$<TARGET_FILE:landloom>"
@@ -21,11 +21,11 @@ target_compile_definitions(ll_testcommon PUBLIC
 # linked with the libraries that subsystem stands on.
 set(deps_support   ll_support)
 set(deps_config    ll_config)
-set(deps_world     ll_base)
+set(deps_world     ll_world)
 set(deps_shapes    ll_shapes)
 set(deps_rivers    ll_rivers)
-set(deps_positions ll_positions ll_shapes)
-set(deps_maptypes  ll_maptypes ll_driver)
+set(deps_positions ll_positions)
+set(deps_maptypes  ll_maptypes)
 set(deps_driver    ll_driver)
 set(deps_viewer    ll_viewer)
 set(subsystems support config world shapes rivers positions maptypes driver)
@@ -61,6 +61,7 @@ endif()
 # LD_PRELOAD fails each allocation in turn.  The sanitizers replace the
 # allocator themselves, so their build leaves this test out.
 if(NOT LANDLOOM_SANITIZE)
+  enable_language(C)   # the shim is plain C: it must not pull in a C++ runtime
   add_library(failing_allocator MODULE tests/alloc_failure/failing_allocator.c)
   set_target_properties(failing_allocator PROPERTIES PREFIX "")
   add_executable(test_alloc_failure tests/alloc_failure/alloc_failure_test.cpp)
@@ -80,3 +81,6 @@ if(TARGET test_driver AND TARGET landloom-view)
   target_compile_definitions(test_driver PRIVATE LANDLOOM_VIEW_EXE="$<TARGET_FILE:landloom-view>")
   add_dependencies(test_driver landloom-view)
 endif()
+
+# Every include under src/ runs downward through the layers.
+add_test(NAME layers.IncludesRunDownward COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR})

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "maptypes/maptypes.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
@@ -19,8 +18,10 @@
 #include "shapes/terrain_draw.h"
 #include "support/process_exit.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -116,6 +117,7 @@ void add_southern_land() {
   tag_whole_ocean(0x20);
   log_with_timestamp("begin southern land generation");
 
+  // "/ 134", not "/ 100", on purpose: it fixes how much southern land every Arctic map for a seed has.
   std::uint16_t no_of_land_tiles_limit =
       no_southern_land ? 0 : static_cast<std::uint16_t>(no_of_southern_tiles * land_percentage / 134);
   std::fprintf(log_fp, "no_of_land_tiles_limit = %u\n", unsigned{no_of_land_tiles_limit});

@@ -8,9 +8,8 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
-#include "maptypes/maptypes.h"
 #include "maptypes/growth_zones.h"
+#include "maptypes/maptypes.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -18,8 +17,10 @@
 #include "shapes/terrain_draw.h"
 #include "support/process_exit.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

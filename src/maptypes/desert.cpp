@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "maptypes/maptypes.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
@@ -16,8 +15,10 @@
 #include "shapes/coast.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

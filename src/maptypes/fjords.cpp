@@ -7,10 +7,9 @@
 #include <cstdint>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "maptypes/maptypes.h"
-#include "rivers/river_internals.h"
 #include "rivers/rivers.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -43,6 +42,7 @@ void scenario_fjords() {
   // Flood the eroded valleys; the first eighth of the grid is never flooded.
   // (The erosion arrays exist whenever the map has water, which it always
   // has south of the stripe.)
+  const std::uint16_t* erosion = river_erosion();
   if (erosion != nullptr)
     for (LocCode t = total_no_of_tiles / 8; t < total_no_of_tiles; ++t)
       if (erosion[t] >= FLOOD_EROSION) world[t] = OCEAN;

@@ -10,10 +10,8 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "driver/driver.h"
-#include "driver/run_log.h"
-#include "maptypes/maptypes.h"
 #include "maptypes/growth_zones.h"
+#include "maptypes/maptypes.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -21,8 +19,10 @@
 #include "shapes/coast.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

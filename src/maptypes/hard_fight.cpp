@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "maptypes/maptypes.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
@@ -15,8 +14,10 @@
 #include "shapes/islands.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "maptypes/maptypes.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
@@ -15,7 +14,9 @@
 #include "shapes/islands.h"
 #include "support/process_exit.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -94,6 +95,7 @@ void place_special_resources() {
     if (best_rating == 0) {
       std::fprintf(log_fp, "Can place only %u special resources\n", k);
       if (k > 2) break;
+      // Logged a second time on purpose: the run log of this abort has always carried the line twice.
       std::fprintf(log_fp, "Can place only %u special resources\n", k);
       std::printf("Can place only %u special resources\n", k);
       landloom_exit();

@@ -5,14 +5,15 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "maptypes/maptypes.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "shapes/coast.h"
 #include "shapes/islands.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

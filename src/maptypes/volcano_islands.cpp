@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "maptypes/maptypes.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
@@ -14,7 +13,9 @@
 #include "shapes/clusters.h"
 #include "shapes/coast.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -127,6 +128,7 @@ void place_special_resources() {
     open_rating_batch();
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
       if (world_flags[t] & 0x40) continue;
+      // Cut to its low byte on purpose (256 or more counts as the remainder): the sites a seed picks depend on it.
       std::uint8_t rating = static_cast<std::uint8_t>(rate_1st_pos(t));
       if (rating > best_rating) {
         best_rating = rating;

@@ -26,7 +26,7 @@ std::uint16_t rate_1st_pos(LocCode code);
 // city-area words (or the land masses) changed in between.  Ratings, `total`
 // and `is_coast_city` after each call, and the scratch bits, the yield table
 // and `common_mod` after the close, are the same as without a batch.
-// Batches nest; the outermost close ends the batch.
+// Batches nest; the outermost close ends the batch (positions/rating_batch.cpp).
 void open_rating_batch();
 void close_rating_batch();
 

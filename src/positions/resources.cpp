@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "driver/run_log.h"
 #include "positions/yields.h"
+#include "support/run_log.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom {
 

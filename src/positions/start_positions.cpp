@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "positions/rating.h"
 #include "support/memory.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom {
 

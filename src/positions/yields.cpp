@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "driver/run_log.h"
+#include "support/run_log.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -16,10 +17,6 @@ namespace {
 
 // The triple central_tile_resources hands out; callers may adjust it in place.
 yield_triple centre_yield{};
-
-// Bits of a tile word that count in a city-area table: terrain code,
-// BONUS_RESOURCE_1, RIVER and DEAD_LANDS.
-constexpr TileWord CITY_AREA_MASK = 0x10000AF;
 
 inline bool on(std::uint8_t flag) { return flag != 0; }
 
@@ -253,7 +250,7 @@ void fill_idx_table(const city_record* city, const modifier_record* mod, std::ui
     entry.yield = {0, 0, 0};
     if (!on_grid(entry.loc) || (world_flags[entry.loc] & skip_bits) != 0) continue;
     const modifier_record* use = (world_flags[entry.loc] & full_bits) != 0 ? mod : &reduced;
-    tile_resources(city->tile[i] & CITY_AREA_MASK, use, &entry.yield);
+    tile_resources(city->tile[i] & RATED_BITS, use, &entry.yield);
   }
   if (mod->government == 2) {
     for (idx_entry& entry : idx_table) {

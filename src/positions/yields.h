@@ -40,6 +40,11 @@ struct idx_entry {
   yield_triple yield;
 };
 
+// Bits of a tile word the yield model reads for a city-area tile: terrain
+// code, BONUS_RESOURCE_1, RIVER and DEAD_LANDS.  A first-city rating depends
+// on these bits of its site and city area alone.
+inline constexpr TileWord RATED_BITS = TERRAIN_MASK | BONUS_RESOURCE_1 | RIVER | DEAD_LANDS;
+
 extern modifier_record common_mod;
 extern std::array<idx_entry, 20> idx_table;
 

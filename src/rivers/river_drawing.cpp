@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/run_log.h"
 #include "rivers/river_internals.h"
 #include "rivers/rivers.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

@@ -16,13 +16,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/run_log.h"
 #include "rivers/river_internals.h"
 #include "rivers/rivers.h"
 #include "support/memory.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -79,9 +80,8 @@ int double_x_of(LocCode code) {
 std::uint32_t offset_distance(int dX, int dy) {
   dX = std::abs(dX);
   dy = std::abs(dy);
-  if (dX > static_cast<int>(LX)) dX = 2 * static_cast<int>(LX) - dX;
-  int longer = std::max(dX, dy), shorter = std::min(dX, dy);
-  return static_cast<std::uint16_t>(75 * longer + 25 * shorter);
+  return static_cast<std::uint16_t>(
+      distance_of_offset(shorter_way_round(static_cast<std::uint32_t>(dX), LX), static_cast<std::uint32_t>(dy)));
 }
 
 // Marks the water tiles with the working bit (clearing it elsewhere) and
@@ -161,7 +161,7 @@ std::uint32_t nearest_marked_distance(LocCode code, const water_rows& rows) {
   const int y = row_of(code), X = double_x_of(code), height = static_cast<int>(LY);
   const std::uint32_t x = code % LX;
   std::uint32_t best = 0x7FFF;
-  for (int dy = 0; dy < height && static_cast<std::uint32_t>(75 * dy) < best; ++dy) {
+  for (int dy = 0; dy < height && LONG_AXIS_STEP * static_cast<std::uint32_t>(dy) < best; ++dy) {
     for (int side = 0; side < (dy ? 2 : 1); ++side) {
       const int row = side ? y + dy : y - dy;
       if (row < 0 || row >= height || !rows.has_member[row]) continue;
@@ -197,7 +197,7 @@ std::vector<pull_ring> make_pull_rings() {
       continue;
     }
     pull_ring ring{reach, 1, {}};
-    for (int dy = 0; 75 * dy < static_cast<int>(reach); ++dy) {
+    for (int dy = 0; LONG_AXIS_STEP * static_cast<std::uint32_t>(dy) < reach; ++dy) {
       int widest = -1;
       while (offset_distance(widest + 1, dy) < reach && widest + 1 <= static_cast<int>(LX)) ++widest;
       ring.widest.push_back(widest);
@@ -381,6 +381,8 @@ bool any_water_tile() {
 }
 
 }  // namespace
+
+const std::uint16_t* river_erosion() { return erosion; }
 
 // Takes fresh elevation, water and erosion arrays for the current grid.  Each
 // call takes 3 x 2 x total_no_of_tiles bytes and never gives them back; the

@@ -17,6 +17,10 @@ struct river_request {
 };
 
 void add_rivers(const river_request* request);
+// The erosion of the last add_rivers, one value per location code (the water
+// that passed through each tile in its last cycle); nullptr while no call has
+// taken the river arrays.
+const std::uint16_t* river_erosion();
 std::uint16_t rain_on_land_uniform(LocCode code);
 std::uint16_t rain_on_land_terrain_dependant(LocCode code);
 

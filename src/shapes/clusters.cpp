@@ -14,12 +14,13 @@
 #endif
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "shapes/terrain_draw.h"
 #include "support/process_exit.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom {
 
@@ -41,8 +42,7 @@ constexpr std::array<std::uint8_t, 7> COUNT_VALUES = {
 // ahead of the one being worked: bucket (d / 50) % 4 holds the tiles at
 // distance d.  Every tile enters a bucket at most once as a seed and once per
 // improvement through one of its eight neighbours.
-constexpr std::uint32_t MAX_ZONE_TILES = 9600;
-std::array<Distance, MAX_ZONE_TILES> group_distance;
+std::array<Distance, MAX_TILES> group_distance;
 std::array<std::vector<LocCode>, 4> sweep_buckets;
 // Every tile the sweep gave a distance below its limit (seeds included, some
 // more than once): the only tiles that can fall inside a zone of at most
@@ -230,7 +230,7 @@ void mark_cluster_zones(const cluster_params* params) {
 // from one sweep over the grid.
 void mark_zones(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, Distance zone1_dist,
                 std::uint8_t zone2_mask, Distance zone2_dist) {
-  if (total_no_of_tiles > MAX_ZONE_TILES || LX < 3) {
+  if (total_no_of_tiles > MAX_TILES || LX < 3) {
     mark_zones_literal(mask, value, zone1_mask, zone1_dist, zone2_mask, zone2_dist);
     return;
   }

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "driver/run_log.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 

@@ -7,11 +7,12 @@
 #include <array>
 #include <cstdio>
 
-#include "driver/run_log.h"
 #include "shapes/clusters.h"
 #include "shapes/terrain_draw.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom {
 

@@ -26,9 +26,10 @@
 #endif
 
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "support/version.h"
 #include "viewer/viewer.h"
 
 namespace landloom {

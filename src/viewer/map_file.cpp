@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "viewer/viewer.h"
+#include "world/geometry.h"
 
 namespace landloom {
 
@@ -144,9 +145,7 @@ std::uint16_t view_distance(std::uint32_t width, std::uint32_t a, std::uint32_t 
   std::uint32_t xa = 2 * (a % width) + (ya % 2), xb = 2 * (b % width) + (yb % 2);
   std::uint32_t dy = ya > yb ? ya - yb : yb - ya;
   std::uint32_t dx = xa > xb ? xa - xb : xb - xa;
-  if (dx > width) dx = 2 * width - dx;
-  std::uint32_t larger = dx > dy ? dx : dy, smaller = dx > dy ? dy : dx;
-  return static_cast<std::uint16_t>(75 * larger + 25 * smaller);
+  return static_cast<std::uint16_t>(distance_of_offset(shorter_way_round(dx, width), dy));
 }
 
 unsigned nominal_map_size(std::uint32_t width, std::uint32_t height) {

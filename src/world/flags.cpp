@@ -11,14 +11,16 @@
 // reached, which reaches the same tiles as repeated passes over the grid.
 #include "world/flags.h"
 
+#include <array>
 #include <cstdio>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "driver/debug.h"
-#include "driver/run_log.h"
+#include "support/debug.h"
+#include "support/run_log.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom {
 
@@ -55,9 +57,24 @@ void flood_by_passes(std::uint8_t tag, InClass in_class) {
   }
 }
 
-// Largest grid of the size table; the work list of the floods holds one entry
-// per tile at most.
-constexpr std::uint32_t MAX_TILES = 9600;
+// How each tile word stands to a TTL, by the 32 combinations of terrain code
+// and river bit (class_index): 1 in the TTL, 0 not, RESERVED_CLASS for a
+// reserved terrain code, which stops the run where the tile is classified.
+constexpr std::uint8_t RESERVED_CLASS = 2;
+using class_table = std::array<std::uint8_t, 32>;
+
+class_table make_class_table(TtlMask mask) {
+  class_table table;
+  for (std::uint32_t i = 0; i < 32; ++i) {
+    const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
+    table[i] = ttl == 0 ? RESERVED_CLASS : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
+  }
+  return table;
+}
+
+inline unsigned class_index(TileWord word) { return (word & TERRAIN_MASK) | ((word & RIVER) >> 3); }
+
+// The work list of the floods holds one entry per tile at most.
 LocCode flood_work_list[MAX_TILES];
 
 // Puts every tile carrying some bit of `tag` on the work list, in location
@@ -121,11 +138,7 @@ void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
     flood_by_passes(tag, in_TTL);
     return;
   }
-  std::uint8_t by_word[32];  // 1 in the TTL, 0 not, 2 a reserved code
-  for (std::uint32_t i = 0; i < 32; ++i) {
-    const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
-    by_word[i] = ttl == 0 ? 2 : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
-  }
+  const class_table by_word = make_class_table(mask);
   const TileWord* const words = world;
   std::uint8_t* const flags = world_flags;
   const LocCode* const table = neighbour_table();
@@ -137,8 +150,8 @@ void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
       const LocCode n = nb[i];
       if (n >= tiles) continue;
       const TileWord word = words[n];
-      const std::uint8_t in_class = by_word[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
-      if (in_class == 2) {
+      const std::uint8_t in_class = by_word[class_index(word)];
+      if (in_class == RESERVED_CLASS) {
         for (std::uint32_t j = seeds; j < tail; ++j)
           flags[flood_work_list[j]] = static_cast<std::uint8_t>(flags[flood_work_list[j]] & ~tag);
         flood_by_passes(tag, in_TTL);
@@ -160,7 +173,7 @@ void rows_within(LocCode centre, std::uint32_t radius, std::uint32_t& first, std
     last = LY - 1;
     return;
   }
-  const std::uint32_t y = centre / LX, reach = radius / 75;
+  const std::uint32_t y = centre / LX, reach = radius / LONG_AXIS_STEP;
   first = y > reach ? y - reach : 0;
   last = y + reach < LY ? y + reach : LY - 1;
 }
@@ -189,8 +202,7 @@ bool for_each_run_within(LocCode centre, Distance radius, Apply apply) {
     std::int32_t m = -1;
     while (m < w) {
       const std::int32_t next = m + 1;
-      const std::int32_t longer = next > dy ? next : dy, shorter = next > dy ? dy : next;
-      if (75 * longer + 25 * shorter > radius) break;
+      if (distance_of_offset(static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(dy)) > radius) break;
       m = next;
     }
     if (m < 0) continue;
@@ -334,13 +346,10 @@ std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
     // each counted by a table of the 32 combinations of terrain code and
     // river bit for the mask (kept while callers repeat the mask).
     static TtlMask table_mask = 0;
-    static std::uint8_t counts[32] = {};  // 1 in the mask, 0 not, 2 a reserved code
+    static class_table counts{};
     static bool table_made = false;
     if (!table_made || table_mask != mask) {
-      for (std::uint32_t i = 0; i < 32; ++i) {
-        const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
-        counts[i] = ttl == 0 ? 2 : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
-      }
+      counts = make_class_table(mask);
       table_mask = mask;
       table_made = true;
     }
@@ -349,8 +358,8 @@ std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
     std::uint32_t count = 0;
     for (int i = 0; i < 20; ++i) {
       const TileWord word = around[offsets[i]];
-      const std::uint8_t hit = counts[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
-      if (hit == 2) tile2TTL(word);  // a reserved code stops the run
+      const std::uint8_t hit = counts[class_index(word)];
+      if (hit == RESERVED_CLASS) tile2TTL(word);  // a reserved code stops the run
       count += hit;
     }
     return static_cast<std::uint8_t>(count);

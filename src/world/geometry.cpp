@@ -26,7 +26,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/debug.h"
+#include "support/debug.h"
 #include "support/process_exit.h"
 
 namespace landloom {
@@ -197,10 +197,9 @@ Distance dist_tile_to_tile(LocCode a, LocCode b) {
   const std::int32_t ya = static_cast<std::int32_t>(a / LX), yb = static_cast<std::int32_t>(b / LX);
   const std::int32_t dy = ya > yb ? ya - yb : yb - ya;
   const std::int32_t Xa = double_x(a), Xb = double_x(b);
-  std::int32_t dX = Xa > Xb ? Xa - Xb : Xb - Xa;
-  if (dX > static_cast<std::int32_t>(LX)) dX = static_cast<std::int32_t>(LX2) - dX;
-  const std::int32_t longer = dX > dy ? dX : dy, shorter = dX > dy ? dy : dX;
-  return static_cast<Distance>(75 * longer + 25 * shorter);
+  const std::int32_t dX = Xa > Xb ? Xa - Xb : Xb - Xa;
+  return static_cast<Distance>(distance_of_offset(shorter_way_round(static_cast<std::uint32_t>(dX), LX),
+                                                  static_cast<std::uint32_t>(dy)));
 }
 
 // Distance from a tile to the nearest tile matching a flag pattern, 0x7FFF
@@ -221,7 +220,7 @@ Distance dist_tile_to_group(LocCode code, std::uint8_t mask, std::uint8_t value)
     return best;
   }
   const std::uint32_t y = code / LX;
-  for (std::uint32_t dy = 0; dy < LY && 75 * dy < best; ++dy) {
+  for (std::uint32_t dy = 0; dy < LY && LONG_AXIS_STEP * dy < best; ++dy) {
     for (int side = 0; side < (dy == 0 ? 1 : 2); ++side) {
       if (side == 0 ? dy > y : y + dy >= LY) continue;
       const std::uint32_t row = side == 0 ? y - dy : y + dy;

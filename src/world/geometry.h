@@ -25,6 +25,24 @@ struct city_record {
 
 neighborhood_record* set_neighborhood_tiles(LocCode code, neighborhood_record* record);
 city_record* set_city_tiles(LocCode code, city_record* record);
+// The distance rule: 75 hundredths of an edge step per step along the longer
+// of the two axes (half-tile columns X, rows y) and 25 per step along the
+// shorter.  So every tile dy rows away is at least LONG_AXIS_STEP * dy away.
+inline constexpr std::uint32_t LONG_AXIS_STEP = 75;
+inline constexpr std::uint32_t SHORT_AXIS_STEP = 25;
+
+// The distance of an offset of dX half tiles and dy rows, dX already taken the
+// shorter way round.
+constexpr std::uint32_t distance_of_offset(std::uint32_t dX, std::uint32_t dy) {
+  return dX > dy ? LONG_AXIS_STEP * dX + SHORT_AXIS_STEP * dy : LONG_AXIS_STEP * dy + SHORT_AXIS_STEP * dX;
+}
+
+// A half-tile column difference (0 to 2 * width) the shorter way round a grid
+// `width` tiles wide.
+constexpr std::uint32_t shorter_way_round(std::uint32_t dX, std::uint32_t width) {
+  return dX > width ? 2 * width - dX : dX;
+}
+
 Distance dist_tile_to_tile(LocCode a, LocCode b);
 Distance dist_tile_to_group(LocCode code, std::uint8_t mask, std::uint8_t value);
 std::uint16_t direction_tile_to_tile(LocCode a, LocCode b);

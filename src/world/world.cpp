@@ -12,6 +12,7 @@ namespace landloom {
 
 std::uint32_t LX = 0, LY = 0, LX2 = 0, LX3 = 0, LX4 = 0;
 std::uint32_t total_no_of_tiles = 0;
+std::uint32_t map_size_idx = 0;
 TileWord* world = nullptr;
 std::uint8_t* world_flags = nullptr;
 
@@ -88,7 +89,7 @@ Truth is_land_tile(LocCode code) { return terrain_of(world[code]) > COAST ? TRUE
 TtlMask tile2TTL(TileWord word) {
   TileWord code = terrain_of(word);
   TtlMask ttl;
-  if (code == 8 || code == 12 || code == 13) {
+  if (is_reserved_terrain(code)) {
     std::fprintf(stderr, "tile2TTL: unexpected tile: %08lx\n", static_cast<unsigned long>(word));
     process_exit(18);
   }

@@ -75,8 +75,14 @@ inline constexpr TtlMask TTL_RIVER = 0x2000;
 inline constexpr TtlMask TTL_WATER = 0x0003;
 inline constexpr TtlMask TTL_LAND = 0x0EFC;
 
+// Tiles of the largest grid (100 x 96, map size 230).
+inline constexpr std::uint32_t MAX_TILES = 9600;
+
 extern std::uint32_t LX, LY, LX2, LX3, LX4;
 extern std::uint32_t total_no_of_tiles;
+// Size class 0 to 5 of the chosen map size (35, 50, 70, 100, 150, 230), set
+// with LX and LY.
+extern std::uint32_t map_size_idx;
 extern TileWord* world;
 extern std::uint8_t* world_flags;
 
@@ -91,6 +97,10 @@ void tavu_lib_init();
 // flags_in_use).  The program itself never calls it.
 void world_reset_for_test(std::uint32_t width, std::uint32_t height);
 
+// The terrain codes no tile of a sound grid carries: 8, 12 and 13.  Meeting
+// one where a tile is classified stops the run (tile2TTL).
+inline constexpr bool is_reserved_terrain(TileWord code) { return code == 8 || code == 12 || code == 13; }
+
 Truth is_land_tile(LocCode code);
 TtlMask tile2TTL(TileWord word);
 Truth is_in_TTL(LocCode code, TtlMask mask);
@@ -100,6 +110,13 @@ inline constexpr TtlMask TTL_OF_TERRAIN[16] = {
     TTL_OCEAN,   TTL_COAST,  TTL_GRASSLAND, TTL_DESERT, TTL_PRAIRIE, TTL_TUNDRA,  TTL_GLACIER, TTL_TERRAIN_7,
     0,           TTL_FOREST, TTL_HILLS,     TTL_MOUNTAINS, 0,        0,           TTL_OFF_MAP, TTL_OFF_MAP,
 };
+static_assert(
+    [] {
+      for (TileWord code = 0; code < 14; ++code)
+        if ((TTL_OF_TERRAIN[code] == 0) != is_reserved_terrain(code)) return false;
+      return true;
+    }(),
+    "the table's reserved codes are the reserved terrain codes");
 
 // tile2TTL by table, for the loops that classify many tiles: the same bits,
 // and a reserved terrain code still goes through tile2TTL, which stops the run.

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/run_log.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/world.h"
 
 namespace landloom::test {

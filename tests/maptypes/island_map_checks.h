@@ -12,8 +12,8 @@
 
 #include "common/test_support.h"
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "positions/start_positions.h"
+#include "support/run_log.h"
 #include "world/geometry.h"
 #include "world/world.h"
 

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/run_log.h"
 #include "positions/rating.h"
 #include "positions/yields.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_file.h"
 
 namespace landloom::test {
 

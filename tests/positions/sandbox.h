@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/test_support.h"
-#include "driver/run_log.h"
+#include "support/run_log.h"
 
 namespace landloom::test {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/test_support.h"
-#include "driver/run_log.h"
 #include "rivers/river_internals.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 #include "world/world.h"

@@ -6,6 +6,7 @@
 
 #include "shapes/shapes_fixture.h"
 #include "shapes/terrain_draw.h"
+#include "world/map_file.h"
 
 namespace landloom::test {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "common/test_support.h"
 #include "config/keys.h"
-#include "driver/run_log.h"
 #include "support/random.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 #include "world/world.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/test_support.h"
-#include "driver/run_log.h"
+#include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 

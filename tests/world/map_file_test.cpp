@@ -14,7 +14,7 @@
 #include <string>
 
 #include "common/test_support.h"
-#include "driver/run_log.h"
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

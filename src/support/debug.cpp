@@ -1,6 +1,6 @@
 // Debugging aids: the trace switch, trace lines with a time stamp on standard
 // error, and pause points that wait for a key.
-#include "driver/debug.h"
+#include "support/debug.h"
 
 #include <cstdio>
 

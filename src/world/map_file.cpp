@@ -1,9 +1,9 @@
-// The run log, the map file and the abort path of generation.
+// The map file and the abort path of generation.
 //
 // The map file is the program's product, so it is never left half-written
 // where the game would load it: the words go to a temporary file beside the
 // destination, which is renamed into place only after a successful close.
-#include "driver/run_log.h"
+#include "world/map_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,12 +18,10 @@
 #include "support/checked_files.h"
 #include "support/memory.h"
 #include "support/process_exit.h"
-#include "support/time_stamp.h"
+#include "support/run_log.h"
 #include "world/world.h"
 
 namespace landloom {
-
-std::FILE* log_fp = nullptr;
 
 namespace {
 
@@ -75,12 +73,6 @@ std::string resolve_link(const char* path) {
 }
 
 }  // namespace
-
-void log_with_timestamp(const char* message) {
-  time_stamp stamp;
-  now(&stamp, STAMP_ISO | STAMP_NO_NEWLINE);
-  std::fprintf(log_fp, "%s: %s\n", stamp.text, message);
-}
 
 // Header, then one word per tile in location-code order.  An existing file the
 // user may not write is refused like one that cannot be created.

@@ -1,0 +1,416 @@
+// Rating batches: while a search rates many sites on a grid that does not
+// change, the land masses the rating needs are labelled once for the whole
+// grid instead of being flooded again for every site, the yields are looked
+// up by tile word, and ratings are kept from one batch to the next and made
+// again only for sites whose city area (or the land masses) changed.  The
+// ratings, the globals they set and the scratch bits they leave are those of
+// the rating made alone (rate_alone in positions/rating.cpp).
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "positions/rating.h"
+#include "positions/rating_steps.h"
+#include "positions/yields.h"
+#include "support/memory.h"
+#include "world/flags.h"
+#include "world/geometry.h"
+
+namespace landloom {
+
+using namespace rating_steps;
+
+namespace {
+
+// Rows a city area reaches above and below its centre.
+constexpr std::uint32_t CITY_ROW_REACH = 3;
+
+// Land masses of an open rating batch: one label per tile, the same for all
+// TTL_LAND tiles connected through TTL_LAND neighbours, NO_MASS for the rest.
+constexpr std::uint32_t NO_MASS = 0xFFFFFFFF;
+unsigned batch_depth = 0;
+bool batch_prepared = false;
+bool batch_usable = false;
+std::uint32_t* mass_label = nullptr;
+LocCode* mass_work = nullptr;
+
+// How far a rating got, which decides what it leaves behind.
+enum : std::uint8_t {
+  STEP_UNRATED = 0xFF,  // no rating kept
+  STEP_QUIET = 0,       // unusable terrain or too little food: nothing touched
+  STEP_LAND_MASS = 1,   // no material: bit 0x08 left on the land mass
+  STEP_CITY_AREA = 2,   // full rating: bit 0x08 left on the city area
+};
+
+// The ratings kept from earlier batches.  A rating depends only on the
+// RATED_BITS of the site and of its city area and on which city-area tiles
+// share the site's land mass, so a kept rating stays right until one of
+// those words changes, or until any tile goes from land to non-land or back
+// (which may join or split land masses anywhere).  Each batch compares the
+// grid with the words it saw last.
+struct kept_rating {
+  std::uint16_t rating;
+  std::uint8_t step;
+  std::uint8_t coast;
+  yield_triple best_four;
+};
+kept_rating* kept = nullptr;
+TileWord* seen_words = nullptr;
+std::uint8_t* row_changed = nullptr;
+std::uint32_t kept_capacity = 0;
+bool kept_valid = false;
+std::uint32_t kept_lx = 0, kept_ly = 0;
+
+// A grid holding a reserved terrain code (8, 12, 13) is left to the literal
+// flood, which stops the run only if such a tile touches the flooded land.
+bool grid_allows_short_cuts() {
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+    if (is_reserved_terrain(terrain_of(world[i]))) return false;
+  }
+  return true;
+}
+
+void reserve_batch_memory() {
+  if (kept_capacity >= total_no_of_tiles) return;
+  if (mass_label) ffree(mass_label);
+  if (mass_work) ffree(mass_work);
+  if (kept) ffree(kept);
+  if (seen_words) ffree(seen_words);
+  if (row_changed) ffree(row_changed);
+  mass_label = static_cast<std::uint32_t*>(falloc(total_no_of_tiles * sizeof(std::uint32_t)));
+  mass_work = static_cast<LocCode*>(falloc(total_no_of_tiles * sizeof(LocCode)));
+  kept = static_cast<kept_rating*>(falloc(total_no_of_tiles * sizeof(kept_rating)));
+  seen_words = static_cast<TileWord*>(falloc(total_no_of_tiles * sizeof(TileWord)));
+  row_changed = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));  // LY <= tiles
+  kept_capacity = total_no_of_tiles;
+  kept_valid = false;
+}
+
+void label_land_masses() {
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) mass_label[i] = NO_MASS;
+  for (LocCode seed = 0; seed < total_no_of_tiles; ++seed) {
+    if (mass_label[seed] != NO_MASS || !is_in_TTL(seed, TTL_LAND)) continue;
+    std::uint32_t n = 0;
+    mass_label[seed] = seed;
+    mass_work[n++] = seed;
+    while (n > 0) {
+      LocCode t = mass_work[--n];
+      for_each_neighbour(t, [&](LocCode nb, TileWord word) {
+        if (mass_label[nb] == NO_MASS && (tile2TTL(word) & TTL_LAND) != 0) {
+          mass_label[nb] = seed;
+          mass_work[n++] = nb;
+        }
+      });
+    }
+  }
+}
+
+void forget_kept_ratings() {
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+    kept[i].step = STEP_UNRATED;
+    seen_words[i] = world[i] & RATED_BITS;
+  }
+  kept_valid = true;
+  kept_lx = LX;
+  kept_ly = LY;
+}
+
+// Drops the kept ratings that the words changed since the last batch affect.
+void check_kept_ratings() {
+  if (!kept_valid || kept_lx != LX || kept_ly != LY) {
+    forget_kept_ratings();
+    return;
+  }
+  bool any_changed = false;
+  for (std::uint32_t y = 0; y < LY; ++y) row_changed[y] = 0;
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+    const TileWord now = world[i] & RATED_BITS;
+    if (now == seen_words[i]) continue;
+    if (((tile2TTL(now) & TTL_LAND) != 0) != ((tile2TTL(seen_words[i]) & TTL_LAND) != 0)) {
+      forget_kept_ratings();
+      return;
+    }
+    row_changed[i / LX] = 1;
+    any_changed = true;
+  }
+  if (!any_changed) return;
+  // Only sites within CITY_ROW_REACH rows of a changed word can see it; the
+  // changed words are still told apart from the new ones by seen_words.
+  for (std::uint32_t y = 0; y < LY; ++y) {
+    bool near = false;
+    for (std::uint32_t d = 0; d <= CITY_ROW_REACH && !near; ++d)
+      near = (y >= d && row_changed[y - d]) || (y + d < LY && row_changed[y + d]);
+    if (!near) continue;
+    for (LocCode t = y * LX; t < (y + 1) * LX; ++t) {
+      if (kept[t].step == STEP_UNRATED) continue;
+      bool stale = (world[t] & RATED_BITS) != seen_words[t];
+      city_record city;
+      set_city_tiles(t, &city);
+      for (int i = 0; i < 20 && !stale; ++i)
+        stale = on_grid(city.loc[i]) && (world[city.loc[i]] & RATED_BITS) != seen_words[city.loc[i]];
+      if (stale) kept[t].step = STEP_UNRATED;
+    }
+  }
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) seen_words[i] = world[i] & RATED_BITS;
+}
+
+// Worked out at the first rating of a batch: the land masses and which kept
+// ratings still hold.
+bool batch_short_cuts() {
+  if (!batch_prepared) {
+    batch_prepared = true;
+    batch_usable = grid_allows_short_cuts();
+    if (batch_usable) {
+      reserve_batch_memory();
+      label_land_masses();
+      check_kept_ratings();
+    } else {
+      kept_valid = false;
+    }
+  }
+  return batch_usable;
+}
+
+// Inside a batch the scratch bit 0x08 is touched by nobody but the ratings,
+// so the ratings only note what the flood or the city-area marks of the last
+// one would leave, and that is put on the grid when the batch closes.
+enum class site_bits_state { unknown, city_area, land_mass };
+site_bits_state site_bits = site_bits_state::unknown;  // what is on the grid
+LocCode site_bits_centre = 0;
+site_bits_state pending_bits = site_bits_state::unknown;  // unknown: as on the grid
+LocCode pending_centre = 0;
+bool last_rated = false;  // a rating of the batch got past the terrain test
+LocCode last_site = 0;
+
+// Clears bit 0x08 on every tile, as clear_flags does.
+void clear_site_bits() {
+  if (site_bits == site_bits_state::city_area) {
+    world_flags[site_bits_centre] = static_cast<std::uint8_t>(world_flags[site_bits_centre] & ~SITE_BIT);
+    for_each_city_tile(site_bits_centre, [](LocCode loc, TileWord) {
+      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] & ~SITE_BIT);
+    });
+  } else {
+    clear_flags(SITE_BIT);
+  }
+}
+
+void apply_pending_bits() {
+  if (pending_bits == site_bits_state::unknown) return;
+  const LocCode code = pending_centre;
+  const site_bits_state want = pending_bits;
+  pending_bits = site_bits_state::unknown;
+  if (site_bits == want && site_bits_centre == code) return;
+  clear_site_bits();
+  if (want == site_bits_state::city_area) {
+    tag_city_tiles(code, SITE_BIT);
+  } else {
+    world_flags[code] |= SITE_BIT;
+    const std::uint32_t own = mass_label[code];
+    if (own != NO_MASS)
+      for (LocCode i = 0; i < total_no_of_tiles; ++i)
+        if (mass_label[i] == own) world_flags[i] |= SITE_BIT;
+  }
+  site_bits = want;
+  site_bits_centre = code;
+}
+
+// fill_idx_table with bit 0x08 on the given city-area tiles only: the bit
+// is put on the twenty tiles just for the fill, which reads no other tile,
+// and their scratch bytes are then put back (in reverse, so a tile listed
+// twice gets its own byte back).
+template <class Full>
+void fill_with_site_bits(const city_record& city, Full&& full) {
+  std::uint8_t saved[20];
+  for (int i = 0; i < 20; ++i) {
+    LocCode loc = city.loc[i];
+    if (!on_grid(loc)) continue;
+    saved[i] = world_flags[loc];
+    if (full(loc))
+      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] | SITE_BIT);
+    else
+      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] & ~SITE_BIT);
+  }
+  fill_idx_table(&city, &common_mod, 0, SITE_BIT);
+  for (int i = 19; i >= 0; --i)
+    if (on_grid(city.loc[i])) world_flags[city.loc[i]] = saved[i];
+}
+
+// Yields by tile word for the five switch sets the ratings use (undeveloped,
+// developed full and reduced, free government, harvest), filled as words are
+// met.  tile_resources depends on nothing but the word's RATED_BITS and the
+// switches, and the switch sets never change, so an entry once made stays
+// right; a word tile_resources refuses ends the run when it is first met, as
+// it would in fill_idx_table.
+enum : int { UNDEVELOPED, DEVELOPED, DEVELOPED_REDUCED, FREE_GOVERNMENT, HARVEST, SWITCH_SETS };
+struct yield_memo {
+  yield_triple yield;
+  bool made;
+};
+
+// The memo key of a tile word: its seven RATED_BITS packed side by side,
+// terrain code in bits 0-3, BONUS_RESOURCE_1 (bit 5) in bit 4, RIVER (bit 7)
+// in bit 5 and DEAD_LANDS (bit 24) in bit 6.
+constexpr unsigned MEMO_KEYS = 128;
+constexpr unsigned memo_key(TileWord rated) {
+  return (rated & 0xF) | ((rated >> 1) & 0x10) | ((rated >> 2) & 0x20) | ((rated >> 18) & 0x40);
+}
+static_assert(std::popcount(RATED_BITS) == 7 && memo_key(RATED_BITS) == MEMO_KEYS - 1,
+              "every rated bit has a bit of its own in the memo key");
+yield_memo yield_memos[SWITCH_SETS][MEMO_KEYS];
+
+// The fill_idx_table reduction of a switch set for tiles without a full bit.
+modifier_record reduced_switches(const modifier_record& mod) {
+  modifier_record reduced = mod;
+  reduced.food_plus = 0;
+  reduced.food_half = 0;
+  reduced.road = 0;
+  reduced.material_half = 0;
+  reduced.material_plus = 0;
+  return reduced;
+}
+
+const yield_triple& memo_yield(int set, const modifier_record& mod, TileWord word) {
+  word &= RATED_BITS;
+  yield_memo& m = yield_memos[set][memo_key(word)];
+  if (!m.made) {
+    tile_resources(word, &mod, &m.yield);
+    if (mod.government == 2) {
+      if (m.yield.food > 3) m.yield.food = 3;
+      if (m.yield.material > 2) m.yield.material = 2;
+      if (m.yield.trade > 2) m.yield.trade = 2;
+    }
+    m.made = true;
+  }
+  return m.yield;
+}
+
+// fill_idx_table for the given switch sets by the memo: tiles for which
+// `full` holds take `full_set`, the others `reduced_set`.
+template <class Full>
+void memo_fill(const city_record& city, int full_set, const modifier_record& full_mod, int reduced_set,
+               const modifier_record& reduced_mod, Full&& full) {
+  for (int i = 0; i < 20; ++i) {
+    idx_entry& entry = idx_table[i];
+    entry.loc = city.loc[i];
+    if (!on_grid(entry.loc)) {
+      entry.yield = {0, 0, 0};
+    } else if (full(entry.loc)) {
+      entry.yield = memo_yield(full_set, full_mod, city.tile[i]);
+    } else {
+      entry.yield = memo_yield(reduced_set, reduced_mod, city.tile[i]);
+    }
+  }
+}
+
+// The rating inside a batch, for a site past the terrain test: the same
+// arithmetic as rate_alone with the flood replaced by the land-mass labels
+// and no scratch bit left on the grid.  `by_sort` sorts the table as
+// rate_alone does (leaving it in the same order); otherwise the sums are
+// taken without sorting.
+kept_rating rate_in_batch(LocCode code, std::uint16_t cap, bool by_sort) {
+  auto food_of = [by_sort](const yield_triple* c, int n) { return by_sort ? food_total(c, n) : fast_food_total(c, n); };
+  std::uint16_t score = 0;
+  city_record city;
+  yield_triple* centre = start_rating(code, &city);
+
+  auto none = [](LocCode) { return false; };
+  auto whole_area = [](LocCode) { return true; };
+  if (by_sort) {
+    fill_idx_table(&city, &common_mod, 0, 0);
+  } else {
+    const modifier_record reduced = reduced_switches(common_mod);
+    memo_fill(city, UNDEVELOPED, reduced, UNDEVELOPED, reduced, none);
+  }
+  if (food_of(centre, 3) <= 7) return {0, STEP_QUIET, 0, {0, 0, 0}};
+
+  claim_flags(SITE_BIT, WHO);
+  set_developed_switches();
+  const std::uint32_t own = mass_label[code];
+  auto own_mass = [own](LocCode loc) { return own != NO_MASS && mass_label[loc] == own; };
+  if (by_sort) {
+    fill_with_site_bits(city, own_mass);
+  } else {
+    memo_fill(city, DEVELOPED, common_mod, DEVELOPED_REDUCED, reduced_switches(common_mod), own_mass);
+  }
+  release_flags(SITE_BIT, WHO);
+  score_food(food_of(centre, 3), score, cap);
+  if (!score_material(by_sort ? material_total(centre) : fast_material_total(centre), score, cap))
+    return {0, STEP_LAND_MASS, 0, {0, 0, 0}};
+
+  is_coast_city = count_neighborhood_tiles(code, TTL_WATER) != 0 ? TRUE_BYTE : FALSE_BYTE;
+  common_mod.government = 4;
+  claim_flags(SITE_BIT, WHO);
+  if (by_sort) {
+    fill_with_site_bits(city, whole_area);
+  } else {
+    memo_fill(city, FREE_GOVERNMENT, common_mod, FREE_GOVERNMENT, common_mod, whole_area);
+  }
+  total = by_sort ? best_four_total() : fast_best_four_total();
+  score = static_cast<std::uint16_t>(score + total.food + total.material + total.trade);
+  set_harvest_switches();
+  if (by_sort) {
+    fill_with_site_bits(city, whole_area);
+  } else {
+    memo_fill(city, HARVEST, common_mod, HARVEST, common_mod, whole_area);
+  }
+  release_flags(SITE_BIT, WHO);
+  if (food_of(centre, 7) <= 15) cap = 40;
+  return {std::min(shore_penalty(code, score), cap), STEP_CITY_AREA, is_coast_city, total};
+}
+
+}  // namespace
+
+bool rating_batch_active() { return batch_depth > 0 && batch_short_cuts(); }
+
+std::uint16_t rate_kept(LocCode code) {
+  const std::uint16_t cap = terrain_cap(world[code]);
+  if (cap == 0) return 0;
+  last_rated = true;
+  last_site = code;
+  kept_rating& k = kept[code];
+  if (k.step == STEP_UNRATED) {
+    k = rate_in_batch(code, cap, false);
+  } else if (k.step != STEP_QUIET) {
+    // The claim replays: a kept rating makes the claims its rating made (the
+    // land mass, then the city area) with nothing in between, so a caller
+    // that holds bit 0x08 ends the run at the same claim as without a batch.
+    claim_flags(SITE_BIT, WHO);
+    release_flags(SITE_BIT, WHO);
+    if (k.step == STEP_CITY_AREA) {
+      claim_flags(SITE_BIT, WHO);
+      release_flags(SITE_BIT, WHO);
+      total = k.best_four;
+      is_coast_city = k.coast;
+    }
+  }
+  if (k.step == STEP_LAND_MASS) {
+    pending_bits = site_bits_state::land_mass;
+    pending_centre = code;
+  } else if (k.step == STEP_CITY_AREA) {
+    pending_bits = site_bits_state::city_area;
+    pending_centre = code;
+  }
+  return k.rating;
+}
+
+void open_rating_batch() {
+  if (batch_depth++ == 0) {
+    batch_prepared = false;
+    site_bits = site_bits_state::unknown;
+    pending_bits = site_bits_state::unknown;
+    last_rated = false;
+  }
+}
+
+// The last rating is done once more the way rate_alone does it, so that the
+// yield table and the switches are left as the batch's last rating left them.
+void close_rating_batch() {
+  if (batch_depth == 0 || --batch_depth != 0) return;
+  if (batch_prepared && batch_usable) {
+    if (last_rated) rate_in_batch(last_site, terrain_cap(world[last_site]), true);
+    apply_pending_bits();
+  }
+  batch_prepared = false;
+}
+
+}  // namespace landloom

@@ -1,0 +1,16 @@
+// The run log "landloom.log": open from the driver's log opening to the end of
+// the run, written by every layer of the generator.
+#pragma once
+#include <cstdio>
+
+namespace landloom {
+
+// Procedures write plain lines to it directly with std::fprintf.
+extern std::FILE* log_fp;
+
+inline constexpr const char* LOG_FILE_NAME = "landloom.log";
+
+// Writes "YYYY-MM-DD hh:mm:ss: <message>\n" (local time) to log_fp.
+void log_with_timestamp(const char* message);
+
+}  // namespace landloom

@@ -1,0 +1,18 @@
+// The map file writer and the abort routine of generation.  The abort writes
+// the grid as the debug map, so it lives with the grid, below every builder.
+#pragma once
+
+namespace landloom {
+
+inline constexpr const char* DEBUG_MAP_NAME = "debug.tavu map";
+
+// Writes the grid as a map file: "tAvuMap\0", 0, 0, LX, LY, then every tile
+// word OR 0x78000000, little-endian.
+void write_map_to_file(const char* path);
+
+// Ends a failed generation: writes the debug map, prints the abort notice,
+// closes the run log and exits with status 19.  Callers write their
+// diagnostic first.
+[[noreturn]] void landloom_exit();
+
+}  // namespace landloom
