@@ -120,7 +120,7 @@ void parse_command_line(int argc, char** argv) {
 // configuration signature and seed; then closes and reopens it so that they
 // are on disk before generation starts.
 void start_run_log() {
-  log_fp = forced_fopen_w(LOG_FILE_NAME, flag_dont_append_to_log ? 0 : FOPEN_APPEND);
+  log_fp = open_run_log(!flag_dont_append_to_log);
   if (!flag_dont_append_to_log)
     std::fprintf(log_fp, "########   Separator line between landloom runs   ###########################\n");
   char version_line[64];
@@ -131,7 +131,7 @@ void start_run_log() {
   std::fprintf(log_fp, "Seed value 0x%04x=%u\n", static_cast<unsigned>(seed), static_cast<unsigned>(seed));
   std::fprintf(log_fp, "close/reopen log file to save seed in case of a segmentation fault\n");
   forced_fclose(log_fp);
-  log_fp = forced_fopen_w(LOG_FILE_NAME, FOPEN_APPEND);
+  log_fp = open_run_log(true);
 }
 
 void set_grid_size() {
