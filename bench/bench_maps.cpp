@@ -11,21 +11,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
-constexpr std::array<const char*, 10> map_types = {
-    "Navigation_required", "Hard_fight", "Micronesia", "Mountains", "Desert",
-    "Arctic", "The_big_river", "Great_Plains", "Volcano_Islands", "Fjords"};
-constexpr std::array<int, 6> map_sizes = {35, 50, 70, 100, 150, 230};
+// The values of one line "<key> <value> ..." of tools/maps.txt, the one list
+// of every map type and size.
+std::vector<std::string> maps_list(const std::string& key) {
+  std::ifstream file(LANDLOOM_SOURCE_DIR "/tools/maps.txt");
+  std::vector<std::string> values;
+  for (std::string line; std::getline(file, line);) {
+    std::istringstream words(line);
+    std::string first;
+    if (!(words >> first) || first != key) continue;
+    for (std::string value; words >> value;) values.push_back(value);
+  }
+  return values;
+}
 
 // The sample configuration's section for one map type at one size, selected
 // by a [map_type] section of its own.
@@ -44,7 +53,7 @@ std::string config_for(const std::string& sample, const std::string& type, int s
   return out;
 }
 
-void BM_GenerateMap(benchmark::State& state, const char* exe, const char* type, int size) {
+void BM_GenerateMap(benchmark::State& state, const char* exe, const std::string& type, int size) {
   std::ifstream sample_file(LANDLOOM_SOURCE_DIR "/landloom.ini");
   std::stringstream sample;
   sample << sample_file.rdbuf();
@@ -82,9 +91,10 @@ void BM_GenerateMap(benchmark::State& state, const char* exe, const char* type, 
 
 int register_all = [] {
   const char* baseline = std::getenv("LANDLOOM_BASELINE_EXE");
-  for (const char* type : map_types)
-    for (int size : map_sizes) {
-      const std::string name = std::string(type) + "/" + std::to_string(size);
+  for (const std::string& type : maps_list("types"))
+    for (const std::string& size_text : maps_list("sizes")) {
+      const int size = std::stoi(size_text);
+      const std::string name = type + "/" + size_text;
       benchmark::RegisterBenchmark(("map/" + name).c_str(), BM_GenerateMap, LANDLOOM_EXE, type, size)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()

@@ -36,7 +36,7 @@ foreach(sub ${subsystems})
   file(GLOB test_srcs CONFIGURE_DEPENDS tests/${sub}/*.cpp)
   if(test_srcs)
     add_executable(test_${sub} ${test_srcs})
-    target_link_libraries(test_${sub} PRIVATE ${deps_${sub}} ll_testcommon GTest::gtest_main m)
+    target_link_libraries(test_${sub} PRIVATE ${deps_${sub}} ll_testcommon GTest::gtest_main)
     if(sub STREQUAL "driver" OR sub STREQUAL "maptypes")
       add_dependencies(test_${sub} landloom)   # end-to-end runs of the program
     endif()

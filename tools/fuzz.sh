@@ -21,7 +21,6 @@ for target in config options; do
   if [ "$target" = config ]; then
     cp "$src/landloom.ini" "$corpus/"
     cp "$src"/fuzz/regressions/*.ini "$corpus/" 2>/dev/null || true
-    cp "$src"/tests/config/data/* "$corpus/" 2>/dev/null || true
   else
     printf -- '-ag\0-i\0file\0-0x1F' > "$corpus/grouped"
     printf -- '-gi\0x.ini\0-08\0--help' > "$corpus/mixed"

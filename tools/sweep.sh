@@ -10,8 +10,10 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-sweep-XXXXXX")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-exitcode=99:detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:exitcode=99:print_stacktrace=1}
-types="Navigation_required Hard_fight Micronesia Mountains Desert Arctic The_big_river Great_Plains Volcano_Islands Fjords"
-sizes="35 50 70 100 150 230"
+# The map types and sizes come from the one list of them, tools/maps.txt.
+types=$(sed -n 's/^types //p' "$src/tools/maps.txt")
+sizes=$(sed -n 's/^sizes //p' "$src/tools/maps.txt")
+[ -n "$types" ] && [ -n "$sizes" ] || { echo "sweep: no map types or sizes in tools/maps.txt"; exit 1; }
 jobs_file=$work/jobs
 for t in $types; do for s in $sizes; do for seed in $(seq "$first" "$last"); do echo "$t $s $seed"; done; done; done > "$jobs_file"
 run_one() {

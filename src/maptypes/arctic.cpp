@@ -10,6 +10,7 @@
 
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
@@ -25,6 +26,8 @@
 #include "world/world.h"
 
 namespace landloom {
+
+using namespace arctic_bits;
 
 namespace {
 
@@ -76,45 +79,44 @@ void lay_ice() {
 
 // MHT patches of 3 to 7 tiles, all inside the northern half of the map.
 void add_MHT_patches() {
-  claim_flags(0x30, WHO);
-  clear_flags(0x30);
+  claim_flags(NORTHERN_HALF | MHT_TILE, WHO);
+  clear_flags(NORTHERN_HALF | MHT_TILE);
   std::uint32_t half = (first_mid_index + first_southern_index) / 2;
   std::uint16_t no_of_MHT_tiles_target = static_cast<std::uint16_t>(MHT_percentage * half / 100);
   std::fprintf(log_fp, "no_of_MHT_tiles_target = %u\n", unsigned{no_of_MHT_tiles_target});
-  for (LocCode i = 0; i < half; ++i) world_flags[i] |= 0x10;
+  for (LocCode i = 0; i < half; ++i) world_flags[i] |= NORTHERN_HALF;
   std::uint16_t sum = 0;
   while (sum < no_of_MHT_tiles_target) {
-    cluster_params mht{};
-    mht.method = 0;
-    mht.start_points = 1;
-    mht.area_mask = 0x10;
-    mht.area_flags = 0x10;
-    mht.grow_anywhere = 0;
-    mht.size = random_draw_range(3, 7);
-    mht.min_size = 1;
-    mht.set_tile = return_MHT;
-    mht.tag_mask = 0x20;
-    mht.ttl = TTL_OCEAN | TTL_COAST | TTL_GLACIER;
-    mht.name = "add MHT tiles";
+    cluster_params mht{.method = GROW_BY_SIDES,
+                       .start_points = 1,
+                       .area_mask = NORTHERN_HALF,
+                       .area_flags = NORTHERN_HALF,
+                       .grow_anywhere = 0,
+                       .size = random_draw_range(3, 7),
+                       .min_size = 1,
+                       .set_tile = return_MHT,
+                       .tag_mask = MHT_TILE,
+                       .ttl = TTL_OCEAN | TTL_COAST | TTL_GLACIER,
+                       .name = "add MHT tiles"};
     add_clusters(&mht);
     sum = static_cast<std::uint16_t>(sum + mht.tiles_added);
   }
   std::fprintf(log_fp, "no_of_MHT_tiles = %u\n", unsigned{sum});
-  release_flags(0x30, WHO);
+  release_flags(NORTHERN_HALF | MHT_TILE, WHO);
   log_with_timestamp("MHT tiles added");
 }
 
 // Tiles 0 to the end of the first quarter of the southern region.
 std::uint32_t end_of_closed_north() { return first_southern_index + no_of_southern_tiles / 4u; }
 
-// Marks the open ocean (connected to the last tile) with 0x20, kept claimed
+// Marks the open ocean (connected to the last tile) with OPEN_OCEAN, kept claimed
 // for the harbours, and grows the southern land clusters, which start only
 // in the southern three quarters of the southern region.
 void add_southern_land() {
-  claim_flags(0x20, WHO);
-  clear_flags(0x20);
-  world_flags[total_no_of_tiles - 1] = 0x20;
-  tag_whole_ocean(0x20);
+  claim_flags(OPEN_OCEAN, WHO);
+  clear_flags(OPEN_OCEAN);
+  world_flags[total_no_of_tiles - 1] = OPEN_OCEAN;
+  tag_whole_ocean(OPEN_OCEAN);
   log_with_timestamp("begin southern land generation");
 
   // "/ 134", not "/ 100", on purpose: it fixes how much southern land every Arctic map for a seed has.
@@ -122,31 +124,30 @@ void add_southern_land() {
       no_southern_land ? 0 : static_cast<std::uint16_t>(no_of_southern_tiles * land_percentage / 134);
   std::fprintf(log_fp, "no_of_land_tiles_limit = %u\n", unsigned{no_of_land_tiles_limit});
 
-  claim_flags(0x40, WHO);
-  clear_flags(0x40);
-  for (LocCode i = 0; i < end_of_closed_north(); ++i) world_flags[i] |= 0x40;
-  claim_flags(0x10, WHO);
-  clear_flags(0x10);
+  claim_flags(CLOSED_NORTH, WHO);
+  clear_flags(CLOSED_NORTH);
+  for (LocCode i = 0; i < end_of_closed_north(); ++i) world_flags[i] |= CLOSED_NORTH;
+  claim_flags(SOUTHERN_LAND, WHO);
+  clear_flags(SOUTHERN_LAND);
 
   std::uint16_t sum = 0;
   while (sum < no_of_land_tiles_limit) {
-    cluster_params land{};
-    land.method = 5;
-    land.start_points = 1;
-    land.area_mask = 0x40;
-    land.area_flags = 0;
-    land.grow_anywhere = 0xFF;
-    land.size = random_draw_range(big_island_min_size, big_island_max_size);
-    land.min_size = 1;
-    land.set_tile = draw_land_tile;
-    land.tag_mask = 0x10;
-    land.ttl = TTL_WATER;
-    land.name = "add southern land";
+    cluster_params land{.method = GROW_COMPACT,
+                        .start_points = 1,
+                        .area_mask = CLOSED_NORTH,
+                        .area_flags = 0,
+                        .grow_anywhere = 0xFF,
+                        .size = random_draw_range(big_island_min_size, big_island_max_size),
+                        .min_size = 1,
+                        .set_tile = draw_land_tile,
+                        .tag_mask = SOUTHERN_LAND,
+                        .ttl = TTL_WATER,
+                        .name = "add southern land"};
     log_with_timestamp("adding southern cluster");
     add_clusters(&land);
     sum = static_cast<std::uint16_t>(sum + land.tiles_added);
   }
-  release_flags(0x50, WHO);
+  release_flags(CLOSED_NORTH | SOUTHERN_LAND, WHO);
   std::fprintf(log_fp, "no_of_land_tiles = %u\n", unsigned{sum});
   log_with_timestamp("Southern land generated");
 }
@@ -162,13 +163,13 @@ TileWord harbor_word(unsigned h) {
 // The special resources deep inside the glacier: centres whose whole city
 // area is GLACIER, away from harbours and earlier centres.
 void add_northern_special_resources() {
-  claim_flags(0x10, WHO);
+  claim_flags(DEEP_GLACIER, WHO);
   unsigned count = no_southern_land ? 3 : 1;
   for (unsigned k = 0; k < count; ++k) {
-    clear_flags(0x10);
+    clear_flags(DEEP_GLACIER);
     for (LocCode t = 0; t < first_mid_index; ++t)
-      if (count_city_tiles(t, TTL_GLACIER) == 20) world_flags[t] |= 0x10;
-    LocCode c = draw_on_flag_pattern_match(0x90, 0x10);
+      if (count_city_tiles(t, TTL_GLACIER) == 20) world_flags[t] |= DEEP_GLACIER;
+    LocCode c = draw_on_flag_pattern_match(DEEP_GLACIER | KEPT_APART, DEEP_GLACIER);
     std::fprintf(log_fp, "City center tile for special resource: %lu\n", static_cast<unsigned long>(c));
     if (c == NO_TILE) {
       std::fprintf(log_fp, "cannot place northern special resource(s)\n");
@@ -177,9 +178,9 @@ void add_northern_special_resources() {
     }
     world[c] = HILLS;
     set_special_resource(c, special_resource_tab[k]);
-    tag_city_tiles(c, 0x80);
+    tag_city_tiles(c, KEPT_APART);
   }
-  release_flags(0x10, WHO);
+  release_flags(DEEP_GLACIER, WHO);
   log_with_timestamp("Northern special resources set");
   set_bonus_resources();
 }
@@ -187,14 +188,13 @@ void add_northern_special_resources() {
 // The computer players start on the southern land, south of its first
 // quarter; the first two get a special resource.
 void add_southern_starts() {
-  for (LocCode i = 0; i < end_of_closed_north(); ++i) world_flags[i] |= 0x80;
-  start_pos_params params{};
-  params.min_rating = startpos_min_rating;
-  params.no_of_pos = comp_opponents;
-  params.city_flag = 0;
-  params.city_dist = starting_pos_dist;
-  params.dist_flag = 0x80;
-  params.human_last = 0;
+  for (LocCode i = 0; i < end_of_closed_north(); ++i) world_flags[i] |= KEPT_APART;
+  start_pos_params params{.min_rating = startpos_min_rating,
+                          .no_of_pos = comp_opponents,
+                          .city_flag = 0,
+                          .city_dist = starting_pos_dist,
+                          .dist_flag = KEPT_APART,
+                          .human_last = 0};
   add_starting_positions(&params);
   set_special_resource(start_pos_idx[1], special_resource_tab[1]);
   set_special_resource(start_pos_idx[2], special_resource_tab[2]);
@@ -323,15 +323,12 @@ void settle_tile(LocCode code, TileWord word, tile_undo& undo) {
     world[code] |= pattern_bonus(code, new_t);
 }
 
-// Terrain codes that occur on no sound grid; the whole-map passes stop the
-// run when they meet one.
-bool is_reserved_terrain(TileWord t) { return t == 8 || t == 12 || t == 13; }
-
 // The harbour city beside `code` on a map whose coast and bonus resources are
 // settled; the map is settled again on return.  Each trial site is made
 // GRASSLAND with the coast and bonus resources that the whole-map passes
 // would give, rated, and put back word for word, so every rating sees the
 // map exactly as after those passes.
+// Literal form: ArcticHarborCity.SameAsWholeMapPasses* (tests/maptypes).
 LocCode harbor_city_on_settled_map(LocCode code, TileWord word) {
   std::uint16_t best = 0;
   LocCode site = NO_TILE;
@@ -376,7 +373,7 @@ LocCode set_harbor_city(LocCode code, TileWord word) {
 
 // Places the northern harbours in scan order (north to south, west to east)
 // beside open ocean marked with `ocean_bit`, each keeping starting_pos_dist
-// (bit 0x80) from the earlier ones.  The map is settled once, at the first
+// (bit KEPT_APART) from the earlier ones.  The map is settled once, at the first
 // trial, and kept settled by every trial after it.
 void set_northern_harbors(std::uint8_t ocean_bit) {
   bool settled = false;
@@ -384,7 +381,7 @@ void set_northern_harbors(std::uint8_t ocean_bit) {
     TileWord word = harbor_word(h);
     LocCode site = NO_TILE;
     for (LocCode j = 0; j < first_southern_index && site == NO_TILE; ++j) {
-      if (!(world_flags[j] & ocean_bit) || (world_flags[j] & 0x80)) continue;
+      if (!(world_flags[j] & ocean_bit) || (world_flags[j] & KEPT_APART)) continue;
       if (!settled) {
         settle_whole_map();
         learn_bonus_pattern();
@@ -398,12 +395,12 @@ void set_northern_harbors(std::uint8_t ocean_bit) {
       landloom_exit();
     }
     std::fprintf(log_fp, "Northern Harbor city at loc. code %lu\n", static_cast<unsigned long>(site));
-    tag_inside_radius(site, starting_pos_dist, 0x80);
+    tag_inside_radius(site, starting_pos_dist, KEPT_APART);
   }
   log_with_timestamp("Harbor positions set");
 }
 
-// Builds the whole Arctic map.  Bit 0x80 stays claimed on return.
+// Builds the whole Arctic map.  KEPT_APART (0x80) stays claimed on return.
 void scenario_arctic() {
   if (!found_big_island_min_size) big_island_min_size = 2;
   if (!found_big_island_max_size) big_island_max_size = 20;
@@ -417,10 +414,10 @@ void scenario_arctic() {
   set_ocean_and_coast();
   set_bonus_resources();
 
-  claim_flags(0x80, WHO);
-  clear_flags(0x80);
-  set_northern_harbors(0x20);
-  release_flags(0x20, WHO);
+  claim_flags(KEPT_APART, WHO);
+  clear_flags(KEPT_APART);
+  set_northern_harbors(OPEN_OCEAN);
+  release_flags(OPEN_OCEAN, WHO);
 
   add_northern_special_resources();
   if (!no_southern_land) add_southern_starts();

@@ -10,6 +10,7 @@
 #include "config/keys.h"
 #include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -24,6 +25,8 @@
 #include "world/world.h"
 
 namespace landloom {
+
+using namespace big_river_bits;
 
 namespace {
 
@@ -46,59 +49,59 @@ void report(const char* message) {
   std::printf("%s\n", message);
 }
 
-// Closes the first `rows` rows to the south land (0x08) and the last ones to
-// the north land (0x80); where the two overlap the later assignment stands.
+// Closes the first `rows` rows to the south land and the last ones to the
+// north land; where the two overlap the later assignment stands.
 void close_edge_zones(std::uint16_t rows) {
   const std::uint32_t n = std::min<std::uint32_t>(std::uint32_t{rows} * LX, total_no_of_tiles);
   for (std::uint32_t i = 0; i < n; ++i) {
-    world_flags[i] = 0x08;
-    world_flags[total_no_of_tiles - 1 - i] = 0x80;
+    world_flags[i] = SOUTH_CLOSED;
+    world_flags[total_no_of_tiles - 1 - i] = NORTH_CLOSED;
   }
 }
 
 // Both land masses grow one tile each in turn from their anchors until
 // neither can add a tile; what neither could take stays OCEAN.
 void grow_land_masses(LocCode north_anchor, LocCode south_anchor, std::uint16_t effective_width) {
-  clear_flags(0xFF);
-  claim_flags(0x99, WHO);
+  clear_flags(ALL_FLAGS);
+  claim_flags(LAND_GROWTH_BITS, WHO);
   close_edge_zones(effective_width);
-  world_flags[north_anchor] |= 0x10;
-  world_flags[south_anchor] |= 0x01;
+  world_flags[north_anchor] |= NORTH_FRONTIER;
+  world_flags[south_anchor] |= SOUTH_FRONTIER;
   // Candidates: the north frontier not taken by or closed to the north, and
   // the same for the south.
-  growth_zones zones{{0x90, 0x10}, {0x09, 0x01}};
+  growth_zones zones{{NORTH_FRONTIER | NORTH_CLOSED, NORTH_FRONTIER}, {SOUTH_FRONTIER | SOUTH_CLOSED, SOUTH_FRONTIER}};
   Truth north_active = TRUE_BYTE, south_active = TRUE_BYTE;
   while (north_active || south_active) {
     if (north_active &&
-        big_river_add_one_tile(zones, 0, 0x10, 0x80, 0x08, basic_probability_desert, basic_probability_prairie,
-                               basic_probability_tundra))
+        big_river_add_one_tile(zones, 0, NORTH_FRONTIER, NORTH_CLOSED, SOUTH_CLOSED, basic_probability_desert,
+                               basic_probability_prairie, basic_probability_tundra))
       north_active = FALSE_BYTE;
     if (south_active &&
-        big_river_add_one_tile(zones, 1, 0x01, 0x08, 0x80, basic_probability_desert, basic_probability_prairie,
-                               basic_probability_tundra))
+        big_river_add_one_tile(zones, 1, SOUTH_FRONTIER, SOUTH_CLOSED, NORTH_CLOSED, basic_probability_desert,
+                               basic_probability_prairie, basic_probability_tundra))
       south_active = FALSE_BYTE;
   }
-  release_flags(0x99, WHO);
+  release_flags(LAND_GROWTH_BITS, WHO);
 }
 
 // Ordinary rivers on both land masses; their tiles take terrain by flow.
 void add_big_river_rivers() {
-  river_request riv{};
-  riv.rain_func = rain_on_land_uniform;
-  riv.visibility = 30;
-  riv.change_terrain = TRUE_BYTE;
-  riv.mountain_rivers = 0;
-  riv.mountain_river_terrain = 0;
+  const river_request riv{.rain_func = rain_on_land_uniform,
+                          .visibility = 30,
+                          .change_terrain = TRUE_BYTE,
+                          .mountain_rivers = 0,
+                          .mountain_river_terrain = 0};
   std::fprintf(log_fp, "adding rivers\n");
   add_rivers(&riv);
   std::fprintf(log_fp, "rivers added\n");
 }
 
-// Marks with 0x10 the land masses of the given anchors (the search region).
+// Marks with SEARCH_REGION the land masses of the given anchors (the bit
+// tag_whole_land spreads).
 void mark_land_masses(bool north, bool south, LocCode north_anchor, LocCode south_anchor) {
-  clear_flags(0x10);
-  if (north) world_flags[north_anchor] |= 0x10;
-  if (south) world_flags[south_anchor] |= 0x10;
+  clear_flags(SEARCH_REGION);
+  if (north) world_flags[north_anchor] |= SEARCH_REGION;
+  if (south) world_flags[south_anchor] |= SEARCH_REGION;
   tag_whole_land();
 }
 
@@ -106,7 +109,8 @@ void mark_land_masses(bool north, bool south, LocCode north_anchor, LocCode sout
 // free site; no site ends the run with `failure`.
 void place_starts(std::uint8_t count, TileWord start_bit, const char* failure) {
   for (std::uint8_t i = 0; i < count; ++i) {
-    const LocCode t = best_starting_pos_simple(0x90, 0x10, 0, 0x80, starting_pos_dist);
+    const LocCode t =
+        best_starting_pos_simple(SEARCH_REGION | KEPT_APART, SEARCH_REGION, 0, KEPT_APART, starting_pos_dist);
     if (t == NO_TILE) {
       report(failure);
       landloom_exit();
@@ -120,7 +124,8 @@ void place_starts(std::uint8_t count, TileWord start_bit, const char* failure) {
 // this side's placement after that.
 void place_side_resources(std::uint8_t first, std::uint8_t last_mandatory, const char* failure) {
   for (std::uint8_t k = first; k < 12; k = static_cast<std::uint8_t>(k + 2)) {
-    const LocCode site = best_starting_pos_simple(0x90, 0x10, 0, 0x80, SPECIAL_RESOURCE_DIST);
+    const LocCode site =
+        best_starting_pos_simple(SEARCH_REGION | KEPT_APART, SEARCH_REGION, 0, KEPT_APART, SPECIAL_RESOURCE_DIST);
     if (site == NO_TILE) {
       if (k > last_mandatory) break;
       report(failure);
@@ -131,15 +136,15 @@ void place_side_resources(std::uint8_t first, std::uint8_t last_mandatory, const
 }
 
 // Starts and special resources, all outside the three rows at each edge and
-// away from each other (radius bit 0x80).
+// away from each other (KEPT_APART).
 void place_starts_and_resources(LocCode north_anchor, LocCode south_anchor) {
-  claim_flags(0x80, WHO);
-  clear_flags(0x80);
+  claim_flags(KEPT_APART, WHO);
+  clear_flags(KEPT_APART);
   for (std::uint32_t i = 0; i < LX3 && i < total_no_of_tiles; ++i) {
-    world_flags[i] |= 0x80;
-    world_flags[total_no_of_tiles - 1 - i] |= 0x80;
+    world_flags[i] |= KEPT_APART;
+    world_flags[total_no_of_tiles - 1 - i] |= KEPT_APART;
   }
-  claim_flags(0x10, WHO);
+  claim_flags(SEARCH_REGION, WHO);
   mark_land_masses(true, false, north_anchor, south_anchor);
   place_starts(comp_opponents_area1, COMPUTER_START, "cannot find a suitable start position (north)");
   mark_land_masses(false, true, north_anchor, south_anchor);
@@ -148,14 +153,14 @@ void place_starts_and_resources(LocCode north_anchor, LocCode south_anchor) {
     mark_land_masses(human_start_pos & 1, human_start_pos & 2, north_anchor, south_anchor);
     place_starts(1, HUMAN_START, "cannot find a suitable start position (human)");
   }
-  release_flags(0x10, WHO);
-  claim_flags(0x10, WHO);
+  release_flags(SEARCH_REGION, WHO);
+  claim_flags(SEARCH_REGION, WHO);
   mark_land_masses(true, false, north_anchor, south_anchor);
   place_side_resources(0, 2, "cannot place enough special resources (north)");
   mark_land_masses(false, true, north_anchor, south_anchor);
   place_side_resources(1, 1, "cannot place enough special resources (south)");
-  release_flags(0x10, WHO);
-  release_flags(0x80, WHO);
+  release_flags(SEARCH_REGION, WHO);
+  release_flags(KEPT_APART, WHO);
 }
 
 }  // namespace
@@ -173,6 +178,7 @@ std::uint8_t big_river_add_one_tile(std::uint8_t grow_bit, std::uint8_t own_bit,
 // The same step with this side's candidates kept in `zones` as mass `side`
 // (pattern grow bit OR own bit, grow bit); the bits go through `zones` so
 // that the other side's candidates stay current as well.
+// Literal form: BigRiverSpeed.GrowthMatchesTheLiteralStepByStep (tests/maptypes).
 std::uint8_t big_river_add_one_tile(growth_zones& zones, unsigned side, std::uint8_t grow_bit, std::uint8_t own_bit,
                                     std::uint8_t other_bit, std::uint32_t desert, std::uint32_t prairie,
                                     std::uint32_t tundra) {
@@ -211,7 +217,7 @@ void scenario_big_river() {
   add_big_river_rivers();
   set_ocean_and_coast();
   set_bonus_resources();
-  clear_flags(0xFF);
+  clear_flags(ALL_FLAGS);
   place_starts_and_resources(north_anchor, south_anchor);
 }
 

@@ -8,6 +8,7 @@
 
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -25,6 +26,8 @@ namespace landloom {
 
 namespace {
 
+using namespace desert_bits;
+
 constexpr const char* WHO = "scenario_desert";
 
 // Map-type defaults for keys the configuration file did not set.
@@ -39,14 +42,14 @@ void apply_desert_defaults() {
   if (!found_prairie_max_size) prairie_max_size = 6;
 }
 
-// Grows the region of `mask` (0x01 desert, 0x02 ocean) by one random
+// Grows the region of `mask` (DESERT_FRONTIER or OCEAN_FRONTIER) by one random
 // candidate tile that no region has taken yet; 0xff when none is left.
 std::uint8_t add_one_tile(std::uint8_t mask) {
   const std::uint8_t taken = static_cast<std::uint8_t>(mask << 4);
   const LocCode t = draw_on_flag_pattern_match(static_cast<std::uint8_t>(mask | taken), mask);
   if (t == NO_TILE) return 0xff;
-  world[t] = (mask == 0x01) ? DESERT : OCEAN;
-  world_flags[t] |= 0xf0;
+  world[t] = (mask == DESERT_FRONTIER) ? DESERT : OCEAN;
+  world_flags[t] |= TAKEN;
   tag_adjacent_tiles(t, mask);
   return 0;
 }
@@ -54,87 +57,84 @@ std::uint8_t add_one_tile(std::uint8_t mask) {
 // Two seeds at most distance 500 apart, then the desert and the ocean grow
 // one tile each in turn until every tile belongs to one of them.
 void grow_desert_and_ocean() {
-  claim_flags(0x10, WHO);
-  clear_flags(0x10);
-  const LocCode seed0 = draw_on_flag_pattern_match(0x10, 0);
+  claim_flags(NEAR_FIRST_SEED, WHO);
+  clear_flags(NEAR_FIRST_SEED);
+  const LocCode seed0 = draw_on_flag_pattern_match(NEAR_FIRST_SEED, 0);
   std::fprintf(log_fp, "seed point 0: tile %lu\n", static_cast<unsigned long>(seed0));
-  tag_inside_radius(seed0, 500, 0x10);
-  world_flags[seed0] &= static_cast<std::uint8_t>(~0x10);
-  const LocCode seed1 = draw_on_flag_pattern_match(0x10, 0x10);
+  tag_inside_radius(seed0, 500, NEAR_FIRST_SEED);
+  world_flags[seed0] &= static_cast<std::uint8_t>(~NEAR_FIRST_SEED);
+  const LocCode seed1 = draw_on_flag_pattern_match(NEAR_FIRST_SEED, NEAR_FIRST_SEED);
   std::fprintf(log_fp, "seed point 1: tile %lu\n", static_cast<unsigned long>(seed1));
-  release_flags(0x10, WHO);
+  release_flags(NEAR_FIRST_SEED, WHO);
 
-  claim_flags(0xff, WHO);
-  clear_flags(0xff);
-  world_flags[seed0] |= 0x01;
-  world_flags[seed1] |= 0x02;
-  std::uint8_t pending = 0x03;
+  claim_flags(REGION_GROWTH_BITS, WHO);
+  clear_flags(REGION_GROWTH_BITS);
+  world_flags[seed0] |= DESERT_FRONTIER;
+  world_flags[seed1] |= OCEAN_FRONTIER;
+  std::uint8_t pending = DESERT_FRONTIER | OCEAN_FRONTIER;
   while (pending != 0) {
     for (unsigned i = 0; i < 2; ++i) {
       const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
       if ((pending & bit) && add_one_tile(bit) != 0) pending &= static_cast<std::uint8_t>(~bit);
     }
   }
-  release_flags(0xff, WHO);
-}
-
-// Record of one cluster request with the fields common to all four of them
-// (no exclusion, no zones).
-cluster_params desert_cluster(std::uint32_t method, std::uint16_t start_points, std::uint8_t area_mask,
-                              std::uint8_t area_flags, std::uint8_t grow_anywhere, std::uint16_t size,
-                              std::uint16_t min_size, terrain_setter set_tile, std::uint8_t tag_mask,
-                              std::uint8_t border_mask, const char* name) {
-  cluster_params p{};
-  p.method = method;
-  p.start_points = start_points;
-  p.area_mask = area_mask;
-  p.area_flags = area_flags;
-  p.grow_anywhere = grow_anywhere;
-  p.size = size;
-  p.min_size = min_size;
-  p.set_tile = set_tile;
-  p.tag_mask = tag_mask;
-  p.exclude_mask = 0;
-  p.border_mask = border_mask;
-  p.ttl = TTL_DESERT;
-  p.name = name;
-  return p;
+  release_flags(REGION_GROWTH_BITS, WHO);
 }
 
 // A MOUNTAINS ridge inside the deep desert (land whose whole city area is
 // DESERT), then HILLS on the tiles next to it.
 void add_ridge_and_hills() {
-  claim_flags(0x10, WHO);
-  clear_flags(0x10);
+  claim_flags(DEEP_DESERT, WHO);
+  clear_flags(DEEP_DESERT);
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (is_in_TTL(t, TTL_LAND) && count_city_tiles(t, TTL_DESERT) == 20) world_flags[t] |= 0x10;
-  claim_flags(0x28, WHO);
-  clear_flags(0x28);
-  cluster_params ridge = desert_cluster(0, 2, 0x10, 0x10, 0, 20, 5, clus_mountains, 0x20, 0x08, "add mountain ridges");
+    if (is_in_TTL(t, TTL_LAND) && count_city_tiles(t, TTL_DESERT) == 20) world_flags[t] |= DEEP_DESERT;
+  claim_flags(RIDGE_TILE | RIDGE_FOOT, WHO);
+  clear_flags(RIDGE_TILE | RIDGE_FOOT);
+  cluster_params ridge{.method = GROW_BY_SIDES,
+                       .start_points = 2,
+                       .area_mask = DEEP_DESERT,
+                       .area_flags = DEEP_DESERT,
+                       .grow_anywhere = 0,
+                       .size = 20,
+                       .min_size = 5,
+                       .set_tile = clus_mountains,
+                       .tag_mask = RIDGE_TILE,
+                       .border_mask = RIDGE_FOOT,
+                       .ttl = TTL_DESERT,
+                       .name = "add mountain ridges"};
   add_clusters(&ridge);
-  clear_flags(0x20);
-  cluster_params hills = desert_cluster(0, 4, 0x08, 0x08, TRUE_BYTE, 10, 2, clus_hills, 0x20, 0, "add hills");
+  clear_flags(RIDGE_TILE);
+  cluster_params hills{.method = GROW_BY_SIDES,
+                       .start_points = 4,
+                       .area_mask = RIDGE_FOOT,
+                       .area_flags = RIDGE_FOOT,
+                       .grow_anywhere = TRUE_BYTE,
+                       .size = 10,
+                       .min_size = 2,
+                       .set_tile = clus_hills,
+                       .tag_mask = RIDGE_TILE,
+                       .ttl = TTL_DESERT,
+                       .name = "add hills"};
   add_clusters(&hills);
-  release_flags(0x28, WHO);
-  release_flags(0x10, WHO);
+  release_flags(RIDGE_TILE | RIDGE_FOOT, WHO);
+  release_flags(DEEP_DESERT, WHO);
 }
 
 // Rivers fed by terrain-dependent rain; where one crosses the ridge its
 // MOUNTAINS tiles turn into PRAIRIE.
 void add_desert_rivers() {
-  river_request riv{};
-  riv.rain_func = rain_on_land_terrain_dependant;
-  riv.visibility = 80;
-  riv.change_terrain = 0;
-  riv.mountain_rivers = TRUE_BYTE;
-  riv.mountain_river_terrain = PRAIRIE;
+  const river_request riv{.rain_func = rain_on_land_terrain_dependant,
+                          .visibility = 80,
+                          .change_terrain = 0,
+                          .mountain_rivers = TRUE_BYTE,
+                          .mountain_river_terrain = PRAIRIE};
   std::fprintf(log_fp, "adding rivers\n");
   std::fprintf(log_fp, "riv.visibility = %u\n", unsigned{riv.visibility});
   add_rivers(&riv);
   std::fprintf(log_fp, "rivers added\n");
 }
 
-// Grows clusters of one terrain from the tiles marked 0x20 until `percentage`
+// Grows clusters of one terrain from the tiles marked PATCH_AREA until `percentage`
 // of the map has been added; logs the phase as "placing <what>" and
 // "<what> placed".
 void add_desert_patches(std::uint8_t percentage, std::uint16_t min_size, std::uint16_t max_size,
@@ -144,46 +144,56 @@ void add_desert_patches(std::uint8_t percentage, std::uint16_t min_size, std::ui
   log_with_timestamp(placing);
   const std::uint16_t target = static_cast<std::uint16_t>(percentage * total_no_of_tiles / 100);
   std::fprintf(log_fp, "no_of_tiles_target = %u\n", unsigned{target});
-  claim_flags(0x18, WHO);
-  clear_flags(0x18);
+  claim_flags(PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
+  clear_flags(PATCH_KEPT_CLEAR | PATCH_TILE);
   std::uint16_t sum = 0;
   while (sum < target) {
     const std::uint16_t size = random_draw_range(min_size, max_size);
-    cluster_params p = desert_cluster(2, 1, 0x30, 0x20, grow_anywhere, size, 1, set_tile, 0x08, 0, name);
+    cluster_params p{.method = GROW_BY_CITY_AREA,
+                     .start_points = 1,
+                     .area_mask = PATCH_KEPT_CLEAR | PATCH_AREA,
+                     .area_flags = PATCH_AREA,
+                     .grow_anywhere = grow_anywhere,
+                     .size = size,
+                     .min_size = 1,
+                     .set_tile = set_tile,
+                     .tag_mask = PATCH_TILE,
+                     .ttl = TTL_DESERT,
+                     .name = name};
     add_clusters(&p);
     sum = static_cast<std::uint16_t>(sum + p.tiles_added);
   }
-  release_flags(0x18, WHO);
+  release_flags(PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
   log_with_timestamp(placed);
 }
 
 // GRASSLAND from the shores over the desert in any direction, then PRAIRIE
 // that keeps to the desert along shores and rivers.
 void add_grass_and_prairie() {
-  claim_flags(0x20, WHO);
-  clear_flags(0x20);
+  claim_flags(PATCH_AREA, WHO);
+  clear_flags(PATCH_AREA);
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (is_in_TTL(t, TTL_LAND) && count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) != 0) world_flags[t] |= 0x20;
+    if (is_in_TTL(t, TTL_LAND) && count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) != 0) world_flags[t] |= PATCH_AREA;
   add_desert_patches(grassland_percentage, grassland_min_size, grassland_max_size, TRUE_BYTE, clus_grass,
                      "add grass", "placing grass", "grass placed");
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (world[t] & RIVER) world_flags[t] |= 0x20;
-    if (terrain_of(world[t]) != DESERT) world_flags[t] &= static_cast<std::uint8_t>(~0x20);
+    if (world[t] & RIVER) world_flags[t] |= PATCH_AREA;
+    if (terrain_of(world[t]) != DESERT) world_flags[t] &= static_cast<std::uint8_t>(~PATCH_AREA);
   }
   add_desert_patches(prairie_percentage, prairie_min_size, prairie_max_size, 0, clus_prairie, "add prairie",
                      "placing prairie", "prairie placed");
-  release_flags(0x20, WHO);
+  release_flags(PATCH_AREA, WHO);
 }
 
 // Up to twelve special resources on tiles in the open desert, away from the
 // start positions and from the tiles the river drawing closed.
 void add_desert_special_resources() {
-  claim_flags(0x10, WHO);
-  clear_flags(0x10);
+  claim_flags(OPEN_DESERT, WHO);
+  clear_flags(OPEN_DESERT);
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if ((world_flags[t] & 0xc0) == 0 && count_city_tiles(t, TTL_DESERT) == 20) world_flags[t] |= 0x10;
+    if ((world_flags[t] & START_BITS) == 0 && count_city_tiles(t, TTL_DESERT) == 20) world_flags[t] |= OPEN_DESERT;
   for (std::uint8_t k = 0; k < 12; ++k) {
-    const LocCode c = draw_on_flag_pattern_match(0x10, 0x10);
+    const LocCode c = draw_on_flag_pattern_match(OPEN_DESERT, OPEN_DESERT);
     if (c == NO_TILE) {
       if (k > 2) break;
       std::fprintf(log_fp, "Can place only %u special resources\n", unsigned{k});
@@ -191,9 +201,9 @@ void add_desert_special_resources() {
       landloom_exit();
     }
     world[c] |= special_resource_tab[k];
-    world_flags[c] &= static_cast<std::uint8_t>(~0x10);
+    world_flags[c] &= static_cast<std::uint8_t>(~OPEN_DESERT);
   }
-  release_flags(0x10, WHO);
+  release_flags(OPEN_DESERT, WHO);
   std::fprintf(log_fp, "special resources added\n");
 }
 
@@ -211,21 +221,20 @@ void scenario_desert() {
   set_bonus_resources();
 
   std::fprintf(log_fp, "adding starting positions\n");
-  // Bit 0x80 left beside the rivers by the river drawing still stands and
-  // keeps start positions and special resources off those tiles.
-  claim_flags(0xc0, WHO);
-  start_pos_params params{};
-  params.min_rating = startpos_min_rating;
-  params.no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1);
-  params.city_flag = 0x40;
-  params.city_dist = starting_pos_dist;
-  params.dist_flag = 0x80;
-  params.human_last = TRUE_BYTE;
+  // START_SPACING (0x80) left beside the rivers by the river drawing still
+  // stands and keeps start positions and special resources off those tiles.
+  claim_flags(START_BITS, WHO);
+  start_pos_params params{.min_rating = startpos_min_rating,
+                          .no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1),
+                          .city_flag = START_CITY_AREA,
+                          .city_dist = starting_pos_dist,
+                          .dist_flag = START_SPACING,
+                          .human_last = TRUE_BYTE};
   add_starting_positions(&params);
   std::fprintf(log_fp, "starting positions added\n");
   std::fprintf(log_fp, "adding special resources\n");
   add_desert_special_resources();
-  release_flags(0xc0, WHO);
+  release_flags(START_BITS, WHO);
 }
 
 }  // namespace landloom

@@ -12,6 +12,7 @@
 #include "config/keys.h"
 #include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -26,6 +27,8 @@
 #include "world/world.h"
 
 namespace landloom {
+
+using namespace great_plains_bits;
 
 namespace {
 
@@ -73,18 +76,19 @@ void fill_world(TileWord word) {
   for (LocCode t = 0; t < total_no_of_tiles; ++t) world[t] = word;
 }
 
-// Grows continent `mask` (0x01, 0x02, 0x04 or 0x08) by one candidate tile
+// Grows continent `mask` (one of CONTINENT_FRONTIER) by one candidate tile
 // not closed to it, and closes everything within water_width of that tile to
 // the three other continents; 0xff when the continent has no candidate left.
 // `zones` keeps the four continents' candidates in the order of their bits.
+// Literal form: GreatPlainsSpeed.ContinentGrowthMatchesTheLiteralStepByStep (tests/maptypes).
 std::uint8_t add_one_tile(growth_zones& zones, std::uint8_t mask) {
-  const std::uint8_t closed = static_cast<std::uint8_t>(mask << 4);
+  const std::uint8_t closed = static_cast<std::uint8_t>(mask << 4);  // its CONTINENT_CLOSED bit
   const LocCode t = zones.draw(static_cast<unsigned>(std::countr_zero(mask)));
   if (t == NO_TILE) return 0xff;
   world[t] = PRAIRIE;
-  zones.set_bits(t, 0xf0);
+  zones.set_bits(t, ALL_CLOSED);
   zones.tag_neighbourhood(t, mask);
-  zones.tag_radius(t, water_width, static_cast<std::uint8_t>(0xf0 & ~closed));
+  zones.tag_radius(t, water_width, static_cast<std::uint8_t>(ALL_CLOSED & ~closed));
   return 0;
 }
 
@@ -99,94 +103,84 @@ void grow_four_continents() {
   fill_world(OCEAN);
 
   std::array<LocCode, 4> seed{};
-  claim_flags(0x10, WHO);
-  clear_flags(0x10);
+  claim_flags(NEAR_SEED, WHO);
+  clear_flags(NEAR_SEED);
   for (unsigned i = 0; i < 4; ++i) {
-    seed[i] = draw_on_flag_pattern_match(0x10, 0);
+    seed[i] = draw_on_flag_pattern_match(NEAR_SEED, 0);
     std::fprintf(log_fp, "seed point %u: tile %lu\n", i, static_cast<unsigned long>(seed[i]));
     if (seed[i] == NO_TILE) {
       std::fprintf(log_fp, "can find only %u seed points\n", i);
       std::printf("can find only %u seed points\n", i);
       landloom_exit();
     }
-    tag_inside_radius(seed[i], effective_area_dist, 0x10);
+    tag_inside_radius(seed[i], effective_area_dist, NEAR_SEED);
   }
-  release_flags(0x10, WHO);
+  release_flags(NEAR_SEED, WHO);
 
-  claim_flags(0xff, WHO);
-  clear_flags(0xff);
-  for (unsigned i = 0; i < 4; ++i) world_flags[seed[i]] |= static_cast<std::uint8_t>(1u << i);
-  growth_zones zones{{0x11, 0x01}, {0x22, 0x02}, {0x44, 0x04}, {0x88, 0x08}};
-  std::uint8_t pending = 0x0f;
+  claim_flags(CONTINENT_GROWTH_BITS, WHO);
+  clear_flags(CONTINENT_GROWTH_BITS);
+  for (unsigned i = 0; i < 4; ++i) world_flags[seed[i]] |= CONTINENT_FRONTIER[i];
+  growth_zones zones{{CONTINENT_FRONTIER[0] | CONTINENT_CLOSED[0], CONTINENT_FRONTIER[0]},
+                     {CONTINENT_FRONTIER[1] | CONTINENT_CLOSED[1], CONTINENT_FRONTIER[1]},
+                     {CONTINENT_FRONTIER[2] | CONTINENT_CLOSED[2], CONTINENT_FRONTIER[2]},
+                     {CONTINENT_FRONTIER[3] | CONTINENT_CLOSED[3], CONTINENT_FRONTIER[3]}};
+  std::uint8_t pending = ALL_FRONTIERS;
   while (pending != 0) {
     for (unsigned i = 0; i < 4; ++i) {
-      const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
+      const std::uint8_t bit = CONTINENT_FRONTIER[i];
       if ((pending & bit) && add_one_tile(zones, bit) != 0) pending &= static_cast<std::uint8_t>(~bit);
     }
   }
-  release_flags(0xff, WHO);
-}
-
-// Record of one cluster request with the fields common to the lakes, grass
-// and forest requests (one seed, no exclusion, no second zone).
-cluster_params plains_cluster(std::uint32_t method, std::uint8_t area_mask, std::uint8_t area_flags,
-                              std::uint8_t grow_anywhere, std::uint16_t size, std::uint16_t min_size,
-                              terrain_setter set_tile, std::uint8_t tag_mask, std::uint8_t border_mask, TtlMask ttl,
-                              const char* name) {
-  cluster_params p{};
-  p.method = method;
-  p.start_points = 1;
-  p.area_mask = area_mask;
-  p.area_flags = area_flags;
-  p.grow_anywhere = grow_anywhere;
-  p.size = size;
-  p.min_size = min_size;
-  p.set_tile = set_tile;
-  p.tag_mask = tag_mask;
-  p.exclude_mask = 0;
-  p.border_mask = border_mask;
-  p.ttl = ttl;
-  p.name = name;
-  return p;
+  release_flags(CONTINENT_GROWTH_BITS, WHO);
 }
 
 // Lakes of OCEAN until the lake target is reached, out of the polar belts
-// unless allow_lakes_near_poles is set, lake_dist apart (zone bit 0x40).
+// unless allow_lakes_near_poles is set, lake_dist apart (LAKE_ZONE).
 void add_plains_lakes() {
   log_with_timestamp("placing lakes");
   if (lake_percentage > 0) {
     const std::uint16_t target = static_cast<std::uint16_t>(lake_percentage * total_no_of_tiles / 100);
     std::fprintf(log_fp, "scenario_great_plains: no_of_tiles_target = %u\n", unsigned{target});
-    claim_flags(0x70, WHO);
-    clear_flags(0x70);
+    claim_flags(LAKE_BITS, WHO);
+    clear_flags(LAKE_BITS);
     if (allow_lakes_near_poles == 0) {
       // The northern band is one tile longer than the southern one.
       const std::uint32_t m = std::min(LX * mountain_stripe, total_no_of_tiles - 1);
-      for (std::uint32_t i = 0; i <= m; ++i) world_flags[i] |= 0x40;
-      for (std::uint32_t i = total_no_of_tiles - m; i < total_no_of_tiles; ++i) world_flags[i] |= 0x40;
+      for (std::uint32_t i = 0; i <= m; ++i) world_flags[i] |= LAKE_ZONE;
+      for (std::uint32_t i = total_no_of_tiles - m; i < total_no_of_tiles; ++i) world_flags[i] |= LAKE_ZONE;
     }
     std::uint16_t sum = 0;
     while (sum < target) {
       const std::uint16_t size = random_draw_range(min_lake_size, max_lake_size);
-      cluster_params p = plains_cluster(3, 0x40, 0, 0, size, min_lake_size, ocean, 0x10, 0x20, 0xEFF, "add lakes");
-      p.zone1_mask = 0x40;
-      p.zone1_dist = lake_dist;
+      cluster_params p{.method = GROW_TO_SEA,
+                       .start_points = 1,
+                       .area_mask = LAKE_ZONE,
+                       .area_flags = 0,
+                       .grow_anywhere = 0,
+                       .size = size,
+                       .min_size = min_lake_size,
+                       .set_tile = ocean,
+                       .tag_mask = LAKE_TILE,
+                       .border_mask = LAKE_SHORE,
+                       .ttl = TTL_WATER | TTL_LAND,
+                       .name = "add lakes",
+                       .zone1_mask = LAKE_ZONE,
+                       .zone1_dist = lake_dist};
       add_clusters(&p);
       sum = static_cast<std::uint16_t>(sum + p.tiles_added);
     }
-    release_flags(0x70, WHO);
+    release_flags(LAKE_BITS, WHO);
   }
   log_with_timestamp("lakes placed");
 }
 
 // Rivers on the plains; with several continents they need less flow to show.
 void add_plains_rivers() {
-  river_request riv{};
-  riv.rain_func = rain_on_land_uniform;
-  riv.visibility = (water_width > 0) ? 80 / 3 : 80;
-  riv.change_terrain = 0;
-  riv.mountain_rivers = 0;
-  riv.mountain_river_terrain = 0;
+  const river_request riv{.rain_func = rain_on_land_uniform,
+                          .visibility = static_cast<std::uint16_t>((water_width > 0) ? 80 / 3 : 80),
+                          .change_terrain = 0,
+                          .mountain_rivers = 0,
+                          .mountain_river_terrain = 0};
   std::fprintf(log_fp, "adding rivers\n");
   std::fprintf(log_fp, "scenario_great_plains: riv.visibility = %u\n", unsigned{riv.visibility});
   add_rivers(&riv);
@@ -237,14 +231,25 @@ std::uint16_t patch_target(std::uint8_t percentage) {
   return target;
 }
 
-// Grows clusters from the tiles marked 0x20 until `target` tiles have been
-// added.
-void add_plains_patches(std::uint16_t target, std::uint16_t min_size, std::uint16_t max_size, std::uint32_t method,
+// Grows clusters from the tiles marked PATCH_AREA until `target` tiles have
+// been added.
+void add_plains_patches(std::uint16_t target, std::uint16_t min_size, std::uint16_t max_size, growth_method method,
                         terrain_setter set_tile, const char* name) {
   std::uint16_t sum = 0;
   while (sum < target) {
     const std::uint16_t size = random_draw_range(min_size, max_size);
-    cluster_params p = plains_cluster(method, 0x30, 0x20, TRUE_BYTE, size, 1, set_tile, 0x08, 0, TTL_PRAIRIE, name);
+    cluster_params p{.method = method,
+                     .start_points = 1,
+                     .area_mask = PATCH_KEPT_CLEAR | PATCH_AREA,
+                     .area_flags = PATCH_AREA,
+                     .grow_anywhere = TRUE_BYTE,
+                     .size = size,
+                     .min_size = 1,
+                     .set_tile = set_tile,
+                     .tag_mask = PATCH_TILE,
+                     .border_mask = 0,
+                     .ttl = TTL_PRAIRIE,
+                     .name = name};
     add_clusters(&p);
     sum = static_cast<std::uint16_t>(sum + p.tiles_added);
   }
@@ -252,19 +257,19 @@ void add_plains_patches(std::uint16_t target, std::uint16_t min_size, std::uint1
 
 // GRASSLAND clusters starting on shore tiles and spreading over PRAIRIE.
 void add_plains_grass() {
-  claim_flags(0x20, WHO);
-  clear_flags(0x20);
+  claim_flags(PATCH_AREA, WHO);
+  clear_flags(PATCH_AREA);
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (is_in_TTL(t, TTL_LAND) && count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) != 0) world_flags[t] |= 0x20;
+    if (is_in_TTL(t, TTL_LAND) && count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) != 0) world_flags[t] |= PATCH_AREA;
   log_with_timestamp("placing grass");
   if (grassland_percentage > 0) {
     const std::uint16_t target = patch_target(grassland_percentage);
-    claim_flags(0x18, WHO);
-    clear_flags(0x18);
-    add_plains_patches(target, grassland_min_size, grassland_max_size, 2, grass, "add grass");
-    release_flags(0x18, WHO);
+    claim_flags(PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
+    clear_flags(PATCH_KEPT_CLEAR | PATCH_TILE);
+    add_plains_patches(target, grassland_min_size, grassland_max_size, GROW_BY_CITY_AREA, grass, "add grass");
+    release_flags(PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
   }
-  release_flags(0x20, WHO);
+  release_flags(PATCH_AREA, WHO);
   log_with_timestamp("grass placed");
 }
 
@@ -274,15 +279,15 @@ void add_plains_forest() {
   log_with_timestamp("placing forest");
   if (forest_percentage > 0) {
     const std::uint16_t target = patch_target(forest_percentage);
-    claim_flags(0x38, WHO);
-    clear_flags(0x38);
+    claim_flags(PATCH_AREA | PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
+    clear_flags(PATCH_AREA | PATCH_KEPT_CLEAR | PATCH_TILE);
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
       if (terrain_of(world[t]) != PRAIRIE) continue;
       const std::uint8_t m = count_neighborhood_tiles(t, TTL_MOUNTAINS);
-      if (m == 1 || m == 2) world_flags[t] |= 0x20;
+      if (m == 1 || m == 2) world_flags[t] |= PATCH_AREA;
     }
-    add_plains_patches(target, forest_min_size, forest_max_size, 0, forest, "add forest");
-    release_flags(0x38, WHO);
+    add_plains_patches(target, forest_min_size, forest_max_size, GROW_BY_SIDES, forest, "add forest");
+    release_flags(PATCH_AREA | PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
   }
   log_with_timestamp("forest placed");
 }
@@ -291,23 +296,23 @@ void add_plains_forest() {
 // city area and more than 17 of its city-area tiles MOUNTAINS or off the map.
 void tag_special_resource_candidate(LocCode code) {
   if (count_city_tiles(code, TTL_OCEAN | TTL_COAST) == 0 && count_city_tiles(code, TTL_MOUNTAINS_OR_OFF_MAP) > 17)
-    world_flags[code] |= 0x10;
+    world_flags[code] |= SPECIAL_SPOT;
 }
 
 // Up to twelve special-resource spots inside the polar mountains, centres
 // at least 450 apart; the centre and one more tile of each spot turn HILLS.
 void add_plains_special_resources() {
   std::fprintf(log_fp, "adding special resources\n");
-  claim_flags(0x11, WHO);
-  clear_flags(0x10);
+  claim_flags(SPECIAL_SPOT | SPOT_AREA, WHO);
+  clear_flags(SPECIAL_SPOT);
   const std::uint32_t n = std::min(LX * mountain_stripe_uncond, total_no_of_tiles);
   for (LocCode t = 0; t < n; ++t) tag_special_resource_candidate(t);
   // The southern strip is one tile shorter than the northern one.
   for (LocCode t = total_no_of_tiles - n + 1; t < total_no_of_tiles; ++t) tag_special_resource_candidate(t);
 
   for (std::uint8_t k = 0; k < 12; ++k) {
-    clear_flags(0x01);
-    const LocCode c = draw_on_flag_pattern_match(0x10, 0x10);
+    clear_flags(SPOT_AREA);
+    const LocCode c = draw_on_flag_pattern_match(SPECIAL_SPOT, SPECIAL_SPOT);
     if (c == NO_TILE) {
       if (k > 2) {
         std::fprintf(log_fp, "could place %u only special resources\n", unsigned{k});
@@ -317,30 +322,30 @@ void add_plains_special_resources() {
       std::printf("not enough places for special resources\n");
       landloom_exit();
     }
-    tag_city_tiles(c, 0x01);
-    untag_inside_radius(c, SPECIAL_RESOURCE_DIST, 0x10);
+    tag_city_tiles(c, SPOT_AREA);
+    untag_inside_radius(c, SPECIAL_RESOURCE_DIST, SPECIAL_SPOT);
     world[c] = with_terrain(world[c], HILLS);
-    world_flags[c] &= static_cast<std::uint8_t>(~0x01);
-    const LocCode h = draw_on_flag_pattern_match(0x01, 0x01);
+    world_flags[c] &= static_cast<std::uint8_t>(~SPOT_AREA);
+    const LocCode h = draw_on_flag_pattern_match(SPOT_AREA, SPOT_AREA);
     world[h] = with_terrain(world[h], HILLS);
-    world_flags[h] &= static_cast<std::uint8_t>(~0x01);
-    const LocCode s = draw_on_flag_pattern_match(0x01, 0x01);
+    world_flags[h] &= static_cast<std::uint8_t>(~SPOT_AREA);
+    const LocCode s = draw_on_flag_pattern_match(SPOT_AREA, SPOT_AREA);
     world[s] |= special_resource_tab[k];
   }
-  release_flags(0x11, WHO);
+  release_flags(SPECIAL_SPOT | SPOT_AREA, WHO);
   std::fprintf(log_fp, "special resources added\n");
 }
 
 // All players by rating, the human last.  Bits left by earlier phases are
-// not cleared: the tiles the river drawing closed with 0x80 stay excluded.
+// not cleared: the tiles the river drawing closed with START_SPACING (0x80)
+// stay excluded.
 void add_plains_starting_positions() {
-  start_pos_params params{};
-  params.min_rating = startpos_min_rating;
-  params.no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1);
-  params.city_flag = 0x40;
-  params.city_dist = starting_pos_dist;
-  params.dist_flag = 0x80;
-  params.human_last = TRUE_BYTE;
+  start_pos_params params{.min_rating = startpos_min_rating,
+                          .no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1),
+                          .city_flag = START_CITY_AREA,
+                          .city_dist = starting_pos_dist,
+                          .dist_flag = START_SPACING,
+                          .human_last = TRUE_BYTE};
   add_starting_positions(&params);
 }
 
@@ -348,7 +353,7 @@ void add_plains_starting_positions() {
 
 // add_one_tile for continent 0 to 3, for the tests on hand-made grids.
 std::uint8_t great_plains_add_one_tile(growth_zones& zones, unsigned continent) {
-  return add_one_tile(zones, static_cast<std::uint8_t>(1u << continent));
+  return add_one_tile(zones, CONTINENT_FRONTIER[continent]);
 }
 
 // Builds the whole Great_Plains map.

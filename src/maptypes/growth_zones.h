@@ -27,6 +27,8 @@ namespace landloom {
 // draw, and the scratch bytes end up exactly as the grid-wide procedures
 // leave them.  Scratch bits changed behind its back (cleared above all) make
 // the sets and the record of tagged disks stale.
+// Literal form: GrowthZones.RadiusTagsAndDrawsMatchTheGridWideProcedures and
+//   GrowthZones.RadiusTagsAlongAWalkMatchTheGridWideProcedure (tests/maptypes/big_river_speed_test.cpp).
 class growth_zones {
  public:
   struct pattern {

@@ -7,6 +7,7 @@
 
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
@@ -21,6 +22,8 @@
 #include "world/world.h"
 
 namespace landloom {
+
+using namespace hard_fight_bits;
 
 namespace {
 
@@ -66,17 +69,17 @@ void check_parameters() {
 }
 
 // Ocean with a GLACIER row at each pole; the three rows at each end are
-// closed to the islands by bit 0x40.
+// closed to the islands (CLOSED_TO_COMPACT).
 void fill_ocean_with_polar_rows() {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) world[i] = OCEAN;
   for (LocCode i = 0; i < LX; ++i) world[i] = GLACIER;
   for (LocCode i = total_no_of_tiles - LX; i < total_no_of_tiles; ++i) world[i] = GLACIER;
-  for (LocCode i = 0; i < LX3; ++i) world_flags[i] = 0x40;
-  for (LocCode i = total_no_of_tiles - LX3; i < total_no_of_tiles; ++i) world_flags[i] = 0x40;
+  for (LocCode i = 0; i < LX3; ++i) world_flags[i] = CLOSED_TO_COMPACT;
+  for (LocCode i = total_no_of_tiles - LX3; i < total_no_of_tiles; ++i) world_flags[i] = CLOSED_TO_COMPACT;
 }
 
 // The human island and exactly two computer islands, each leaving a water
-// belt of water_width (bit 0x80) the continent must not enter.
+// belt of water_width (ISLAND_BELT) the continent must not enter.
 void build_islands() {
   std::uint16_t size = random_draw_range(human_island_min_size, human_island_max_size);
   std::fprintf(log_fp, "island_size = %u\n", unsigned{size});
@@ -96,23 +99,23 @@ void build_islands() {
 LocCode fill_continent() {
   LocCode last_land = NO_TILE;
   for (;;) {
-    LocCode t = draw_on_flag_pattern_match(0x80, 0);
+    LocCode t = draw_on_flag_pattern_match(ISLAND_BELT, 0);
     if (t == NO_TILE) return last_land;
     if (terrain_of(world[t]) != GLACIER) {
       world[t] = draw_island_tile(t, basic_probability_desert, basic_probability_prairie, basic_probability_tundra);
       last_land = t;
     }
-    world_flags[t] |= 0x80;
+    world_flags[t] |= ISLAND_BELT;
   }
 }
 
 // Starts on the three islands at their best sites, each with a special
 // resource; a start rated below the fixed minimum of its slot ends the run.
 void place_island_starts() {
-  claim_flags(0x10, WHO);
+  claim_flags(ISLAND_MASS, WHO);
   for (unsigned s = 0; s < 3; ++s) {
-    clear_flags(0x10);
-    world_flags[island_start_tile[s]] |= 0x10;
+    clear_flags(ISLAND_MASS);
+    world_flags[island_start_tile[s]] |= ISLAND_MASS;
     tag_whole_land();
     LocCode start = best_starting_pos();
     // A water belt narrower than the mountain wall lets the wall join an
@@ -136,24 +139,23 @@ void place_island_starts() {
     }
     set_special_resource(start, special_resource_tab[s]);
   }
-  release_flags(0x10, WHO);
+  release_flags(ISLAND_MASS, WHO);
 }
 
 // The remaining computer players start on the continent, off the islands.
 void place_continent_starts() {
-  claim_flags(0x10, WHO);
-  clear_flags(0x10);
-  for (LocCode start : island_start_tile) world_flags[start] = 0x10;
+  claim_flags(ISLAND_MASS, WHO);
+  clear_flags(ISLAND_MASS);
+  for (LocCode start : island_start_tile) world_flags[start] = ISLAND_MASS;
   tag_whole_land();
-  start_pos_params params{};
-  params.min_rating = startpos_min_rating;
-  params.no_of_pos = static_cast<std::uint8_t>(comp_opponents - 2);
-  params.city_flag = 0;
-  params.city_dist = starting_pos_dist;
-  params.dist_flag = 0x10;
-  params.human_last = 0;
+  start_pos_params params{.min_rating = startpos_min_rating,
+                          .no_of_pos = static_cast<std::uint8_t>(comp_opponents - 2),
+                          .city_flag = 0,
+                          .city_dist = starting_pos_dist,
+                          .dist_flag = ISLAND_MASS,
+                          .human_last = 0};
   add_starting_positions(&params);
-  release_flags(0x10, WHO);
+  release_flags(ISLAND_MASS, WHO);
 }
 
 }  // namespace
@@ -162,11 +164,11 @@ void place_continent_starts() {
 // to one of its tiles becomes MOUNTAINS.  The new mountains are not part of
 // the marked mass, so the wall is exactly one tile thick.
 void mountain_coast(LocCode code) {
-  clear_flags(0xff);
-  world_flags[code] = 0x10;
+  clear_flags(ALL_FLAGS);
+  world_flags[code] = LAND_FLOOD_BIT;
   tag_whole_land();
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (!(world_flags[t] & 0x10)) continue;
+    if (!(world_flags[t] & LAND_FLOOD_BIT)) continue;
     TileWord terrain = terrain_of(world[t]);
     if (terrain == GLACIER || terrain == MOUNTAINS) continue;
     for_each_neighbour(t, [](LocCode n, TileWord) {

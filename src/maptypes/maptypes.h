@@ -30,7 +30,8 @@ void set_northern_harbors(std::uint8_t ocean_bit);
 std::uint32_t set_harbor_city(std::uint32_t code, std::uint32_t word);
 
 // Mountains: the whole word of `code` becomes GLACIER and its bare-rock
-// adjacent tiles get scratch bit 0x01 (candidates for glacier growth).
+// adjacent tiles get mountains_bits::GLACIER_FRONTIER (candidates for glacier
+// growth).
 void add_glacier_tile(std::uint32_t code);
 // The_big_river: grows one side's land mass by one tile; returns 0xFF when
 // that side has no frontier tile left, 0 after adding one.

@@ -7,6 +7,7 @@
 
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
@@ -30,11 +31,12 @@ void default_island_weights() {
   if (!found_basic_probability_tundra) basic_probability_tundra = 0;
 }
 
-// Ocean everywhere; the two rows at each pole are closed to islands (0x80).
+// Ocean everywhere; the two rows at each pole are closed to the (ragged)
+// islands.
 void fill_ocean() {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) world[i] = OCEAN;
-  for (LocCode i = 0; i < LX2; ++i) world_flags[i] = 0x80;
-  for (LocCode i = total_no_of_tiles - LX2; i < total_no_of_tiles; ++i) world_flags[i] = 0x80;
+  for (LocCode i = 0; i < LX2; ++i) world_flags[i] = CLOSED_TO_RAGGED;
+  for (LocCode i = total_no_of_tiles - LX2; i < total_no_of_tiles; ++i) world_flags[i] = CLOSED_TO_RAGGED;
 }
 
 // Small islands until the drawn sizes add up to the land limit; the sum
@@ -52,14 +54,13 @@ void build_islands(std::uint32_t no_of_land_tiles_limit) {
 // All comp_opponents + 1 positions are placed as computer starts; the last
 // (lowest rated) of them then becomes the human start.
 void place_starts() {
-  clear_flags(0xff);
-  start_pos_params params{};
-  params.min_rating = startpos_min_rating;
-  params.no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1);
-  params.city_flag = 0x40;
-  params.city_dist = starting_pos_dist;
-  params.dist_flag = 0x80;
-  params.human_last = 0;
+  clear_flags(ALL_FLAGS);
+  start_pos_params params{.min_rating = startpos_min_rating,
+                          .no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1),
+                          .city_flag = START_CITY_AREA,
+                          .city_dist = starting_pos_dist,
+                          .dist_flag = START_SPACING,
+                          .human_last = 0};
   add_starting_positions(&params);
 
   unsigned slot = comp_opponents + 1u;
@@ -82,7 +83,7 @@ void place_special_resources() {
     LocCode best_index = 0;
     open_rating_batch();
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-      if (world_flags[t] & 0x40) continue;
+      if (world_flags[t] & CLOSED_CITY_AREA) continue;
       std::uint16_t rating = rate_1st_pos(t);
       if (rating > best_rating) {
         best_rating = rating;
@@ -101,7 +102,7 @@ void place_special_resources() {
       landloom_exit();
     }
     set_special_resource(best_index, special_resource_tab[k]);
-    tag_city_tiles(best_index, 0x40);
+    tag_city_tiles(best_index, CLOSED_CITY_AREA);
   }
 }
 

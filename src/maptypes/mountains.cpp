@@ -7,6 +7,7 @@
 
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -21,6 +22,8 @@
 #include "world/world.h"
 
 namespace landloom {
+
+using namespace mountains_bits;
 
 namespace {
 
@@ -47,26 +50,25 @@ void check_human_start_pos() {
 // Cuts lakes into the rock until the drawn lake sizes add up to the target.
 // The sum counts the drawn sizes, not the tiles the builder really flooded.
 void add_mountain_lakes() {
-  claim_flags(0x20, WHO);
+  claim_flags(LAKE_SHORE, WHO);
   const std::uint16_t target = static_cast<std::uint16_t>(lake_percentage * total_no_of_tiles / 100);
   std::fprintf(log_fp, "no_of_lake_tiles_target = %u\n", unsigned{target});
   std::uint16_t sum = 0;
   while (sum < target) {
     const std::uint16_t size = random_draw_range(min_lake_size, max_lake_size);
     sum = static_cast<std::uint16_t>(sum + size);
-    add_lake(size, lake_dist, 0x20, 1);
+    add_lake(size, lake_dist, LAKE_SHORE, 1);
   }
-  release_flags(0x20, WHO);
+  release_flags(LAKE_SHORE, WHO);
 }
 
 // Rivers down to the lakes; every river tile takes its terrain from its flow.
 void add_mountain_rivers() {
-  river_request riv{};
-  riv.rain_func = rain_on_land_uniform;
-  riv.visibility = found_river_visibility ? river_visibility : 100;
-  riv.change_terrain = TRUE_BYTE;
-  riv.mountain_rivers = 0;
-  riv.mountain_river_terrain = 0;
+  const river_request riv{.rain_func = rain_on_land_uniform,
+                          .visibility = found_river_visibility ? river_visibility : std::uint16_t{100},
+                          .change_terrain = TRUE_BYTE,
+                          .mountain_rivers = 0,
+                          .mountain_river_terrain = 0};
   add_rivers(&riv);
   std::fprintf(log_fp, "rivers added\n");
 }
@@ -114,14 +116,14 @@ void tag_solid_city_areas(TtlMask mask, std::uint8_t bit) {
 // Seeds glaciers in the heart of the range and grows them over bare rock
 // until the glacier target is reached or no rock is left to grow into.
 void add_glaciers() {
-  claim_flags(0x11, WHO);
-  clear_flags(0x11);
-  tag_solid_city_areas(TTL_MOUNTAINS, 0x10);
+  claim_flags(ROCK_BITS, WHO);
+  clear_flags(ROCK_BITS);
+  tag_solid_city_areas(TTL_MOUNTAINS, SOLID_ROCK);
 
   std::uint16_t glacier_tiles = 0;
   const std::uint8_t seeds = static_cast<std::uint8_t>(random_draw_range(1, max_no_of_glaciers));
   for (std::uint8_t i = 0; i < seeds; ++i) {
-    const LocCode seed = draw_on_flag_pattern_match(0x10, 0x10);
+    const LocCode seed = draw_on_flag_pattern_match(SOLID_ROCK, SOLID_ROCK);
     if (seed == NO_TILE) {
       std::fprintf(log_fp, "not enough glacier starting points\n");
       break;
@@ -133,7 +135,7 @@ void add_glaciers() {
   const std::uint16_t target = static_cast<std::uint16_t>(glacier_percentage * total_no_of_tiles / 100);
   std::fprintf(log_fp, "no_of_glacier_tiles_target = %u\n", unsigned{target});
   while (glacier_tiles < target) {
-    const LocCode t = draw_on_flag_pattern_match(0x01, 0x01);
+    const LocCode t = draw_on_flag_pattern_match(GLACIER_FRONTIER, GLACIER_FRONTIER);
     if (t == NO_TILE) {
       std::fprintf(log_fp, "premature end of glacier generation\n");
       break;
@@ -141,7 +143,7 @@ void add_glaciers() {
     add_glacier_tile(t);
     ++glacier_tiles;
   }
-  release_flags(0x11, WHO);
+  release_flags(ROCK_BITS, WHO);
   std::fprintf(log_fp, "glaciers added\n");
 }
 
@@ -156,15 +158,15 @@ void finish_coast_and_bonus() {
   set_bonus_resources();
 }
 
-// Brings the solid-high-rock mark 0x10 up to date after `code` changed its
+// Brings the solid-high-rock mark SOLID_ROCK up to date after `code` changed its
 // terrain: only the tiles whose city areas hold `code` can have changed, and
 // those are the tiles of its own city area.
 void retag_solid_city_areas_around(LocCode code) {
   for_each_city_tile(code, [](LocCode t, TileWord) {
     if (count_city_tiles(t, TTL_HIGH_ROCK) == 20)
-      world_flags[t] |= 0x10;
+      world_flags[t] |= SOLID_ROCK;
     else
-      world_flags[t] &= static_cast<std::uint8_t>(~0x10);
+      world_flags[t] &= static_cast<std::uint8_t>(~SOLID_ROCK);
   });
 }
 
@@ -172,90 +174,88 @@ void retag_solid_city_areas_around(LocCode code) {
 // centre and one more tile into HILLS, so no later spot can have that centre
 // in its city area: the spots keep apart without a distance rule.
 //
-// Every spot starts from fresh marks: 0x10 on the tiles whose whole city area
-// is high rock, no 0x01.  Rather than clearing and tagging the whole grid for
-// each spot, the marks are mended where the last spot changed them: 0x01 was
-// set only on its city area, and 0x10 can change only around its two HILLS.
+// Every spot starts from fresh marks: SOLID_ROCK on the tiles whose whole city
+// area is high rock, no SPOT_AREA.  Rather than clearing and tagging the whole
+// grid for each spot, the marks are mended where the last spot changed them:
+// SPOT_AREA was set only on its city area, and SOLID_ROCK can change only
+// around its two HILLS.
+// Literal form: the golden results (tests/golden), Mountains at every size and seed.
 void add_mountain_special_resources() {
-  claim_flags(0x11, WHO);
-  clear_flags(0x11);
-  tag_solid_city_areas(TTL_HIGH_ROCK, 0x10);
+  claim_flags(ROCK_BITS, WHO);
+  clear_flags(ROCK_BITS);
+  tag_solid_city_areas(TTL_HIGH_ROCK, SOLID_ROCK);
   LocCode last_centre = NO_TILE, last_hills = NO_TILE;
   for (std::uint8_t k = 0; k < 12; ++k) {
     if (last_centre != NO_TILE) {
-      world_flags[last_centre] &= static_cast<std::uint8_t>(~0x01);
-      for_each_city_tile(last_centre, [](LocCode t, TileWord) { world_flags[t] &= static_cast<std::uint8_t>(~0x01); });
+      world_flags[last_centre] &= static_cast<std::uint8_t>(~SPOT_AREA);
+      for_each_city_tile(last_centre,
+                         [](LocCode t, TileWord) { world_flags[t] &= static_cast<std::uint8_t>(~SPOT_AREA); });
       retag_solid_city_areas_around(last_centre);
       retag_solid_city_areas_around(last_hills);
     }
-    const LocCode c = draw_on_flag_pattern_match(0x10, 0x10);
+    const LocCode c = draw_on_flag_pattern_match(SOLID_ROCK, SOLID_ROCK);
     if (c == NO_TILE) {
       std::fprintf(log_fp, "not enough places for special resources\n");
       if (k > 2) break;
       std::printf("not enough places for special resources\n");
       landloom_exit();
     }
-    tag_city_tiles(c, 0x01);
+    tag_city_tiles(c, SPOT_AREA);
     world[c] = HILLS;
-    world_flags[c] &= static_cast<std::uint8_t>(~0x01);
-    const LocCode h = draw_on_flag_pattern_match(0x01, 0x01);
+    world_flags[c] &= static_cast<std::uint8_t>(~SPOT_AREA);
+    const LocCode h = draw_on_flag_pattern_match(SPOT_AREA, SPOT_AREA);
     world[h] = HILLS;
-    world_flags[h] &= static_cast<std::uint8_t>(~0x01);
-    const LocCode s = draw_on_flag_pattern_match(0x01, 0x01);
+    world_flags[h] &= static_cast<std::uint8_t>(~SPOT_AREA);
+    const LocCode s = draw_on_flag_pattern_match(SPOT_AREA, SPOT_AREA);
     world[s] |= special_resource_tab[k];
     last_centre = c;
     last_hills = h;
   }
-  release_flags(0x11, WHO);
+  release_flags(ROCK_BITS, WHO);
   std::fprintf(log_fp, "special resources added\n");
 }
 
 // The computer starts by rating; when human_start_pos is given (as 0) the
 // human start is the last of these positions.
 void add_rated_starting_positions() {
-  start_pos_params params{};
-  params.min_rating = startpos_min_rating;
-  if (found_human_start_pos) {
-    params.no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1);
-    params.human_last = TRUE_BYTE;
-  } else {
-    params.no_of_pos = comp_opponents;
-    params.human_last = 0;
-  }
-  params.city_flag = 0;
-  params.city_dist = starting_pos_dist;
-  params.dist_flag = 0x80;
+  start_pos_params params{
+      .min_rating = startpos_min_rating,
+      .no_of_pos = found_human_start_pos ? static_cast<std::uint8_t>(comp_opponents + 1) : comp_opponents,
+      .city_flag = 0,
+      .city_dist = starting_pos_dist,
+      .dist_flag = START_SPACING,
+      .human_last = found_human_start_pos ? TRUE_BYTE : FALSE_BYTE};
   add_starting_positions(&params);
   std::fprintf(log_fp, "computer starting positions added\n");
 }
 
-// Takes one tile of the pattern (0x01, 0x01) and gives it the whole word
-// `word`; `untag` clears its 0x01 mark so the next draw cannot take it again.
+// Takes one tile of the valley area and gives it the whole word `word`;
+// `untag` clears its VALLEY_AREA mark so the next draw cannot take it again.
 void carve_valley_tile(TileWord word, bool untag) {
-  const LocCode t = draw_on_flag_pattern_match(0x01, 0x01);
+  const LocCode t = draw_on_flag_pattern_match(VALLEY_AREA, VALLEY_AREA);
   world[t] = word;
-  if (untag) world_flags[t] &= static_cast<std::uint8_t>(~0x01);
+  if (untag) world_flags[t] &= static_cast<std::uint8_t>(~VALLEY_AREA);
 }
 
 // Carves the human valley into solid rock away from the computer starts:
 // a GRASSLAND start tile with one more GRASSLAND and two FOREST tiles around.
 void carve_human_valley() {
-  claim_flags(0x11, WHO);
-  clear_flags(0x11);
-  tag_solid_city_areas(TTL_HIGH_ROCK, 0x10);
-  const LocCode c = draw_on_flag_pattern_match(0x90, 0x10);
+  claim_flags(ROCK_BITS, WHO);
+  clear_flags(ROCK_BITS);
+  tag_solid_city_areas(TTL_HIGH_ROCK, SOLID_ROCK);
+  const LocCode c = draw_on_flag_pattern_match(SOLID_ROCK | START_SPACING, SOLID_ROCK);
   if (c == NO_TILE) {
     std::fprintf(log_fp, "no suitable place for human starting position\n");
     std::printf("no suitable place for human starting position\n");
     landloom_exit();
   }
-  tag_neighborhood_tiles(c, 0x01);
+  tag_neighborhood_tiles(c, VALLEY_AREA);
   world[c] = HUMAN_START | GRASSLAND;
-  world_flags[c] &= static_cast<std::uint8_t>(~0x01);
+  world_flags[c] &= static_cast<std::uint8_t>(~VALLEY_AREA);
   carve_valley_tile(GRASSLAND, true);
   carve_valley_tile(FOREST, true);
   carve_valley_tile(FOREST, false);
-  release_flags(0x11, WHO);
+  release_flags(ROCK_BITS, WHO);
 }
 
 }  // namespace
@@ -264,9 +264,9 @@ void carve_human_valley() {
 // word MOUNTAINS, so no river or bonus) for further growth.
 void add_glacier_tile(LocCode code) {
   world[code] = GLACIER;
-  world_flags[code] &= static_cast<std::uint8_t>(~0x11);
+  world_flags[code] &= static_cast<std::uint8_t>(~(SOLID_ROCK | GLACIER_FRONTIER));
   for_each_adjacent(code, [](LocCode n, TileWord word) {
-    if (word == MOUNTAINS) world_flags[n] |= 0x01;
+    if (word == MOUNTAINS) world_flags[n] |= GLACIER_FRONTIER;
   });
 }
 
@@ -285,11 +285,11 @@ void scenario_mountains() {
   finish_coast_and_bonus();
   add_mountain_special_resources();
 
-  claim_flags(0xc0, WHO);
-  clear_flags(0xc0);
+  claim_flags(START_BITS, WHO);
+  clear_flags(START_BITS);
   add_rated_starting_positions();
   if (!found_human_start_pos) carve_human_valley();
-  release_flags(0xc0, WHO);
+  release_flags(START_BITS, WHO);
 }
 
 }  // namespace landloom

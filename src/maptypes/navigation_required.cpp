@@ -6,6 +6,7 @@
 
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "shapes/coast.h"
@@ -17,6 +18,8 @@
 #include "world/world.h"
 
 namespace landloom {
+
+using namespace navigation_bits;
 
 namespace {
 
@@ -45,14 +48,14 @@ void default_island_weights() {
 }
 
 // Ocean everywhere with a GLACIER row at each pole; the three rows at each
-// end are closed to big islands by scratch bit 0x40.
+// end are closed to big islands (CLOSED_TO_COMPACT).
 void fill_ocean_with_polar_rows() {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) world[i] = OCEAN;
   for (LocCode i = 0; i < LX; ++i) world[i] = GLACIER;
   for (LocCode i = total_no_of_tiles - LX; i < total_no_of_tiles; ++i) world[i] = GLACIER;
-  claim_flags(0x40, WHO);
-  for (LocCode i = 0; i < LX3; ++i) world_flags[i] = 0x40;
-  for (LocCode i = total_no_of_tiles - LX3; i < total_no_of_tiles; ++i) world_flags[i] = 0x40;
+  claim_flags(CLOSED_TO_COMPACT, WHO);
+  for (LocCode i = 0; i < LX3; ++i) world_flags[i] = CLOSED_TO_COMPACT;
+  for (LocCode i = total_no_of_tiles - LX3; i < total_no_of_tiles; ++i) world_flags[i] = CLOSED_TO_COMPACT;
 }
 
 // One island of the given class with the zones every island leaves behind.
@@ -68,29 +71,29 @@ void build_islands(std::uint16_t no_of_comp_islands, std::uint16_t no_of_small_i
   std::fprintf(log_fp, "scenario_nav_required: island_size = %u\n", unsigned{size});
   island_start_tile[0] = add_nav_island(size, human_island_min_size, ISLAND_CLASS_COMPACT);
 
-  claim_flags(0x28, WHO);
+  claim_flags(COMPUTER_ISLANDS_RESERVED, WHO);
   for (int i = 0; i < no_of_comp_islands; ++i) {
     std::fprintf(log_fp, "Adding big island %d\n", i);
     size = random_draw_range(comp_island_min_size, comp_island_max_size);
     LocCode start = add_nav_island(size, comp_island_min_size, ISLAND_CLASS_COMPACT);
     if (i < comp_opponents) island_start_tile[i + 1] = start;
   }
-  release_flags(0x28, WHO);
+  release_flags(COMPUTER_ISLANDS_RESERVED, WHO);
 
   for (int j = 0; j < no_of_small_islands; ++j) {
     std::fprintf(log_fp, "Adding small island %d\n", j);
     size = random_draw_range(small_island_min_size, small_island_max_size);
     add_nav_island(size, small_island_min_size, ISLAND_CLASS_RAGGED);
   }
-  release_flags(0x40, WHO);
+  release_flags(CLOSED_TO_COMPACT, WHO);
 }
 
 // Each player starts at the best site of its own island; the first three
 // get a special resource beside the start.
 void place_island_starts() {
   for (unsigned s = 0; s <= comp_opponents; ++s) {
-    clear_flags(0xff);
-    world_flags[island_start_tile[s]] |= 0x10;
+    clear_flags(ALL_FLAGS);
+    world_flags[island_start_tile[s]] |= ISLAND_MASS;
     tag_whole_land();
     LocCode start = best_starting_pos();
     world[start] |= start_pos_mask[s];

@@ -7,6 +7,7 @@
 
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
@@ -22,6 +23,8 @@ namespace landloom {
 
 namespace {
 
+using namespace volcano_bits;
+
 const char* const WHO = "scenario_volcano_islands";
 
 // GRASSLAND, TERRAIN_7, FOREST or HILLS: the fertile terrain a mountain foot
@@ -35,24 +38,23 @@ TileWord mountains(LocCode code) { return with_terrain(world[code], MOUNTAINS); 
 
 // One volcano of a freshly drawn size; returns the tiles it placed.
 std::uint16_t add_volcano() {
-  cluster_params volcano{};
-  volcano.method = 0;
-  volcano.start_points = 1;
-  volcano.area_mask = 0x40;
-  volcano.area_flags = 0;
-  volcano.grow_anywhere = 0;
-  volcano.size = random_draw_range(island_min_size, island_max_size);
-  volcano.min_size = 5;
-  volcano.set_tile = mountains;
-  volcano.tag_mask = 0x10;
-  volcano.exclude_mask = 0;
-  volcano.border_mask = 0;
-  volcano.ttl = 0xEFF;
-  volcano.name = "add volcanos";
-  volcano.zone1_mask = 0x40;
-  volcano.zone1_dist = island_dist;
-  volcano.zone2_mask = 0;
-  volcano.zone2_dist = 0;
+  cluster_params volcano{.method = GROW_BY_SIDES,
+                         .start_points = 1,
+                         .area_mask = VOLCANO_ZONE,
+                         .area_flags = 0,
+                         .grow_anywhere = 0,
+                         .size = random_draw_range(island_min_size, island_max_size),
+                         .min_size = 5,
+                         .set_tile = mountains,
+                         .tag_mask = VOLCANO_TILE,
+                         .exclude_mask = 0,
+                         .border_mask = 0,
+                         .ttl = TTL_WATER | TTL_LAND,
+                         .name = "add volcanos",
+                         .zone1_mask = VOLCANO_ZONE,
+                         .zone2_mask = 0,
+                         .zone1_dist = island_dist,
+                         .zone2_dist = 0};
   add_clusters(&volcano);
   return volcano.tiles_added;
 }
@@ -63,11 +65,11 @@ void place_volcanoes() {
   log_with_timestamp("placing volcanos");
   std::uint16_t target = static_cast<std::uint16_t>(total_no_of_tiles * island_percentage / 100);
   std::fprintf(log_fp, "no_of_tiles_target = %u\n", unsigned{target});
-  claim_flags(0x70, WHO);
-  clear_flags(0x70);
+  claim_flags(VOLCANO_BITS, WHO);
+  clear_flags(VOLCANO_BITS);
   std::uint16_t sum = 0;
   while (sum < target) sum = static_cast<std::uint16_t>(sum + add_volcano());
-  release_flags(0x70, WHO);
+  release_flags(VOLCANO_BITS, WHO);
   log_with_timestamp("volcanos placed");
 }
 
@@ -107,15 +109,14 @@ void fertile_mountain_foot() {
 
 // comp_opponents computer starts, then the human start, on the islands.
 void place_starts() {
-  start_pos_params params{};
-  params.min_rating = startpos_min_rating;
-  params.no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1);
-  params.city_flag = 0x40;
-  params.city_dist = starting_pos_dist;
-  params.dist_flag = 0x80;
-  params.spare1 = 0xFF;
-  params.spare2 = 0xFF;
-  params.human_last = 0xFF;
+  start_pos_params params{.min_rating = startpos_min_rating,
+                          .no_of_pos = static_cast<std::uint8_t>(comp_opponents + 1),
+                          .city_flag = START_CITY_AREA,
+                          .city_dist = starting_pos_dist,
+                          .dist_flag = START_SPACING,
+                          .spare1 = 0xFF,
+                          .spare2 = 0xFF,
+                          .human_last = 0xFF};
   add_starting_positions(&params);
 }
 
@@ -127,7 +128,7 @@ void place_special_resources() {
     LocCode best_index = 0;
     open_rating_batch();
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-      if (world_flags[t] & 0x40) continue;
+      if (world_flags[t] & CLOSED_CITY_AREA) continue;
       // Cut to its low byte on purpose (256 or more counts as the remainder): the sites a seed picks depend on it.
       std::uint8_t rating = static_cast<std::uint8_t>(rate_1st_pos(t));
       if (rating > best_rating) {
@@ -145,7 +146,7 @@ void place_special_resources() {
       landloom_exit();
     }
     set_special_resource(best_index, special_resource_tab[j]);
-    tag_city_tiles(best_index, 0x40);
+    tag_city_tiles(best_index, CLOSED_CITY_AREA);
   }
 }
 

@@ -362,6 +362,7 @@ kept_rating rate_in_batch(LocCode code, std::uint16_t cap, bool by_sort) {
 
 bool rating_batch_active() { return batch_depth > 0 && batch_short_cuts(); }
 
+// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
 std::uint16_t rate_kept(LocCode code) {
   const std::uint16_t cap = terrain_cap(world[code]);
   if (cap == 0) return 0;

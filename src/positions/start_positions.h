@@ -12,15 +12,15 @@ extern std::array<std::uint32_t, 16> start_pos_mask;
 extern std::array<LocCode, 16> start_pos_idx;
 
 struct start_pos_params {
-  std::uint8_t min_rating;
-  std::uint8_t no_of_pos;
-  std::uint8_t city_flag;
-  std::uint16_t city_dist;
-  std::uint8_t dist_flag;
-  std::uint8_t spare1;  // filled by some map types, read by nobody
-  std::uint8_t spare2;
-  std::uint8_t human_last;
-  std::uint8_t no_added;
+  std::uint8_t min_rating{};
+  std::uint8_t no_of_pos{};
+  std::uint8_t city_flag{};
+  std::uint16_t city_dist{};
+  std::uint8_t dist_flag{};
+  std::uint8_t spare1{};  // filled by some map types, read by nobody
+  std::uint8_t spare2{};
+  std::uint8_t human_last{};
+  std::uint8_t no_added{};
 };
 
 void add_starting_positions(start_pos_params* params);

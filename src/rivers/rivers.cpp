@@ -395,6 +395,7 @@ void take_river_arrays() {
 
 // One rain-and-flow cycle: rain, drain the pits, run the flow passes, then
 // carve the erosion out of the elevation.
+// Literal form: RiverLiteralReference.ErosionCyclesMatch (tests/rivers).
 void erosion_cycle(const river_request* request, unsigned cycle) {
   std::fprintf(log_fp, "add_rivers: erosion cycle = %u\n", cycle);
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
@@ -432,6 +433,7 @@ LocCode flows_to(LocCode code) {
 
 // Elevation: water 0; land 50000 + its distance to water / 10, lowered by the
 // pull of the water around it, plus random bumps in location order.
+// Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
 void generate_elevation() {
   log_with_timestamp("Entry generate_elevation");
   const std::vector<std::uint8_t> water = mark_water_tiles();
@@ -447,6 +449,7 @@ void generate_elevation() {
 // Marks with `bit` exactly the tiles whose downstream chain ends off the land
 // (in water).  The chains only run downhill, so each is followed once and its
 // outcome remembered; this is the fixed point that repeated scans reach.
+// Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
 void tag_all_flowable_tiles(std::uint8_t bit) {
   clear_flags(bit);
   enum : std::uint8_t { UNKNOWN, FLOWABLE, TRAPPED };
@@ -475,6 +478,7 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
 // each tile raised to one above the lowest flowable land it joins unless it
 // is higher already.  Scans run in location order until one changes nothing;
 // only the still-trapped tiles are visited, which is what a full scan sees.
+// Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
 void force_flow() {
   tag_all_flowable_tiles(WORK_MARK);
   std::vector<LocCode> trapped;
@@ -521,6 +525,7 @@ Truth let_it_flow(std::uint16_t visibility) {
 
 // Puts rivers on a map whose land and water are laid out: elevation, two
 // rain-and-flow cycles, then the drawing of the rivers.
+// Literal form: RiverLiteralReference.WholeRiverRunsMatch (tests/rivers).
 void add_rivers(const river_request* request) {
   log_with_timestamp("Entry add_rivers");
   if (!any_water_tile()) {

@@ -9,11 +9,11 @@ namespace landloom {
 using rain_function = std::uint16_t (*)(LocCode code);
 
 struct river_request {
-  rain_function rain_func;
-  std::uint16_t visibility;
-  std::uint8_t change_terrain;
-  std::uint8_t mountain_rivers;
-  std::uint32_t mountain_river_terrain;
+  rain_function rain_func{};
+  std::uint16_t visibility{};
+  std::uint8_t change_terrain{};
+  std::uint8_t mountain_rivers{};
+  std::uint32_t mountain_river_terrain{};
 };
 
 void add_rivers(const river_request* request);

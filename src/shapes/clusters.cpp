@@ -31,7 +31,7 @@ constexpr std::uint8_t ALL_ADJACENT_WATER = 0x02;
 constexpr std::uint8_t MOSTLY_WATER = 0x04;
 constexpr std::uint8_t CANDIDATE_FIELD = 0x07;
 
-// Neighbour-count searches of method 5, highest count first.
+// Neighbour-count searches of GROW_COMPACT, highest count first.
 constexpr std::array<std::uint8_t, 7> COUNT_VALUES = {
     0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
 };
@@ -150,7 +150,7 @@ LocCode pick_water_candidate(bool try_mostly_water) {
   return draw_on_flag_pattern_match(CANDIDATE, CANDIDATE);
 }
 
-// Method 5 pick: a candidate touching the most placed tiles, uniformly among
+// GROW_COMPACT pick: a candidate touching the most placed tiles, uniformly among
 // equals.
 LocCode pick_most_touching_candidate() {
   for (std::uint8_t value : COUNT_VALUES) {
@@ -161,11 +161,11 @@ LocCode pick_most_touching_candidate() {
 }
 
 // The next tile to add under the record's method, NO_TILE when none is left.
-LocCode pick_candidate(std::uint32_t method) {
+LocCode pick_candidate(growth_method method) {
   switch (method) {
-    case 3: return pick_water_candidate(true);
-    case 4: return pick_water_candidate(false);
-    case 5: return pick_most_touching_candidate();
+    case GROW_TO_SEA: return pick_water_candidate(true);
+    case GROW_TO_WATER: return pick_water_candidate(false);
+    case GROW_COMPACT: return pick_most_touching_candidate();
     default: return draw_on_flag_pattern_match(CANDIDATE, CANDIDATE);
   }
 }
@@ -191,7 +191,7 @@ LocCode place_seeds(cluster_params* params, std::uint16_t* placed) {
 // Adds candidates until the record's size is reached or none is left.
 void grow(cluster_params* params, std::uint16_t* placed) {
   while (*placed < params->size) {
-    if (params->method > 5) {
+    if (params->method >= GROWTH_METHODS) {
       std::fprintf(log_fp, "add_clusters: invalid method\n");
       landloom_exit();
     }
@@ -228,6 +228,7 @@ void mark_cluster_zones(const cluster_params* params) {
 
 // Marks the zones around a group whose membership the marking cannot change,
 // from one sweep over the grid.
+// Literal form: Clusters.ZoneSweepMatchesTheLiteralScan (tests/shapes).
 void mark_zones(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, Distance zone1_dist,
                 std::uint8_t zone2_mask, Distance zone2_dist) {
   if (total_no_of_tiles > MAX_TILES || LX < 3) {
@@ -301,23 +302,23 @@ void add_tile_to_cluster(LocCode code, cluster_params* params) {
       if (on_grid(nb.loc[i]) && !is_cluster_tile(nb.loc[i], params)) world_flags[nb.loc[i]] |= params->border_mask;
   }
   switch (params->method) {
-    case 0:
+    case GROW_BY_SIDES:
       for (int i : ADJACENT_ENTRIES)
         if (on_grid(nb.loc[i])) mark_candidate(nb.loc[i], params);
       break;
-    case 1:
+    case GROW_BY_NEIGHBOURS:
       for (int i = 0; i < 8; ++i)
         if (on_grid(nb.loc[i])) mark_candidate(nb.loc[i], params);
       break;
-    case 2:
+    case GROW_BY_CITY_AREA:
       for_each_city_tile(code, [&](LocCode n, TileWord) { mark_candidate(n, params); });
       break;
-    case 3:
-    case 4:
+    case GROW_TO_SEA:
+    case GROW_TO_WATER:
       for (int i = 0; i < 8; ++i)
         if (on_grid(nb.loc[i])) mark_water_candidate(nb.loc[i], params);
       break;
-    case 5:
+    case GROW_COMPACT:
       for (int i = 0; i < 8; ++i)
         if (on_grid(nb.loc[i])) count_touching_tile(nb.loc[i], params);
       break;

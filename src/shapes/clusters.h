@@ -8,27 +8,42 @@ namespace landloom {
 
 using terrain_setter = TileWord (*)(LocCode code);
 
+// How a cluster grows: which tiles around a placed tile become candidates,
+// and which candidate is taken next.  A value from GROWTH_METHODS on is
+// refused (the run ends).
+enum growth_method : std::uint32_t {
+  GROW_BY_SIDES = 0,       // the four adjacent tiles; a candidate at random
+  GROW_BY_NEIGHBOURS = 1,  // all eight neighbours; a candidate at random
+  GROW_BY_CITY_AREA = 2,   // the twenty city-area tiles; a candidate at random
+  GROW_TO_SEA = 3,         // eight neighbours; mostly-water candidates first, then as GROW_TO_WATER
+  GROW_TO_WATER = 4,       // eight neighbours; half the time a candidate with water on all four sides
+  GROW_COMPACT = 5,        // eight neighbours; a candidate touching the most placed tiles
+};
+inline constexpr std::uint32_t GROWTH_METHODS = 6;
+
+// A cluster request: the fields a caller leaves out stay 0 (designated
+// initialisers name the rest).
 struct cluster_params {
-  std::uint32_t method;
-  std::uint16_t start_points;
-  std::uint8_t area_mask;
-  std::uint8_t area_flags;
-  std::uint8_t grow_anywhere;
-  std::uint16_t size;
-  std::uint16_t min_size;
-  terrain_setter set_tile;
-  std::uint8_t tag_mask;
-  std::uint8_t exclude_mask;
-  std::uint8_t border_mask;
-  TtlMask ttl;
-  const char* name;
-  std::uint8_t zone1_mask;
-  std::uint8_t zone2_mask;
-  std::uint16_t zone1_dist;
-  std::uint16_t zone2_dist;
-  std::uint16_t tiles_added;
-  std::uint8_t member_mask;
-  std::uint8_t clear_mask;
+  growth_method method{};
+  std::uint16_t start_points{};
+  std::uint8_t area_mask{};
+  std::uint8_t area_flags{};
+  std::uint8_t grow_anywhere{};
+  std::uint16_t size{};
+  std::uint16_t min_size{};
+  terrain_setter set_tile{};
+  std::uint8_t tag_mask{};
+  std::uint8_t exclude_mask{};
+  std::uint8_t border_mask{};
+  TtlMask ttl{};
+  const char* name{};
+  std::uint8_t zone1_mask{};
+  std::uint8_t zone2_mask{};
+  std::uint16_t zone1_dist{};
+  std::uint16_t zone2_dist{};
+  std::uint16_t tiles_added{};
+  std::uint8_t member_mask{};
+  std::uint8_t clear_mask{};
 };
 
 LocCode add_clusters(cluster_params* params);

@@ -22,8 +22,8 @@ constexpr std::uint8_t OWN_BITS = 0x17;         // candidate field and island ti
 constexpr std::uint8_t CANDIDATE = 0x01;
 constexpr std::uint8_t CANDIDATE_FIELD = 0x07;  // touching-tile count of compact islands
 constexpr std::uint8_t ISLAND_TILE = 0x10;
-constexpr std::uint8_t ZONE1 = 0x40;
-constexpr std::uint8_t ZONE2 = 0x80;
+constexpr std::uint8_t ZONE1 = CLOSED_TO_COMPACT;
+constexpr std::uint8_t ZONE2 = CLOSED_TO_RAGGED;
 
 // Searches of compact islands, the candidates touching most island tiles
 // first; each pattern also matches some higher counts, none of which remain

@@ -261,6 +261,7 @@ std::uint32_t draw_island_tile(LocCode code, std::uint32_t desert, std::uint32_t
 // matches, draws k in 1..count, returns the k-th match in location order.
 // Every builder calls this once per placed tile, so both scans go eight
 // scratch bytes at a time.
+// Literal form: TerrainDraw.PatternPickMatchesTheLiteralScan (tests/shapes).
 LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value) {
   const std::uint32_t tiles = total_no_of_tiles;
   const std::uint32_t blocks = (tiles + BLOCK - 1) / BLOCK;

@@ -103,6 +103,7 @@ std::uint32_t collect_tagged(std::uint8_t tag) {
 // tiles of the class, whatever the order of visits, so the bits left on the
 // tiles are those of the passes; a tile that already carries some tag bit is
 // a seed and is never changed, as in the passes.
+// Literal form: LiteralReference.FloodsLeaveTheSameBits (tests/world).
 template <class InClass>
 void flood_by_work_list(std::uint8_t tag, InClass in_class) {
   const std::uint32_t tiles = total_no_of_tiles;
@@ -131,6 +132,7 @@ void flood_by_work_list(std::uint8_t tag, InClass in_class) {
 // order of visits.  So the work list, too, classifies every neighbour of each
 // tile it takes; on meeting a reserved code it takes back the tags it has set
 // and leaves the flood to the passes, which stop exactly where they stop.
+// Literal form: LiteralReference.FloodsLeaveTheSameBits, FloodMeetingAReservedCodeStops (tests/world).
 void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
   auto in_TTL = [mask](LocCode code) { return is_in_TTL(code, mask) != 0; };
   const std::uint32_t tiles = total_no_of_tiles;
@@ -186,6 +188,7 @@ void rows_within(LocCode centre, std::uint32_t radius, std::uint32_t& first, std
 // Returns false, having done nothing, for a centre off the grid or a grid so
 // wide that the 16-bit distance could wrap; the caller then measures every
 // tile.
+// Literal form: LiteralReference.RadiusTagsLeaveTheSameBits (tests/world).
 template <class Apply>
 bool for_each_run_within(LocCode centre, Distance radius, Apply apply) {
   const std::uint32_t width = LX, height = LY;
@@ -252,6 +255,7 @@ void release_flags(std::uint8_t bits, const char* who) {
 }
 
 // Clears the mask bits on every tile.
+// Literal form: LiteralReference.ClearAndPatternTagAreTheSame (tests/world).
 void clear_flags(std::uint8_t mask) {
   std::uint8_t* const flags = world_flags;
   const std::uint32_t tiles = total_no_of_tiles;
@@ -261,6 +265,7 @@ void clear_flags(std::uint8_t mask) {
 
 // Sets the tag bits and clears the untag bits on every tile matching the
 // pattern; returns the number of matching tiles.
+// Literal form: LiteralReference.ClearAndPatternTagAreTheSame (tests/world).
 std::uint32_t tag_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value, std::uint8_t tag_mask,
                                         std::uint8_t untag_mask) {
   std::uint8_t* const flags = world_flags;
@@ -340,6 +345,7 @@ std::uint8_t count_neighborhood_tiles(LocCode centre, TtlMask mask) {
 }
 
 // Number of the twenty city-area tiles in the TTL (off-grid ones under TTL_OFF_MAP).
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame, ReservedCodeInTheCityAreaStopsTheCount (tests/world).
 std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
   if (centre < total_no_of_tiles && city_area_inside(centre)) {
     // Well inside the grid: the entries at fixed offsets, all on the grid,
@@ -372,10 +378,10 @@ std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
   return count;
 }
 
-// Spreads bit 0x10 from the tiles that carry it over all connected land;
+// Spreads LAND_FLOOD_BIT (0x10) from the tiles that carry it over all connected land;
 // unassigned tiles count as land and are crossed too.
 void tag_whole_land() {
-  flood_by_work_list(0x10, [](LocCode code) { return is_land_tile(code) != 0; });
+  flood_by_work_list(LAND_FLOOD_BIT, [](LocCode code) { return is_land_tile(code) != 0; });
 }
 
 // Spreads the tag from the tiles that carry it over all connected water.

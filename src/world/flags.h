@@ -8,6 +8,11 @@ namespace landloom {
 
 extern std::uint8_t flags_in_use;
 
+// Every scratch bit at once.
+inline constexpr std::uint8_t ALL_FLAGS = 0xFF;
+// The bit tag_whole_land spreads over connected land.
+inline constexpr std::uint8_t LAND_FLOOD_BIT = 0x10;
+
 // Claims `bits` for the procedure `who`; a bit already owned logs
 // "%s: flags already in use: 0x%02x\n" and aborts through landloom_exit.
 void claim_flags(std::uint8_t bits, const char* who);

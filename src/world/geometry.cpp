@@ -132,6 +132,7 @@ city_offset_cache city_deltas;
 
 }  // namespace
 
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 const std::int32_t* city_offset_table(std::uint32_t row_parity) {
   if (city_deltas.width != LX) {
     city_offsets(0, city_deltas.offsets[0]);
@@ -141,6 +142,7 @@ const std::int32_t* city_offset_table(std::uint32_t row_parity) {
   return city_deltas.offsets[row_parity & 1];
 }
 
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 const LocCode* neighbour_table() {
   if (neighbours.width != LX || neighbours.height != LY || neighbours.locs.size() != 8 * std::size_t{total_no_of_tiles}) {
     neighbours.locs.resize(8 * std::size_t{total_no_of_tiles});
@@ -207,6 +209,7 @@ Distance dist_tile_to_tile(LocCode a, LocCode b) {
 // searched outwards from the tile's own row and the search stops once a row
 // lies too far to beat the best so far (a tile dy rows away is at least
 // 75 * dy away), which finds the same smallest distance as a whole-grid scan.
+// Literal form: LiteralReference.GroupDistancesAreTheSame (tests/world).
 Distance dist_tile_to_group(LocCode code, std::uint8_t mask, std::uint8_t value) {
   Distance best = 0x7FFF;
   const LocCode last = total_no_of_tiles - 1;

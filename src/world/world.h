@@ -120,6 +120,7 @@ static_assert(
 
 // tile2TTL by table, for the loops that classify many tiles: the same bits,
 // and a reserved terrain code still goes through tile2TTL, which stops the run.
+// Literal form: LiteralReference.TableTtlIsTile2TTL (tests/world).
 inline TtlMask word_TTL(TileWord word) {
   const TtlMask ttl = TTL_OF_TERRAIN[word & TERRAIN_MASK];
   if (ttl == 0) return tile2TTL(word);

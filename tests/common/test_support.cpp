@@ -1,7 +1,10 @@
 #include "common/test_support.h"
 
+#include "common/sandbox.h"
+
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +12,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +25,52 @@ namespace landloom::test {
 
 namespace {
 std::FILE* test_log = nullptr;
+
+// The temporary folders made by make_temp_dir in this process, and the
+// process that made them (a death test's child must not remove them).
+std::vector<std::string>& made_dirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+pid_t dirs_owner = 0;
+std::string start_dir;  // the working directory the process started in
+
+// Removes a folder with everything in it, first giving back to its owner the
+// permissions a test may have taken away.
+void remove_tree(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path, ignored);
+}
+
+// Removes the folders of a test when it ends, whether it passed or not.
+class temp_dir_remover : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo&) override {
+    if (getpid() != dirs_owner) return;
+    // A test that went into one of its folders leaves the process where the
+    // next test expects to start.
+    std::error_code error;
+    const std::string cwd = std::filesystem::current_path(error).string();
+    for (const std::string& dir : made_dirs())
+      if (cwd.rfind(dir, 0) == 0 && chdir(start_dir.c_str()) != 0) std::abort();
+    for (const std::string& dir : made_dirs()) remove_tree(dir);
+    made_dirs().clear();
+  }
+};
+
+const bool remover_installed = [] {
+  dirs_owner = getpid();
+  std::error_code error;
+  start_dir = std::filesystem::current_path(error).string();
+  testing::UnitTest::GetInstance()->listeners().Append(new temp_dir_remover);
+  return true;
+}();
 
 }  // namespace
 
@@ -47,6 +98,18 @@ std::string make_temp_dir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/landloom-test-XXXXXX";
   if (!mkdtemp(pattern.data())) std::abort();
+  if (getpid() == dirs_owner) {
+    made_dirs().push_back(pattern);
+  } else {
+    // Made inside a death test's child, whose test never ends in this
+    // process: removed when the child exits.
+    static std::vector<std::string> child_dirs;
+    if (child_dirs.empty())
+      std::atexit([] {
+        for (const std::string& dir : child_dirs) remove_tree(dir);
+      });
+    child_dirs.push_back(pattern);
+  }
   return pattern;
 }
 
@@ -66,29 +129,20 @@ bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) ==
 
 namespace {
 
-// Forks, runs `program` in `dir` with its streams captured, and waits; a child
-// given `as_user` becomes that user (groups included) before the exec.
-run_result run_captured(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
-                        const user_ids* as_user, const std::vector<std::string>& env = {}) {
-  std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
-  pid_t pid = fork();
+// Forks; the child sends standard output and standard error to files in
+// `dir` (and, with `quiet_input`, reads standard input from /dev/null), then
+// runs `child`.  Returns the child's status and what it wrote.
+run_result run_captured(const std::string& dir, bool quiet_input, const std::function<void()>& child) {
+  const std::string out_path = dir + "/.stdout", err_path = dir + "/.stderr";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
-    dup2(in, 0);
-    if (as_user != nullptr && geteuid() != as_user->uid) {
-      if (setgroups(0, nullptr) != 0 || setgid(as_user->gid) != 0 || setuid(as_user->uid) != 0) _exit(126);
-    }
-    for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    if (quiet_input) dup2(open("/dev/null", O_RDONLY), 0);
+    child();
     _exit(127);
   }
   int status = 0;
@@ -102,15 +156,33 @@ run_result run_captured(const std::string& dir, const std::string& program, cons
   return result;
 }
 
+// In the child: enters `dir`, becomes `as_user` (groups included) when one is
+// given, adds the `env` settings ("NAME=value") and runs `program`.
+[[noreturn]] void exec_program(const std::string& dir, const std::string& program,
+                               const std::vector<std::string>& args, const user_ids* as_user,
+                               const std::vector<std::string>& env) {
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  if (as_user != nullptr && geteuid() != as_user->uid) {
+    if (setgroups(0, nullptr) != 0 || setgid(as_user->gid) != 0 || setuid(as_user->uid) != 0) _exit(126);
+  }
+  for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 }  // namespace
 
 run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
-  return run_captured(dir, program, args, nullptr);
+  return run_captured(dir, true, [&] { exec_program(dir, program, args, nullptr, {}); });
 }
 
 run_result run_program_with_env(const std::string& dir, const std::string& program,
                                 const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  return run_captured(dir, program, args, nullptr, env);
+  return run_captured(dir, true, [&] { exec_program(dir, program, args, nullptr, env); });
 }
 
 user_ids unprivileged_user() {
@@ -128,7 +200,15 @@ void give_to_unprivileged_user(const std::string& path) {
 
 run_result run_landloom_unprivileged(const std::string& dir, const std::vector<std::string>& args) {
   const user_ids user = unprivileged_user();
-  return run_captured(dir, LANDLOOM_EXE, args, &user);
+  return run_captured(dir, true, [&] { exec_program(dir, LANDLOOM_EXE, args, &user, {}); });
+}
+
+run_result run_in_child(const std::function<void()>& body) {
+  return run_captured(make_temp_dir(), false, [&] {
+    body();
+    std::fflush(nullptr);
+    _exit(0);
+  });
 }
 
 std::string name_of_args(const std::vector<std::string>& args) {

@@ -14,7 +14,8 @@ void fresh_grid(std::uint32_t width = 30, std::uint32_t height = 46, std::uint16
 // Everything written to log_fp since the last fresh_grid.
 std::string log_text();
 
-// A new empty directory under the system's temporary directory.
+// A new empty directory under the system's temporary directory, removed with
+// its contents when the running test ends.
 std::string make_temp_dir();
 
 // Whole contents of a file ("" when it cannot be read).

@@ -1,20 +1,14 @@
 // Shared fixtures of the configuration tests: a configuration file in a fresh
-// temporary directory, and running a piece of code in a child process with
-// its standard output and standard error captured separately.
+// temporary directory.
 #pragma once
-#include <functional>
 #include <string>
+
+#include "common/sandbox.h"
 
 namespace landloom::test {
 
-struct child_result {
-  int status;       // exit status, or 128 + signal
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-// Runs `body` in a forked child; a body that returns ends the child with 0.
-child_result run_in_child(const std::function<void()>& body);
+// Running code in a child: run_in_child of common/sandbox.h.
+using child_result = run_result;
 
 // Writes `contents` to "landloom.ini" in a new temporary directory and
 // returns its path.

@@ -12,72 +12,40 @@
 #include <string>
 #include <vector>
 
+#include "common/literal_reference.h"
 #include "common/test_support.h"
 #include "maptypes/arctic_reference.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "support/random.h"
 #include "world/flags.h"
 
 namespace landloom::test {
 namespace {
 
-// A small generator of the test's own, so that the grids do not depend on
-// the program's random state (which the comparison checks).
-struct grid_rng {
-  std::uint32_t state;
-  std::uint32_t next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  std::uint32_t below(std::uint32_t n) { return next() % n; }
-  bool chance(std::uint32_t percent) { return below(100) < percent; }
-};
-
-// Everything either version may change or read back later.
-struct grid_state {
-  std::vector<TileWord> words;
-  std::vector<std::uint8_t> flags;
+// Everything either version may change or read back later: the grid, the
+// claims and the rating globals.
+struct harbour_state {
+  grid_state grid;
   std::uint8_t in_use;
-  std::uint32_t random;
   yield_triple rating_total;
   std::uint8_t coast_city;
 };
 
-grid_state take_state() {
-  return {std::vector<TileWord>(world, world + total_no_of_tiles),
-          std::vector<std::uint8_t>(world_flags, world_flags + total_no_of_tiles),
-          flags_in_use,
-          random_state_for_test(),
-          total,
-          is_coast_city};
-}
+harbour_state take_state() { return {grid_state::take(), flags_in_use, total, is_coast_city}; }
 
-void put_state(const grid_state& s) {
-  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
-    world[i] = s.words[i];
-    world_flags[i] = s.flags[i];
-  }
+void put_state(const harbour_state& s) {
+  s.grid.put();
   flags_in_use = s.in_use;
-  random_set_state_for_test(s.random);
   total = s.rating_total;
   is_coast_city = s.coast_city;
 }
 
-template <class T>
-std::string first_difference(const std::vector<T>& a, const std::vector<T>& b) {
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i])
-      return "tile " + std::to_string(i) + ": literal " + std::to_string(a[i]) + ", fast " + std::to_string(b[i]);
-  return "";
-}
-
-void expect_same_state(const grid_state& literal, const grid_state& fast) {
-  EXPECT_EQ(first_difference(literal.words, fast.words), "") << "tile words";
-  EXPECT_EQ(first_difference(literal.flags, fast.flags), "") << "scratch bytes";
+void expect_same_state(const harbour_state& literal, const harbour_state& fast) {
+  EXPECT_EQ(first_difference(literal.grid.words, fast.grid.words), "") << "tile words";
+  EXPECT_EQ(first_difference(literal.grid.flags, fast.grid.flags), "") << "scratch bytes";
   EXPECT_EQ(literal.in_use, fast.in_use);
-  EXPECT_EQ(literal.random, fast.random);
+  EXPECT_EQ(literal.grid.random, fast.grid.random);
   EXPECT_EQ(literal.rating_total.food, fast.rating_total.food);
   EXPECT_EQ(literal.rating_total.material, fast.rating_total.material);
   EXPECT_EQ(literal.rating_total.trade, fast.rating_total.trade);
@@ -89,7 +57,7 @@ constexpr TileWord LAND_KINDS[] = {GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER, 
 // Extra bits a tile word may carry: stale bonus bits and rivers anywhere (the
 // whole-map passes drop or redo them), start bits and special resources on
 // land.
-TileWord random_extras(grid_rng& rng, bool land) {
+TileWord random_extras(test_rng& rng, bool land) {
   TileWord extra = 0;
   if (rng.chance(15)) extra |= BONUS_RESOURCE_1;
   if (rng.chance(15)) extra |= BONUS_RESOURCE_2;
@@ -101,7 +69,7 @@ TileWord random_extras(grid_rng& rng, bool land) {
 
 // Noise: land and water mixed tile by tile, with glacier more or less
 // common.
-void paint_noise(grid_rng& rng, std::uint32_t land_percent, std::uint32_t glacier_percent) {
+void paint_noise(test_rng& rng, std::uint32_t land_percent, std::uint32_t glacier_percent) {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) {
     if (rng.chance(land_percent)) {
       TileWord t = rng.chance(glacier_percent) ? GLACIER : LAND_KINDS[rng.below(9)];
@@ -114,7 +82,7 @@ void paint_noise(grid_rng& rng, std::uint32_t land_percent, std::uint32_t glacie
 
 // A polar layout: solid glacier in the north with patches of other land,
 // pack ice thinning out southwards, open water and a few islands south.
-void paint_polar(grid_rng& rng) {
+void paint_polar(test_rng& rng) {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) {
     const std::uint32_t y = i / LX;
     const std::uint32_t ice = y < LY / 5 ? 100 : (y < LY / 2 ? 100 - 200 * (y - LY / 5) / LY : 3);
@@ -127,7 +95,7 @@ void paint_polar(grid_rng& rng) {
   }
 }
 
-void paint_flags(grid_rng& rng) {
+void paint_flags(test_rng& rng) {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) world_flags[i] = static_cast<std::uint8_t>(rng.next() >> 7);
 }
 
@@ -135,14 +103,14 @@ void paint_flags(grid_rng& rng) {
 // claims are those of the Arctic harbour phase.
 void paint_grid(std::uint32_t width, std::uint32_t height, std::uint32_t seed, int layout) {
   fresh_grid(width, height, static_cast<std::uint16_t>(seed));
-  grid_rng rng{seed * 2654435761u + 1};
+  test_rng rng{seed * 2654435761u + 1};
   switch (layout) {
     case 0: paint_noise(rng, 60, 20); break;
     case 1: paint_noise(rng, 45, 70); break;
     default: paint_polar(rng); break;
   }
   paint_flags(rng);
-  flags_in_use = 0xA0;
+  flags_in_use = arctic_bits::OPEN_OCEAN | arctic_bits::KEPT_APART;
 }
 
 struct grid_case {
@@ -172,8 +140,8 @@ TEST(ArcticHarborCity, SameAsWholeMapPassesOnRandomGrids) {
     for (int g = 0; g < c.grids; ++g) {
       SCOPED_TRACE(std::string(c.name) + " grid " + std::to_string(g));
       paint_grid(c.width, c.height, 1000u * c.width + 17u * c.height + static_cast<std::uint32_t>(g), c.layout);
-      grid_rng pick{static_cast<std::uint32_t>(g) * 7919u + c.width};
-      const grid_state start = take_state();
+      test_rng pick{static_cast<std::uint32_t>(g) * 7919u + c.width};
+      const harbour_state start = take_state();
       for (int k = 0; k < 12; ++k) {
         const LocCode code = pick.below(total_no_of_tiles);
         const TileWord word = HARBOR_WORDS[pick.below(std::size(HARBOR_WORDS))];
@@ -181,7 +149,7 @@ TEST(ArcticHarborCity, SameAsWholeMapPassesOnRandomGrids) {
         const size_t log_before = log_text().size();
         put_state(start);
         const LocCode literal_site = set_harbor_city_literal(code, word);
-        const grid_state literal = take_state();
+        const harbour_state literal = take_state();
         const std::string literal_log = log_text().substr(log_before);
         put_state(start);
         const LocCode fast_site = set_harbor_city(code, word);
@@ -208,13 +176,13 @@ TEST(ArcticHarborCity, SameAsWholeMapPassesAlongAHarbourScan) {
     for (int g = 0; g < c.grids && g < 4; ++g) {
       SCOPED_TRACE(std::string(c.name) + " grid " + std::to_string(g));
       paint_grid(c.width, c.height, 77u * c.width + c.height + static_cast<std::uint32_t>(g), c.layout);
-      grid_state literal = take_state();
-      grid_state fast = literal;
+      harbour_state literal = take_state();
+      harbour_state fast = literal;
       for (unsigned h = 0; h < 4; ++h) {
         const TileWord word = h == 0 ? (HUMAN_START | GRASSLAND) : TUNDRA;
         LocCode literal_site = NO_TILE, fast_site = NO_TILE;
         for (LocCode j = 0; j < total_no_of_tiles && literal_site == NO_TILE; ++j) {
-          if (!(literal.flags[j] & 0x20) || (literal.flags[j] & 0x80) || terrain_of(literal.words[j]) > COAST)
+          if (!(literal.grid.flags[j] & 0x20) || (literal.grid.flags[j] & 0x80) || terrain_of(literal.grid.words[j]) > COAST)
             continue;
           put_state(literal);
           literal_site = set_harbor_city_literal(j, word);
@@ -243,9 +211,9 @@ TEST(ArcticHarborCity, NoLandNeighbourSettlesTheMapAndRefuses) {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) world[i] = (i / LX < 20) ? GLACIER : OCEAN | RIVER;
   world[25 * LX + 10] = HILLS;  // coast around it
   const LocCode lonely = 40 * LX + 15;
-  const grid_state start = take_state();
+  const harbour_state start = take_state();
   EXPECT_EQ(set_harbor_city_literal(lonely, HUMAN_START | GRASSLAND), NO_TILE);
-  const grid_state literal = take_state();
+  const harbour_state literal = take_state();
   put_state(start);
   EXPECT_EQ(set_harbor_city(lonely, HUMAN_START | GRASSLAND), NO_TILE);
   expect_same_state(literal, take_state());
@@ -257,7 +225,7 @@ TEST(ArcticHarborCity, NoLandNeighbourSettlesTheMapAndRefuses) {
 // whole-map passes, with the same message and status as the literal version.
 TEST(ArcticHarborCityDeathTest, ReservedWordEndsTheRunAsTheWholeMapPassesDo) {
   paint_grid(30, 46, 5, 0);
-  const grid_state start = take_state();
+  const harbour_state start = take_state();
   LocCode code = 0;
   while (code < total_no_of_tiles) {
     put_state(start);

@@ -11,6 +11,7 @@
 
 #include "maptypes/island_map_checks.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "world/flags.h"
 
 namespace landloom::test {
@@ -60,7 +61,7 @@ TEST_P(ArcticMap, HarboursOnTheIceEdgeAndResourcesInTheGlacier) {
 
   EXPECT_EQ(big_island_min_size, 2);
   EXPECT_EQ(big_island_max_size, 20);
-  EXPECT_EQ(flags_in_use, 0x80) << "bit 0x80 stays claimed on return";
+  EXPECT_EQ(flags_in_use, arctic_bits::KEPT_APART) << "KEPT_APART stays claimed on return";
 
   const std::uint32_t first_mid = 10 * total_no_of_tiles / 100;
   const std::uint32_t first_southern = total_no_of_tiles * 90 / 100;
@@ -176,35 +177,42 @@ void arctic_in_dir(const std::string& dir, Setup&& setup) {
   });
 }
 
+// The keys the parameter checks look at.
+struct checked_keys {
+  unsigned north, south, comp;
+  bool no_south;
+  unsigned harbours;
+};
+
+void set_checked_keys(const checked_keys& k) {
+  northern_percentage = static_cast<std::uint8_t>(k.north);
+  southern_percentage = static_cast<std::uint8_t>(k.south);
+  comp_opponents = static_cast<std::uint8_t>(k.comp);
+  no_southern_land = k.no_south ? 0xFF : 0;
+  northern_harbors = static_cast<std::uint8_t>(k.harbours);
+}
+
 // Contradicting settings: only the run-log line, status 43, nothing on the
 // terminal, no debug map; the checks run in their listed order.
 TEST(ArcticDeathTest, ParameterChecks) {
   struct check_case {
     const char* name;
-    unsigned north, south, comp;
-    bool no_south;
-    unsigned harbours;
+    checked_keys keys;
     const char* line;
   };
   const check_case cases[] = {
-      {"sum 100", 10, 90, 3, false, 8, "northern/southern percentage >=1, sum <99, ok?\n"},
-      {"sum 196", 98, 98, 1, true, 1, "northern/southern percentage >=1, sum <99, ok?\n"},
-      {"one opponent", 10, 10, 1, false, 8, "Minimum 2 comp_opponents, to get two special resources\n"},
-      {"one opponent, no south", 10, 10, 1, true, 1, "Minimum 2 comp_opponents, to get two special resources\n"},
-      {"harbours = opponents", 10, 10, 3, true, 3, "northern_harbors must be greater than comp_opponents\n"},
-      {"harbours < opponents", 10, 10, 5, true, 2, "northern_harbors must be greater than comp_opponents\n"},
+      {"sum 100", {10, 90, 3, false, 8}, "northern/southern percentage >=1, sum <99, ok?\n"},
+      {"sum 196", {98, 98, 1, true, 1}, "northern/southern percentage >=1, sum <99, ok?\n"},
+      {"one opponent", {10, 10, 1, false, 8}, "Minimum 2 comp_opponents, to get two special resources\n"},
+      {"one opponent, no south", {10, 10, 1, true, 1}, "Minimum 2 comp_opponents, to get two special resources\n"},
+      {"harbours = opponents", {10, 10, 3, true, 3}, "northern_harbors must be greater than comp_opponents\n"},
+      {"harbours < opponents", {10, 10, 5, true, 2}, "northern_harbors must be greater than comp_opponents\n"},
   };
   for (const check_case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string dir = make_temp_dir();
     EXPECT_EXIT(arctic_in_dir(dir,
-                              [&] {
-                                northern_percentage = static_cast<std::uint8_t>(c.north);
-                                southern_percentage = static_cast<std::uint8_t>(c.south);
-                                comp_opponents = static_cast<std::uint8_t>(c.comp);
-                                no_southern_land = c.no_south ? 0xFF : 0;
-                                northern_harbors = static_cast<std::uint8_t>(c.harbours);
-                              }),
+                              [&] { set_checked_keys(c.keys); }),
                 testing::ExitedWithCode(43), "");
     EXPECT_EQ(read_file(dir + "/landloom.log"), c.line);
     EXPECT_EQ(read_file(dir + "/stdout.txt"), "");
@@ -216,23 +224,16 @@ TEST(ArcticDeathTest, ParameterChecks) {
 TEST(ArcticDeathTest, BoundaryValuesPassTheChecks) {
   struct pass_case {
     const char* name;
-    unsigned north, south, comp;
-    bool no_south;
-    unsigned harbours;
+    checked_keys keys;
   };
-  const pass_case cases[] = {{"sum 99", 10, 89, 3, false, 8}, {"two opponents", 10, 10, 2, false, 8},
-                             {"harbours one more than opponents", 10, 10, 3, true, 4}};
+  const pass_case cases[] = {{"sum 99", {10, 89, 3, false, 8}},
+                             {"two opponents", {10, 10, 2, false, 8}},
+                             {"harbours one more than opponents", {10, 10, 3, true, 4}}};
   for (const pass_case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string dir = make_temp_dir();
     EXPECT_EXIT(arctic_in_dir(dir,
-                              [&] {
-                                northern_percentage = static_cast<std::uint8_t>(c.north);
-                                southern_percentage = static_cast<std::uint8_t>(c.south);
-                                comp_opponents = static_cast<std::uint8_t>(c.comp);
-                                no_southern_land = c.no_south ? 0xFF : 0;
-                                northern_harbors = static_cast<std::uint8_t>(c.harbours);
-                              }),
+                              [&] { set_checked_keys(c.keys); }),
                 [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 43; }, "");
     EXPECT_EQ(read_file(dir + "/landloom.log").find("no_of_southern_tiles = "), 0u);
   }

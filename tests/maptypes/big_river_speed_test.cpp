@@ -11,11 +11,14 @@
 #include "config/keys.h"
 #include "maptypes/growth_reference.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "maptypes/growth_zones.h"
 #include "shapes/terrain_draw.h"
 
 namespace landloom::test {
 namespace {
+
+using namespace big_river_bits;
 
 // One side's step as the map type defines it.
 std::uint8_t literal_big_river_add_one_tile(std::uint8_t grow_bit, std::uint8_t own_bit, std::uint8_t other_bit,
@@ -115,29 +118,30 @@ TEST(GrowthZones, RadiusTagsAlongAWalkMatchTheGridWideProcedure) {
 enum class start_kind { random_sparse, random_dense, edges_and_anchors };
 
 void set_start(std::mt19937& gen, start_kind kind) {
-  if (kind == start_kind::random_sparse) random_grid(gen, 0x99, 15);
+  if (kind == start_kind::random_sparse) random_grid(gen, LAND_GROWTH_BITS, 15);
   if (kind == start_kind::random_dense) random_grid(gen, 0xFF, 60);
   if (kind != start_kind::edges_and_anchors) return;
   for (LocCode t = 0; t < total_no_of_tiles; ++t) world[t] = OCEAN;
   clear_flags(0xFF);
   const std::uint32_t n = std::min<std::uint32_t>((water_width / 150 + 6) * LX, total_no_of_tiles);
   for (std::uint32_t i = 0; i < n; ++i) {
-    world_flags[i] = 0x08;
-    world_flags[total_no_of_tiles - 1 - i] = 0x80;
+    world_flags[i] = SOUTH_CLOSED;
+    world_flags[total_no_of_tiles - 1 - i] = NORTH_CLOSED;
   }
   std::uniform_int_distribution<LocCode> column(0, LX - 1);
-  world_flags[column(gen)] |= 0x10;
-  world_flags[total_no_of_tiles - LX + column(gen)] |= 0x01;
+  world_flags[column(gen)] |= NORTH_FRONTIER;
+  world_flags[total_no_of_tiles - LX + column(gen)] |= SOUTH_FRONTIER;
 }
 
 // Both sides in turn, north first, until neither adds a tile or `max_steps`
 // steps are done; the fast and the literal run are compared after each step.
 void compare_growth(std::uint32_t max_steps) {
   const grid_state start = grid_state::take();
-  growth_zones zones{{0x90, 0x10}, {0x09, 0x01}};
+  growth_zones zones{{NORTH_FRONTIER | NORTH_CLOSED, NORTH_FRONTIER}, {SOUTH_FRONTIER | SOUTH_CLOSED, SOUTH_FRONTIER}};
   grid_state fast = start, literal = start;
   bool active[2] = {true, true};
-  const std::uint8_t bits[2][3] = {{0x10, 0x80, 0x08}, {0x01, 0x08, 0x80}};
+  const std::uint8_t bits[2][3] = {{NORTH_FRONTIER, NORTH_CLOSED, SOUTH_CLOSED},
+                                   {SOUTH_FRONTIER, SOUTH_CLOSED, NORTH_CLOSED}};
   for (std::uint32_t step = 0; step < max_steps && (active[0] || active[1]); ++step) {
     const unsigned side = step % 2;
     if (!active[side]) continue;

@@ -8,11 +8,14 @@
 
 #include "maptypes/island_map_checks.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 #include "support/random.h"
 #include "world/flags.h"
 
 namespace landloom::test {
 namespace {
+
+using namespace big_river_bits;
 
 unsigned long logged_value(const std::string& log, const std::string& prefix) {
   size_t at = log.find(prefix);
@@ -110,23 +113,23 @@ TEST(BigRiver, AddOneTileTakesTheFrontierAndClosesTheOtherSide) {
   for (LocCode t = 0; t < total_no_of_tiles; ++t) world[t] = OCEAN;
   water_width = 300;
   const LocCode anchor = 15 + 20 * LX;
-  world_flags[anchor] = 0x10;
-  EXPECT_EQ(big_river_add_one_tile(0x10, 0x80, 0x08, 0, 100, 0), FALSE_BYTE);
+  world_flags[anchor] = NORTH_FRONTIER;
+  EXPECT_EQ(big_river_add_one_tile(NORTH_FRONTIER, NORTH_CLOSED, SOUTH_CLOSED, 0, 100, 0), FALSE_BYTE);
   EXPECT_TRUE(is_land_tile(anchor));
-  EXPECT_EQ(world_flags[anchor], 0x10 | 0x80 | 0x08);
+  EXPECT_EQ(world_flags[anchor], NORTH_FRONTIER | NORTH_CLOSED | SOUTH_CLOSED);
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
     if (t == anchor) continue;
-    EXPECT_EQ((world_flags[t] & 0x08) != 0, dist_tile_to_tile(anchor, t) <= 300) << t;
-    EXPECT_EQ(world_flags[t] & 0x80, 0) << t;
+    EXPECT_EQ((world_flags[t] & SOUTH_CLOSED) != 0, dist_tile_to_tile(anchor, t) <= 300) << t;
+    EXPECT_EQ(world_flags[t] & NORTH_CLOSED, 0) << t;
   }
   neighborhood_record nb;
   set_neighborhood_tiles(anchor, &nb);
-  for (LocCode n : nb.loc) EXPECT_TRUE(world_flags[n] & 0x10) << n;
+  for (LocCode n : nb.loc) EXPECT_TRUE(world_flags[n] & NORTH_FRONTIER) << n;
 
   // No frontier tile left that is not taken or closed: true, no draw.
   clear_flags(0xFF);
   const std::uint32_t state = random_state_for_test();
-  EXPECT_EQ(big_river_add_one_tile(0x01, 0x08, 0x80, 0, 100, 0), TRUE_BYTE);
+  EXPECT_EQ(big_river_add_one_tile(SOUTH_FRONTIER, SOUTH_CLOSED, NORTH_CLOSED, 0, 100, 0), TRUE_BYTE);
   EXPECT_EQ(random_state_for_test(), state);
 }
 

@@ -12,9 +12,12 @@
 #include "maptypes/growth_reference.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/growth_zones.h"
+#include "maptypes/scratch_bits.h"
 
 namespace landloom::test {
 namespace {
+
+using namespace great_plains_bits;
 
 // add_one_tile as the map type defines it, for continent bit `mask`.
 std::uint8_t literal_add_one_tile(std::uint8_t mask) {
@@ -22,9 +25,9 @@ std::uint8_t literal_add_one_tile(std::uint8_t mask) {
   const LocCode t = literal_draw_on_flag_pattern_match(static_cast<std::uint8_t>(mask | closed), mask);
   if (t == NO_TILE) return 0xff;
   world[t] = PRAIRIE;
-  world_flags[t] |= 0xf0;
+  world_flags[t] |= ALL_CLOSED;
   literal_tag_neighborhood_tiles(t, mask);
-  literal_tag_inside_radius(t, water_width, static_cast<std::uint8_t>(0xf0 & ~closed));
+  literal_tag_inside_radius(t, water_width, static_cast<std::uint8_t>(ALL_CLOSED & ~closed));
   return 0;
 }
 
@@ -32,23 +35,26 @@ std::uint8_t literal_add_one_tile(std::uint8_t mask) {
 // before; false when fewer than four fit.
 bool literal_seeds(Distance spacing) {
   LocCode seed[4];
-  clear_flags(0xFF);
+  clear_flags(ALL_FLAGS);
   for (unsigned i = 0; i < 4; ++i) {
-    seed[i] = literal_draw_on_flag_pattern_match(0x10, 0);
+    seed[i] = literal_draw_on_flag_pattern_match(NEAR_SEED, 0);
     if (seed[i] == NO_TILE) return false;
-    literal_tag_inside_radius(seed[i], spacing, 0x10);
+    literal_tag_inside_radius(seed[i], spacing, NEAR_SEED);
   }
-  clear_flags(0xFF);
-  for (unsigned i = 0; i < 4; ++i) world_flags[seed[i]] |= static_cast<std::uint8_t>(1u << i);
+  clear_flags(ALL_FLAGS);
+  for (unsigned i = 0; i < 4; ++i) world_flags[seed[i]] |= CONTINENT_FRONTIER[i];
   return true;
 }
 
 // The continents in passes, continent 0 first, until none adds a tile or
 // `max_steps` steps are done; compared after each step.
 void compare_growth(std::uint32_t max_steps) {
-  growth_zones zones{{0x11, 0x01}, {0x22, 0x02}, {0x44, 0x04}, {0x88, 0x08}};
+  growth_zones zones{{CONTINENT_FRONTIER[0] | CONTINENT_CLOSED[0], CONTINENT_FRONTIER[0]},
+                     {CONTINENT_FRONTIER[1] | CONTINENT_CLOSED[1], CONTINENT_FRONTIER[1]},
+                     {CONTINENT_FRONTIER[2] | CONTINENT_CLOSED[2], CONTINENT_FRONTIER[2]},
+                     {CONTINENT_FRONTIER[3] | CONTINENT_CLOSED[3], CONTINENT_FRONTIER[3]}};
   grid_state fast = grid_state::take(), literal = fast;
-  std::uint8_t pending = 0x0f;
+  std::uint8_t pending = ALL_FRONTIERS;
   for (std::uint32_t step = 0; step < max_steps && pending != 0; ++step) {
     const unsigned i = step % 4;
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sandbox.h"
 #include "common/test_support.h"
 #include "config/keys.h"
 #include "positions/start_positions.h"
@@ -99,20 +100,6 @@ inline unsigned min_pair_distance(const std::vector<LocCode>& tiles) {
   return best;
 }
 
-// Runs `body` in a death-test child inside `dir`, with the run log in
-// dir/landloom.log and standard output in dir/stdout.txt, so that the parent
-// can read both (and the debug map) after the child has exited.  begin_run
-// points the log at a scratch file: a body that calls it reopens
-// "landloom.log" afterwards.
-template <class Fn>
-void run_in_dir(const std::string& dir, Fn&& body) {
-  if (chdir(dir.c_str()) != 0) _exit(90);
-  log_fp = std::fopen("landloom.log", "w");
-  if (!log_fp || !std::freopen("stdout.txt", "w", stdout)) _exit(91);
-  body();
-  std::fflush(nullptr);
-  _exit(0);
-}
 
 // Last non-empty line of a text.
 inline std::string last_line(const std::string& text) {

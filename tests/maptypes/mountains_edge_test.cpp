@@ -8,6 +8,7 @@
 
 #include "maptypes/island_map_checks.h"
 #include "maptypes/maptypes.h"
+#include "maptypes/scratch_bits.h"
 
 namespace landloom::test {
 namespace {
@@ -35,16 +36,17 @@ TEST(MountainsGlacier, GrowsOverBareRockOnly) {
   };
   for (const side_case& s : sides) world[nb.loc[s.entry]] = s.word;
   world[centre] = MOUNTAINS | RIVER | BONUS_RESOURCE_1;
-  world_flags[centre] = 0x11 | 0x04;
+  constexpr std::uint8_t OTHER_BIT = 0x04;
+  world_flags[centre] = mountains_bits::SOLID_ROCK | mountains_bits::GLACIER_FRONTIER | OTHER_BIT;
 
   add_glacier_tile(centre);
 
   EXPECT_EQ(world[centre], GLACIER);
-  EXPECT_EQ(world_flags[centre], 0x04) << "only the growth marks 0x10 and 0x01 go";
+  EXPECT_EQ(world_flags[centre], OTHER_BIT) << "only the growth marks SOLID_ROCK and GLACIER_FRONTIER go";
   for (const side_case& s : sides) {
     SCOPED_TRACE(s.name);
     EXPECT_EQ(world[nb.loc[s.entry]], s.word);
-    EXPECT_EQ((world_flags[nb.loc[s.entry]] & 0x01) != 0, s.offered);
+    EXPECT_EQ((world_flags[nb.loc[s.entry]] & mountains_bits::GLACIER_FRONTIER) != 0, s.offered);
   }
   // N, E, S and W are neighbours but not adjacent: never offered.
   for (int entry : {NB_N, NB_E, NB_S, NB_W}) EXPECT_EQ(world_flags[nb.loc[entry]], 0) << entry;

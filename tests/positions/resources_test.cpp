@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "common/sandbox.h"
 #include "common/test_support.h"
 #include "positions/resources.h"
-#include "positions/sandbox.h"
 #include "world/geometry.h"
 
 namespace landloom {

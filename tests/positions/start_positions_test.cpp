@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/sandbox.h"
 #include "common/test_support.h"
 #include "config/keys.h"
 #include "positions/rating.h"
-#include "positions/sandbox.h"
 #include "positions/start_positions.h"
 #include "world/flags.h"
 #include "world/geometry.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/sandbox.h"
 #include "common/test_support.h"
 #include "positions/yields.h"
-#include "positions/sandbox.h"
 #include "world/geometry.h"
 
 namespace landloom {

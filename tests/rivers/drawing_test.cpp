@@ -32,7 +32,7 @@ TEST(RiverQueue, YieldsLargestErosionFirstAndTheLaterOfEqualOnes) {
 
 TEST(RiverQueueDeathTest, The200thPendingEntryEndsTheRun) {
   const std::string dir = make_temp_dir();
-  EXPECT_EXIT(run_in_scratch_dir(dir,
+  EXPECT_EXIT(run_in_dir(dir,
                                  [] {
                                    river_grid(30, 46, GRASSLAND);
                                    log_fp = std::fopen("landloom.log", "w");
@@ -271,7 +271,7 @@ TEST(DrawRiverTileDeathTest, RiverOnMountainArcticOrWaterEndsTheRun) {
   for (TileWord word : {MOUNTAINS, GLACIER, OCEAN, COAST | RIVER}) {
     SCOPED_TRACE(word);
     const std::string dir = make_temp_dir();
-    EXPECT_EXIT(run_in_scratch_dir(dir,
+    EXPECT_EXIT(run_in_dir(dir,
                                    [word] {
                                      const LocCode t = one_river_tile(NB_NE, "", 10);
                                      log_fp = std::fopen("landloom.log", "w");

@@ -399,7 +399,7 @@ TEST(RainDeathTest, IllegalTerrainEndsTheRun) {
   for (TileWord code : {8u, 12u, 14u, 15u}) {
     SCOPED_TRACE(code);
     const std::string dir = make_temp_dir();
-    EXPECT_EXIT(run_in_scratch_dir(dir,
+    EXPECT_EXIT(run_in_dir(dir,
                                    [code] {
                                      fresh_grid();
                                      log_fp = std::fopen("landloom.log", "w");
@@ -485,7 +485,7 @@ TEST(AddRiversDeathTest, MissingRainOrZeroVisibilityEndTheRun) {
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = make_temp_dir();
-    EXPECT_EXIT(run_in_scratch_dir(dir,
+    EXPECT_EXIT(run_in_dir(dir,
                                    [&c] {
                                      river_grid(30, 46, GRASSLAND);
                                      world[100] = OCEAN;
@@ -501,7 +501,7 @@ TEST(AddRiversDeathTest, MissingRainOrZeroVisibilityEndTheRun) {
 
 TEST(AddRiversDeathTest, ClaimedBitsEndTheRun) {
   const std::string dir = make_temp_dir();
-  EXPECT_EXIT(run_in_scratch_dir(dir,
+  EXPECT_EXIT(run_in_dir(dir,
                                  [] {
                                    river_grid(30, 46, GRASSLAND);
                                    world[100] = OCEAN;

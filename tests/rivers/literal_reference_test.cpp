@@ -21,6 +21,8 @@
 namespace landloom {
 namespace {
 
+using test::first_difference;
+
 // ---- Literal forms, written straight from the descriptions ----
 
 bool lit_water(LocCode c) { return is_in_TTL(c, TTL_WATER) != 0; }
@@ -168,22 +170,15 @@ void literal_add_rivers(const river_request* req) {
 // ---- Comparison ----
 
 struct snapshot {
-  std::vector<TileWord> words;
-  std::vector<std::uint8_t> flags;
+  test::grid_state grid;
   std::vector<std::uint16_t> elev, quantity, erosion;
-  std::uint32_t random_state;
   bool operator==(const snapshot&) const = default;
 };
 
 snapshot take_snapshot() {
-  snapshot s;
-  s.words.assign(world, world + total_no_of_tiles);
-  s.flags.assign(world_flags, world_flags + total_no_of_tiles);
-  s.elev.assign(elev, elev + total_no_of_tiles);
-  s.quantity.assign(quantity, quantity + total_no_of_tiles);
-  s.erosion.assign(erosion, erosion + total_no_of_tiles);
-  s.random_state = random_state_for_test();
-  return s;
+  return {test::grid_state::take(), std::vector<std::uint16_t>(elev, elev + total_no_of_tiles),
+          std::vector<std::uint16_t>(quantity, quantity + total_no_of_tiles),
+          std::vector<std::uint16_t>(erosion, erosion + total_no_of_tiles)};
 }
 
 void restore(const std::vector<TileWord>& words, const std::vector<std::uint8_t>& flags) {
@@ -191,18 +186,10 @@ void restore(const std::vector<TileWord>& words, const std::vector<std::uint8_t>
   std::copy(flags.begin(), flags.end(), world_flags);
 }
 
-// First location code where two arrays differ, for the failure message.
-template <class V>
-std::string first_difference(const V& a, const V& b) {
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-    if (a[i] != b[i]) return "at " + std::to_string(i) + ": " + std::to_string(a[i]) + " vs " + std::to_string(b[i]);
-  return "none";
-}
-
 void expect_same(const snapshot& fast, const snapshot& literal) {
-  EXPECT_EQ(fast.random_state, literal.random_state) << "random draws differ";
-  EXPECT_TRUE(fast.words == literal.words) << "tiles " << first_difference(fast.words, literal.words);
-  EXPECT_TRUE(fast.flags == literal.flags) << "scratch " << first_difference(fast.flags, literal.flags);
+  EXPECT_EQ(fast.grid.random, literal.grid.random) << "random draws differ";
+  EXPECT_TRUE(fast.grid.words == literal.grid.words) << "tiles " << first_difference(fast.grid.words, literal.grid.words);
+  EXPECT_TRUE(fast.grid.flags == literal.grid.flags) << "scratch " << first_difference(fast.grid.flags, literal.grid.flags);
   EXPECT_TRUE(fast.elev == literal.elev) << "elev " << first_difference(fast.elev, literal.elev);
   EXPECT_TRUE(fast.quantity == literal.quantity) << "quantity " << first_difference(fast.quantity, literal.quantity);
   EXPECT_TRUE(fast.erosion == literal.erosion) << "erosion " << first_difference(fast.erosion, literal.erosion);
@@ -244,10 +231,10 @@ TEST(RiverLiteralReference, ErosionCyclesMatch) {
         test::random_lake_grid(c.width, c.height, 313 * c.width + g, c.blots, c.max_radius);
         take_river_arrays();
         generate_elevation();
-        test::grid_rng rng{g + 17 * r};
+        test::test_rng rng{g + 17 * r};
         for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-          elev[t] = static_cast<std::uint16_t>(elev[t] - rng.next(4));
-          world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | (rng.next(5) == 0 ? 0x2E : 0));
+          elev[t] = static_cast<std::uint16_t>(elev[t] - rng.below(4));
+          world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | (rng.below(5) == 0 ? 0x2E : 0));
         }
         const std::vector<TileWord> words(world, world + total_no_of_tiles);
         const std::vector<std::uint8_t> flags(world_flags, world_flags + total_no_of_tiles);
@@ -294,9 +281,9 @@ TEST(RiverLiteralReference, ElevationFlowableTilesAndDrainedPitsMatch) {
       expect_same(fast_elevation, take_snapshot());
 
       // Marks of river flow on some tiles steer flows_to; lay a few down.
-      test::grid_rng rng{g + 5};
+      test::test_rng rng{g + 5};
       std::vector<std::uint8_t> marked(total_no_of_tiles, 0);
-      for (LocCode t = 0; t < total_no_of_tiles; ++t) marked[t] = rng.next(9) == 0 ? 0x01 : 0;
+      for (LocCode t = 0; t < total_no_of_tiles; ++t) marked[t] = rng.below(9) == 0 ? 0x01 : 0;
       const std::vector<std::uint16_t> start_elev(elev, elev + total_no_of_tiles);
 
       restore(words, marked);

@@ -16,7 +16,7 @@ constexpr std::uint8_t OUTSIDE = 0x20;  // area bit: tiles carrying it are outsi
 
 class Clusters : public ShapesTest {
  protected:
-  static cluster_params params(std::uint32_t method, std::uint16_t size, std::uint16_t min_size = 1) {
+  static cluster_params params(growth_method method, std::uint16_t size, std::uint16_t min_size = 1) {
     cluster_params p{};
     p.method = method;
     p.start_points = 1;
@@ -59,12 +59,13 @@ std::set<LocCode> city_of(LocCode code) {
 // Which tiles a placed seed makes candidates, by method, on open land.
 TEST_F(Clusters, SeedMarksTheCandidatesOfItsMethod) {
   struct Case {
-    std::uint32_t method;
+    growth_method method;
     std::set<LocCode> candidates;
   };
   const Case cases[] = {
-      {0, adjacent_of(CENTRE)}, {1, neighbours_of(CENTRE)}, {2, city_of(CENTRE)},
-      {3, neighbours_of(CENTRE)}, {4, neighbours_of(CENTRE)}, {5, neighbours_of(CENTRE)},
+      {GROW_BY_SIDES, adjacent_of(CENTRE)},      {GROW_BY_NEIGHBOURS, neighbours_of(CENTRE)},
+      {GROW_BY_CITY_AREA, city_of(CENTRE)},      {GROW_TO_SEA, neighbours_of(CENTRE)},
+      {GROW_TO_WATER, neighbours_of(CENTRE)},    {GROW_COMPACT, neighbours_of(CENTRE)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
@@ -90,7 +91,7 @@ TEST_F(Clusters, WaterSeekingMethodsMarkWateryCandidates) {
   const LocCode east = nb.loc[NB_E], north = nb.loc[NB_N], west = nb.loc[NB_W];
   neighborhood_record wnb;
   set_neighborhood_tiles(west, &wnb);
-  for (std::uint32_t method : {3u, 4u}) {
+  for (growth_method method : {GROW_TO_SEA, GROW_TO_WATER}) {
     SCOPED_TRACE(method);
     start(1);
     fill(OCEAN);
@@ -110,14 +111,14 @@ TEST_F(Clusters, WaterSeekingMethodsMarkWateryCandidates) {
   }
 }
 
-// Method 5 counts the placed tiles touching each candidate, up to 7, and
+// GROW_COMPACT counts the placed tiles touching each candidate, up to 7, and
 // leaves the caller's bits alone.
 TEST_F(Clusters, TouchCountOfMethodFiveSaturatesAtSeven) {
   fill(PRAIRIE);
   area_is_only(CENTRE);
   neighborhood_record nb;
   set_neighborhood_tiles(CENTRE, &nb);
-  cluster_params p = params(5, 1);
+  cluster_params p = params(GROW_COMPACT, 1);
   p.grow_anywhere = 0xFF;
   add_clusters(&p);
   world_flags[nb.loc[NB_SE]] = static_cast<std::uint8_t>(OUTSIDE | 0x07);
@@ -141,7 +142,7 @@ struct pick_step {
 
 class ClusterPicks : public Clusters {
  protected:
-  pick_step nth_pick(std::uint32_t method, std::uint16_t seed, std::uint16_t n) {
+  pick_step nth_pick(growth_method method, std::uint16_t seed, std::uint16_t n) {
     pick_step step{};
     std::set<LocCode> before;
     for (std::uint16_t size : {static_cast<std::uint16_t>(n - 1), n}) {
@@ -174,16 +175,17 @@ class ClusterPicks : public Clusters {
 // method's rule: the draws come in the stated order and select the k-th
 // matching tile.
 TEST_F(ClusterPicks, EveryMethodPicksByItsRuleInDrawOrder) {
-  for (std::uint32_t method = 0; method <= 5; ++method) {
+  for (growth_method method : {GROW_BY_SIDES, GROW_BY_NEIGHBOURS, GROW_BY_CITY_AREA, GROW_TO_SEA, GROW_TO_WATER,
+                               GROW_COMPACT}) {
     int checked = 0;
     for (std::uint16_t seed = 1; seed <= 25; ++seed) {
       for (std::uint16_t n : {2, 3, 6, 15}) {
         const pick_step step = nth_pick(method, seed, n);
         random_set_state_for_test(step.state);
         LocCode expected = NO_TILE;
-        if (method == 3 || method == 4) {
-          expected = replay_water_pick(step.marks, method == 3);
-        } else if (method == 5) {
+        if (method == GROW_TO_SEA || method == GROW_TO_WATER) {
+          expected = replay_water_pick(step.marks, method == GROW_TO_SEA);
+        } else if (method == GROW_COMPACT) {
           for (std::uint8_t v = 7; v >= 1 && expected == NO_TILE; --v) expected = replay_pick(step.marks, 0x07, v);
         } else {
           expected = replay_pick(step.marks, 0x01, 0x01);
@@ -200,7 +202,7 @@ TEST_F(ClusterPicks, MethodThreeTakesMostlyWaterCandidatesFirst) {
   int preferred = 0;
   for (std::uint16_t seed = 1; seed <= 40; ++seed) {
     for (std::uint16_t n : {2, 4, 7}) {
-      const pick_step step = nth_pick(3, seed, n);
+      const pick_step step = nth_pick(GROW_TO_SEA, seed, n);
       if (step.picked == NO_TILE) continue;  // the cluster ran out of candidates
       const bool any_mostly_water =
           std::any_of(step.marks.begin(), step.marks.end(), [](std::uint8_t b) { return (b & 0x04) != 0; });
@@ -217,7 +219,7 @@ TEST_F(ClusterPicks, MethodThreeTakesMostlyWaterCandidatesFirst) {
 TEST_F(ClusterPicks, MethodFourGivesMostlyWaterCandidatesNoPriority) {
   int passed_over = 0;
   for (std::uint16_t seed = 1; seed <= 40; ++seed) {
-    const pick_step step = nth_pick(4, seed, 4);
+    const pick_step step = nth_pick(GROW_TO_WATER, seed, 4);
     if (step.picked == NO_TILE) continue;
     ASSERT_TRUE(step.marks[step.picked] & 0x01);
     const bool any_mostly_water =
@@ -230,7 +232,7 @@ TEST_F(ClusterPicks, MethodFourGivesMostlyWaterCandidatesNoPriority) {
 TEST_F(ClusterPicks, MethodFiveTakesTheMostTouchedCandidate) {
   for (std::uint16_t seed = 1; seed <= 40; ++seed) {
     for (std::uint16_t n : {3, 5, 8}) {
-      const pick_step step = nth_pick(5, seed, n);
+      const pick_step step = nth_pick(GROW_COMPACT, seed, n);
       if (step.picked == NO_TILE) continue;
       std::uint8_t best = 0;
       for (std::uint8_t b : step.marks) best = std::max<std::uint8_t>(best, b & 0x07);
@@ -254,7 +256,7 @@ TEST_F(Clusters, EvenChanceDrawOfFiftyTakesTheFourSidedCandidate) {
     const auto [u, s, t] = paint_even_chance_stage();
     fill_flags(OUTSIDE);
     for (LocCode inside : {u, s, t}) world_flags[inside] = 0;
-    cluster_params p = params(4, 2);
+    cluster_params p = params(GROW_TO_WATER, 2);
     p.set_tile = clus_forest;
     const std::uint32_t before = random_state_for_test();
     EXPECT_EQ(add_clusters(&p), s);
@@ -277,7 +279,7 @@ TEST_F(Clusters, RandomDrawsPerPlacedTile) {
     SCOPED_TRACE(c.name);
     start(3);
     fill(PRAIRIE);
-    cluster_params p = params(1, 12);
+    cluster_params p = params(GROW_BY_NEIGHBOURS, 12);
     p.start_points = 3;
     p.set_tile = c.setter;
     const std::uint32_t before = random_state_for_test();
@@ -290,7 +292,7 @@ TEST_F(Clusters, RandomDrawsPerPlacedTile) {
 
 TEST_F(Clusters, AllSeedsArePlacedEvenBeyondTheSize) {
   fill(PRAIRIE);
-  cluster_params p = params(1, 2);
+  cluster_params p = params(GROW_BY_NEIGHBOURS, 2);
   p.start_points = 5;
   const LocCode first = add_clusters(&p);
   EXPECT_EQ(p.tiles_added, 5);
@@ -308,7 +310,7 @@ TEST_F(Clusters, SeedMayLieOutsideTheTerrainListCandidatesNever) {
   world[CENTRE] = OCEAN;  // row 20 is water; rows 18 and 21 are land
   const std::vector<TileWord> original(world, world + total_no_of_tiles);
   area_is_only(CENTRE);
-  cluster_params p = params(1, 30);
+  cluster_params p = params(GROW_BY_NEIGHBOURS, 30);
   p.ttl = TTL_HILLS;
   p.grow_anywhere = 0xFF;
   EXPECT_EQ(add_clusters(&p), CENTRE);
@@ -328,7 +330,7 @@ TEST_F(Clusters, AreaBindsCandidatesUnlessGrowthMayLeaveIt) {
   for (Truth anywhere : {FALSE_BYTE, TRUE_BYTE}) {
     SCOPED_TRACE(static_cast<int>(anywhere));
     for (LocCode c = 0; c < total_no_of_tiles; ++c) world_flags[c] &= static_cast<std::uint8_t>(~TAG);
-    cluster_params p = params(1, 40);
+    cluster_params p = params(GROW_BY_NEIGHBOURS, 40);
     p.grow_anywhere = anywhere;
     add_clusters(&p);
     std::size_t outside = 0;
@@ -350,7 +352,7 @@ TEST_F(Clusters, WalledInSeedIsAcceptedAtTheMinimumSize) {
   for (LocCode n : neighbours_of(CENTRE)) world[n] = HILLS;
   for (LocCode n : adjacent_of(CENTRE)) world[n] = OCEAN;
   area_is_only(CENTRE);
-  cluster_params p = params(0, 5, 1);
+  cluster_params p = params(GROW_BY_SIDES, 5, 1);
   p.grow_anywhere = 0xFF;
   add_clusters(&p);
   EXPECT_EQ(p.tiles_added, 1);
@@ -359,7 +361,7 @@ TEST_F(Clusters, WalledInSeedIsAcceptedAtTheMinimumSize) {
 
 TEST_F(Clusters, BorderGoesAroundPlacedTilesNotOnThem) {
   fill(PRAIRIE);
-  cluster_params p = params(1, 15);
+  cluster_params p = params(GROW_BY_NEIGHBOURS, 15);
   p.border_mask = 0x40;
   add_clusters(&p);
   std::set<LocCode> border;
@@ -376,7 +378,7 @@ TEST_F(Clusters, ExcludedTaggedTilesMayBeGrownInto) {
   fill(PRAIRIE);
   area_is_only(CENTRE);
   for (LocCode n : neighbours_of(CENTRE)) world_flags[n] = TAG | 0x40;
-  cluster_params p = params(1, 9);
+  cluster_params p = params(GROW_BY_NEIGHBOURS, 9);
   p.exclude_mask = 0x40;
   add_clusters(&p);
   EXPECT_EQ(p.member_mask, TAG | 0x40);
@@ -392,7 +394,7 @@ TEST_F(Clusters, ZonesSurroundAllClustersOfTheTag) {
   const LocCode last = total_no_of_tiles - 1;
   world_flags[at(3, 3)] = TAG;  // an earlier cluster
   world_flags[last] = TAG;      // never a member of the group
-  cluster_params p = params(1, 6);
+  cluster_params p = params(GROW_BY_NEIGHBOURS, 6);
   p.area_mask = 0;
   p.zone1_mask = 0x40;
   p.zone1_dist = 250;
@@ -413,7 +415,7 @@ TEST_F(Clusters, ZonesSurroundAllClustersOfTheTag) {
 
 TEST_F(Clusters, ZeroZoneDistancesMarkNothing) {
   fill(PRAIRIE);
-  cluster_params p = params(1, 6);
+  cluster_params p = params(GROW_BY_NEIGHBOURS, 6);
   p.zone1_mask = 0x40;
   p.zone2_mask = 0x80;
   add_clusters(&p);
@@ -454,17 +456,17 @@ TEST_F(Clusters, DrawnLandUsesTheConfiguredWeights) {
 TEST_F(Clusters, FailuresStopTheRun) {
   std::vector<abort_case> cases = {
       {"size 0", [] {}, [] {
-         cluster_params p = params(1, 0);
+         cluster_params p = params(GROW_BY_NEIGHBOURS, 0);
          add_clusters(&p);
        },
        19, "", "add_clusters: size = 0\n", ABORT_NOTICE},
       {"min_size 0", [] {}, [] {
-         cluster_params p = params(1, 3, 0);
+         cluster_params p = params(GROW_BY_NEIGHBOURS, 3, 0);
          add_clusters(&p);
        },
        19, "", "add_clusters: min_size = 0\n", ABORT_NOTICE},
       {"bits 0x07 already claimed", [] { flags_in_use = 0x82; }, [] {
-         cluster_params p = params(1, 3);
+         cluster_params p = params(GROW_BY_NEIGHBOURS, 3);
          add_clusters(&p);
        },
        19, "", "add_clusters: flags already in use: 0x82\n", ABORT_NOTICE},
@@ -476,7 +478,7 @@ TEST_F(Clusters, FailuresStopTheRun) {
          world_flags[200] = 0;
        },
        [] {
-         cluster_params p = params(1, 3);
+         cluster_params p = params(GROW_BY_NEIGHBOURS, 3);
          p.start_points = 4;
          add_clusters(&p);
        },
@@ -487,12 +489,12 @@ TEST_F(Clusters, FailuresStopTheRun) {
          area_is_only(CENTRE);
        },
        [] {
-         cluster_params p = params(0, 5, 2);
+         cluster_params p = params(GROW_BY_SIDES, 5, 2);
          add_clusters(&p);
        },
        19, "", "add test: cannot find a tile to add\n", ABORT_NOTICE},
       {"invalid method without seeds", [] { fill(PRAIRIE); }, [] {
-         cluster_params p = params(9, 3);
+         cluster_params p = params(static_cast<growth_method>(9), 3);
          p.start_points = 0;
          add_clusters(&p);
        },
@@ -507,7 +509,7 @@ TEST_F(Clusters, InvalidMethodExitsAtOnceWithoutDebugMap) {
   std::remove(DEBUG_MAP_NAME);
   expect_aborts({{"method 6", [] { fill(PRAIRIE); },
                   [] {
-                    cluster_params p = params(6, 3);
+                    cluster_params p = params(static_cast<growth_method>(6), 3);
                     add_clusters(&p);
                   },
                   43, "^add_tile_to_cluster: invalid method\n$", "", ""}});

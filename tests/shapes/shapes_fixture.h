@@ -37,8 +37,8 @@ class ShapesTest : public testing::Test {
 
   // A fresh grid of the given size, generator seeded with `seed`, empty log.
   void start(std::uint16_t seed, std::uint32_t width = 30, std::uint32_t height = 46) {
-    static const std::string dir = make_temp_dir();
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    if (dir_.empty()) dir_ = make_temp_dir();
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
     fresh_grid(width, height, seed);
     reset_config_for_test();
     reopen_log();
@@ -179,6 +179,8 @@ class ShapesTest : public testing::Test {
       EXPECT_TRUE(std::regex_match(printed, std::regex(c.stdout_regex))) << c.name << ", stdout:\n" << printed;
     }
   }
+ private:
+  std::string dir_;  // the test's working folder, made by the first start()
 };
 
 // Regex pieces for the run log and the abort notice.

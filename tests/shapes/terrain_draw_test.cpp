@@ -4,6 +4,7 @@
 
 #include <tuple>
 
+#include "common/literal_reference.h"
 #include "shapes/shapes_fixture.h"
 
 namespace landloom::test {
@@ -213,27 +214,14 @@ TEST_F(TerrainDraw, PatternPickIsTheKthMatchInLocationOrder) {
   EXPECT_EQ(seen.size(), matches.size());
 }
 
-// The pattern pick as first described: count in location order, draw, scan
-// again to the k-th match.
-LocCode literal_pattern_pick(std::uint8_t mask, std::uint8_t value) {
-  std::uint16_t count = 0;
-  for (LocCode code = 0; code < total_no_of_tiles; ++code)
-    if ((world_flags[code] & mask) == value) ++count;
-  if (count == 0) return NO_TILE;
-  std::uint16_t k = random_draw_range(1, count);
-  for (LocCode code = 0; code < total_no_of_tiles; ++code)
-    if ((world_flags[code] & mask) == value && --k == 0) return code;
-  return NO_TILE;
-}
-
 // The eight-bytes-at-a-time pick gives the literal pick's tile and draws on
 // random scratch bytes of every density, every grid size and all patterns
 // the builders use (value bits outside the mask included, which match
 // nothing).
 TEST_F(TerrainDraw, PatternPickMatchesTheLiteralScan) {
   const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{30, 46}, {40, 52}, {50, 60}, {60, 70}, {75, 82}, {100, 96}, {7, 3}};
-  std::uint32_t lcg = 99;
-  auto next = [&] { return (lcg = lcg * 1103515245u + 12345u) >> 16; };
+  test_rng rng{99};
+  auto next = [&] { return rng.next(); };
   int found = 0, none = 0;
   for (auto [w, h] : sizes) {
     for (int grid = 0; grid < 30; ++grid) {
@@ -245,7 +233,7 @@ TEST_F(TerrainDraw, PatternPickMatchesTheLiteralScan) {
         const std::uint8_t mask = static_cast<std::uint8_t>(next());
         const std::uint8_t value = static_cast<std::uint8_t>(trial % 5 == 0 ? next() : next() & mask);
         const std::uint32_t before = random_state_for_test();
-        const LocCode expected = literal_pattern_pick(mask, value);
+        const LocCode expected = literal_draw_on_flag_pattern_match(mask, value);
         const std::uint32_t after = random_state_for_test();
         random_set_state_for_test(before);
         ASSERT_EQ(draw_on_flag_pattern_match(mask, value), expected)

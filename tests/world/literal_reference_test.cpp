@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/literal_reference.h"
 #include "common/test_support.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 
 namespace landloom {
 namespace {
+
+using test::literal_dist_tile_to_group;
+using test::literal_tag_inside_radius;
+using test::literal_untag_inside_radius;
 
 // ---- Literal forms, written straight from the descriptions ----
 
@@ -59,45 +65,14 @@ void literal_tag_whole_coast_water(std::uint8_t seed_mask, std::uint8_t tag) {
   literal_flood(tag, [](LocCode c) { return (world[c] & TERRAIN_MASK) == COAST; });
 }
 
-void literal_tag_inside_radius(LocCode centre, Distance radius, std::uint8_t tag) {
-  for (LocCode code = 0; code < total_no_of_tiles; ++code)
-    if (dist_tile_to_tile(code, centre) <= radius) world_flags[code] = static_cast<std::uint8_t>(world_flags[code] | tag);
-}
-
-void literal_untag_inside_radius(LocCode centre, Distance radius, std::uint8_t tag) {
-  for (LocCode code = 0; code < total_no_of_tiles; ++code)
-    if (dist_tile_to_tile(code, centre) <= radius) world_flags[code] = static_cast<std::uint8_t>(world_flags[code] & ~tag);
-}
-
-Distance literal_dist_tile_to_group(LocCode c, std::uint8_t mask, std::uint8_t value) {
-  Distance best = 0x7FFF;
-  for (LocCode i = 0; i + 1 < total_no_of_tiles; ++i) {
-    if ((world_flags[i] & mask) != value) continue;
-    const Distance d = dist_tile_to_tile(i, c);
-    if (d < best) best = d;
-  }
-  return best;
-}
-
 // ---- Random grids ----
-
-// A small generator of its own, so that the grids do not depend on the map
-// generator's random stream.
-struct Lcg {
-  std::uint32_t state;
-  std::uint32_t next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  std::uint32_t below(std::uint32_t n) { return next() % n; }
-};
 
 constexpr TileWord TERRAINS[] = {OCEAN, COAST, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER,
                                  TERRAIN_7, FOREST, HILLS, MOUNTAINS, UNASSIGNED};
 
 // Blobs of land on water, so that the floods meet long winding shores, with
 // rivers and unassigned tiles sprinkled in; scratch bytes sparse and random.
-void random_grid(Lcg& rng, std::uint32_t width, std::uint32_t height) {
+void random_grid(test::test_rng& rng, std::uint32_t width, std::uint32_t height) {
   test::fresh_grid(width, height, 1);
   const std::uint32_t land_percent = 20 + rng.below(60);
   for (LocCode code = 0; code < total_no_of_tiles; ++code) {
@@ -133,7 +108,7 @@ void expect_same_bytes(const char* what, Fast fast, Literal literal) {
 }
 
 TEST(LiteralReference, FloodsLeaveTheSameBits) {
-  Lcg rng{12345};
+  test::test_rng rng{12345};
   for (const GridSize& size : SIZES) {
     for (int round = 0; round < 12; ++round) {
       random_grid(rng, size.width, size.height);
@@ -155,27 +130,8 @@ TEST(LiteralReference, FloodsLeaveTheSameBits) {
   }
 }
 
-TEST(LiteralReference, RadiusTagsLeaveTheSameBits) {
-  Lcg rng{777};
-  for (const GridSize& size : SIZES) {
-    random_grid(rng, size.width, size.height);
-    for (int round = 0; round < 60; ++round) {
-      const LocCode centre = rng.below(total_no_of_tiles);
-      // Multiples of 25 and 75 hit the row bound exactly; some radii span the grid.
-      const Distance radius = static_cast<Distance>(round % 3 == 0 ? 75 * rng.below(20) : rng.below(round % 2 ? 1000 : 12000));
-      const std::uint8_t tag = static_cast<std::uint8_t>(rng.next());
-      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " centre " + std::to_string(centre) +
-                   " radius " + std::to_string(radius));
-      expect_same_bytes("tag", [&] { tag_inside_radius(centre, radius, tag); },
-                        [&] { literal_tag_inside_radius(centre, radius, tag); });
-      expect_same_bytes("untag", [&] { untag_inside_radius(centre, radius, tag); },
-                        [&] { literal_untag_inside_radius(centre, radius, tag); });
-    }
-  }
-}
-
 TEST(LiteralReference, GroupDistancesAreTheSame) {
-  Lcg rng{4242};
+  test::test_rng rng{4242};
   for (const GridSize& size : SIZES) {
     for (int round = 0; round < 6; ++round) {
       random_grid(rng, size.width, size.height);
@@ -230,7 +186,7 @@ std::uint8_t literal_count_city_tiles(LocCode code, TtlMask mask) {
 constexpr GridSize LIST_SIZES[] = {{1, 4}, {2, 9}, {3, 5}, {4, 6}, {5, 7}, {6, 9}, {7, 8}, {30, 46}, {5, 7}, {100, 96}, {61, 3}};
 
 TEST(LiteralReference, CityListsAndCountsAreTheSame) {
-  Lcg rng{31337};
+  test::test_rng rng{31337};
   for (const GridSize& size : LIST_SIZES) {
     // One or two columns: an entry may wrap more than once round the seam,
     // which the list does not follow; no map is that narrow.
@@ -281,7 +237,7 @@ TEST(LiteralReferenceDeath, ReservedCodeInTheCityAreaStopsTheCount) {
 // the flood ends as the literal one does; next to a reached tile it stops the
 // run as the literal classification does.
 TEST(LiteralReference, FloodPastAReservedCodeOutOfReach) {
-  Lcg rng{5};
+  test::test_rng rng{5};
   random_grid(rng, 30, 46);
   for (LocCode code = 0; code < total_no_of_tiles; ++code) {
     world[code] = code % 30 < 10 ? GRASSLAND : OCEAN;
@@ -304,22 +260,42 @@ TEST(LiteralReferenceDeath, FloodMeetingAReservedCodeStops) {
       testing::ExitedWithCode(18), "tile2TTL: unexpected tile: 00000008");
 }
 
-// Radius tags on narrow and flat grids: rows that wrap all round, runs split
-// by the seam, radii of every size.
-TEST(LiteralReference, RadiusTagsOnNarrowGridsLeaveTheSameBits) {
-  Lcg rng{2024};
-  for (const GridSize& size : LIST_SIZES) {
-    random_grid(rng, size.width, size.height);
-    for (int round = 0; round < 80; ++round) {
-      const LocCode centre = rng.below(total_no_of_tiles);
-      const Distance radius = static_cast<Distance>(round % 4 == 0 ? 25 * rng.below(40) : rng.below(round % 2 ? 600 : 65536));
-      const std::uint8_t tag = static_cast<std::uint8_t>(rng.next());
-      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " centre " + std::to_string(centre) +
-                   " radius " + std::to_string(radius));
-      expect_same_bytes("tag", [&] { tag_inside_radius(centre, radius, tag); },
-                        [&] { literal_tag_inside_radius(centre, radius, tag); });
-      expect_same_bytes("untag", [&] { untag_inside_radius(centre, radius, tag); },
-                        [&] { literal_untag_inside_radius(centre, radius, tag); });
+// Radius tags on the program's grids and on narrow and flat ones (rows that
+// wrap all round, runs split by the seam), with radii of every size: multiples
+// of 25 and 75 hit the row bound exactly, some radii span the grid.
+TEST(LiteralReference, RadiusTagsLeaveTheSameBits) {
+  struct radius_case {
+    const char* name;
+    std::span<const GridSize> sizes;
+    std::uint32_t seed;
+    int rounds;
+    Distance (*radius)(test::test_rng& rng, int round);
+  };
+  const radius_case cases[] = {
+      {"map grids", SIZES, 777, 60,
+       [](test::test_rng& rng, int round) {
+         return static_cast<Distance>(round % 3 == 0 ? 75 * rng.below(20) : rng.below(round % 2 ? 1000 : 12000));
+       }},
+      {"narrow grids", LIST_SIZES, 2024, 80,
+       [](test::test_rng& rng, int round) {
+         return static_cast<Distance>(round % 4 == 0 ? 25 * rng.below(40) : rng.below(round % 2 ? 600 : 65536));
+       }},
+  };
+  for (const radius_case& c : cases) {
+    test::test_rng rng{c.seed};
+    for (const GridSize& size : c.sizes) {
+      random_grid(rng, size.width, size.height);
+      for (int round = 0; round < c.rounds; ++round) {
+        const LocCode centre = rng.below(total_no_of_tiles);
+        const Distance radius = c.radius(rng, round);
+        const std::uint8_t tag = static_cast<std::uint8_t>(rng.next());
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                     " centre " + std::to_string(centre) + " radius " + std::to_string(radius));
+        expect_same_bytes("tag", [&] { tag_inside_radius(centre, radius, tag); },
+                          [&] { literal_tag_inside_radius(centre, radius, tag); });
+        expect_same_bytes("untag", [&] { untag_inside_radius(centre, radius, tag); },
+                          [&] { literal_untag_inside_radius(centre, radius, tag); });
+      }
     }
   }
 }
@@ -327,7 +303,7 @@ TEST(LiteralReference, RadiusTagsOnNarrowGridsLeaveTheSameBits) {
 // Whole-grid clearing and pattern tagging against their one-tile-at-a-time
 // forms, the pattern count included.
 TEST(LiteralReference, ClearAndPatternTagAreTheSame) {
-  Lcg rng{99};
+  test::test_rng rng{99};
   for (const GridSize& size : LIST_SIZES) {
     random_grid(rng, size.width, size.height);
     for (LocCode code = 0; code < total_no_of_tiles; ++code) world_flags[code] = static_cast<std::uint8_t>(rng.next());
