@@ -1,5 +1,5 @@
 # Convenience targets; the build itself is CMake.
-#   make run    build and generate a map from the sample configuration (in run/)
+#   make run    build the programs and generate a map from landloom.ini (into run/)
 #   make test   build and run every test
 BUILD ?= build
 BUILD32 ?= build-m32
@@ -15,16 +15,13 @@ build:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
-run: build
-	@mkdir -p run
-	@cp landloom.ini run/landloom.ini
-	@cd run && ../$(BUILD)/landloom -i landloom.ini $(if $(SEED),-$(SEED),); status=$$?; \
-	  echo "map:       $(CURDIR)/run/landloom.tavu map (debug map on failure: $(CURDIR)/run/debug.tavu map)"; \
-	  echo "run log:   $(CURDIR)/run/landloom.log"; \
-	  map="landloom.tavu map"; [ $$status -eq 0 ] || map="debug.tavu map"; \
-	  if [ -x ../$(BUILD)/landloom-view ] && [ -f "$$map" ] && \
-	     ../$(BUILD)/landloom-view "$$map" -o preview.png; then \
-	    echo "preview:   $(CURDIR)/run/preview.png"; fi; exit $$status
+# Builds only the two programs it runs, reads the top-level landloom.ini (not a
+# copy) and writes into run/.
+run:
+	@tools/ensure-deps.sh --extra libpng-dev
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target landloom landloom-view
+	@tools/run.sh $(BUILD) $(SEED)
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

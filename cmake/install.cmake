@@ -17,7 +17,8 @@ endif()
 install(FILES landloom.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom)
 # The presets: a configuration per map type and size class.
 install(DIRECTORY presets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom/presets FILES_MATCHING PATTERN "*.ini")
-install(FILES README.md COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# readme.txt is the plain-text guide the usage text points to.
+install(FILES readme.txt README.md COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME landloom)

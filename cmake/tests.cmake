@@ -80,6 +80,31 @@ if(TARGET landloom-view)
   set_tests_properties(viewer.browser.InteractivePage PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
 
+# Out of memory at every allocation of real runs: a shim loaded with
+# LD_PRELOAD fails each allocation in turn.  The sanitizers replace the
+# allocator themselves, so their build leaves this test out.
+if(NOT LANDLOOM_SANITIZE)
+  enable_language(C)   # the shim is plain C: it must not pull in a C++ runtime
+  add_library(failing_allocator MODULE tests/alloc_failure/failing_allocator.c)
+  set_target_properties(failing_allocator PROPERTIES PREFIX "")
+  add_executable(test_alloc_failure tests/alloc_failure/alloc_failure_test.cpp)
+  target_link_libraries(test_alloc_failure PRIVATE ll_testcommon GTest::gtest_main)
+  target_compile_definitions(test_alloc_failure PRIVATE
+    LANDLOOM_FAILING_ALLOCATOR="$<TARGET_FILE:failing_allocator>")
+  add_dependencies(test_alloc_failure failing_allocator landloom)
+  if(TARGET landloom-view)
+    target_compile_definitions(test_alloc_failure PRIVATE LANDLOOM_VIEW_EXE="$<TARGET_FILE:landloom-view>")
+    add_dependencies(test_alloc_failure landloom-view)
+  endif()
+  gtest_discover_tests(test_alloc_failure NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endif()
+
+# The manual pages' examples run both programs.
+if(TARGET test_driver AND TARGET landloom-view)
+  target_compile_definitions(test_driver PRIVATE LANDLOOM_VIEW_EXE="$<TARGET_FILE:landloom-view>")
+  add_dependencies(test_driver landloom-view)
+endif()
+
 # Every include under src/ runs downward through the layers.
 add_test(NAME layers.IncludesRunDownward COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR})
 # Every test a fast path names as holding its literal form exists.

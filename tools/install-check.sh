@@ -8,7 +8,8 @@ build=$1
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/landloom-prefix-XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/landloom share/man/man1/landloom.1 share/landloom/landloom.ini share/doc/landloom/COPYING; do
+for f in bin/landloom share/man/man1/landloom.1 share/landloom/landloom.ini share/doc/landloom/COPYING \
+         share/doc/landloom/readme.txt; do
   [ -e "$prefix/$f" ] || { echo "install-check: $f not installed"; exit 1; }
 done
 "$prefix/bin/landloom" --version

@@ -1,10 +1,12 @@
 // Section reader over the configuration file.
 #include "config/section_reader.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "support/memory.h"
 #include "support/process_exit.h"
 
 namespace landloom {
@@ -59,6 +61,7 @@ int readsect_init(const char* path, const char* name) {
     process_exit(42);
   }
   std::FILE* stream = std::fopen(path, "r");
+  if (stream == nullptr && errno == ENOMEM) out_of_memory();  // not a missing section
   if (stream == nullptr) return -1;
   if (name != nullptr) {
     const std::size_t name_length = std::strlen(name);

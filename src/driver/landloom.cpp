@@ -3,6 +3,8 @@
 // the grid for the chosen map size, the map type's procedure, the map file.
 #include "driver/driver.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -118,7 +120,7 @@ void parse_command_line(int argc, char** argv) {
 // configuration signature and seed; then closes and reopens it so that they
 // are on disk before generation starts.
 void start_run_log() {
-  log_fp = forced_fopen_w(LOG_FILE_NAME, flag_dont_append_to_log ? 0 : FOPEN_APPEND);
+  log_fp = open_run_log(!flag_dont_append_to_log);
   if (!flag_dont_append_to_log)
     std::fprintf(log_fp, "########   Separator line between landloom runs   ###########################\n");
   char version_line[64];
@@ -129,7 +131,7 @@ void start_run_log() {
   std::fprintf(log_fp, "Seed value 0x%04x=%u\n", static_cast<unsigned>(seed), static_cast<unsigned>(seed));
   std::fprintf(log_fp, "close/reopen log file to save seed in case of a segmentation fault\n");
   forced_fclose(log_fp);
-  log_fp = forced_fopen_w(LOG_FILE_NAME, FOPEN_APPEND);
+  log_fp = open_run_log(true);
 }
 
 void set_grid_size() {
@@ -158,6 +160,18 @@ void run_map_type() {
   process_exit(44);
 }
 
+// A configuration is read to its end three times, so only something that ends
+// may be one: a regular file, or the null device (an empty configuration).  A
+// FIFO would block the run and a device such as /dev/zero never ends.
+bool configuration_ends(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return false;
+  if (S_ISREG(status.st_mode)) return true;
+  struct stat null_device;
+  return S_ISCHR(status.st_mode) && stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
+         status.st_rdev == null_device.st_rdev;
+}
+
 }  // namespace
 
 int landloom_main(int argc, char** argv) {
@@ -166,6 +180,10 @@ int landloom_main(int argc, char** argv) {
   if (!file_sys_file_is_plain(ini_file_arg)) {
     std::fprintf(stderr, "landloom: cannot find %s\n", ini_file_arg);
     process_exit(20);
+  }
+  if (!configuration_ends(ini_file_arg)) {
+    std::fprintf(stderr, "landloom: cannot read %s: not a regular file\n", ini_file_arg);
+    process_exit(44);
   }
   start_run_log();
   read_ini(ini_file_arg);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "support/memory.h"
@@ -25,8 +26,10 @@ file_info fileinfo;
   process_exit(20);
 }
 
-// Ends the process because the open itself failed, whatever the reason (29).
+// Ends the process because the open itself failed, whatever the reason (29),
+// except a lack of memory for the stream, which is the out-of-memory stop.
 [[noreturn]] void fail_open(const char* path) {
+  if (errno == ENOMEM) out_of_memory();
   std::fprintf(stderr, "cannot open \"%s\": permission denied\n", path);
   process_exit(29);
 }

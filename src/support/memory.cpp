@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "support/process_exit.h"
 
@@ -20,10 +21,7 @@ unsigned long total_string_size = 0;
 // for 1, so that an empty chunk never looks like an allocation failure.
 void* falloc(std::size_t size) {
   void* memory = std::malloc(size != 0 ? size : 1);
-  if (memory == nullptr) {
-    std::fprintf(stderr, "falloc: out of memory\n");
-    no_mem();
-  }
+  if (memory == nullptr) out_of_memory();
   ++no_of_chunks;
   total_chunk_size += static_cast<unsigned long>(size);
   return memory;
@@ -31,6 +29,14 @@ void* falloc(std::size_t size) {
 
 // Gives memory from falloc or fstrdup back; the counters stay as they are.
 void ffree(void* memory) { std::free(memory); }
+
+// A failed allocation outside falloc: reported as falloc reports its own.
+void out_of_memory() {
+  std::fprintf(stderr, "falloc: out of memory\n");
+  no_mem();
+}
+
+void install_out_of_memory_handler() { std::set_new_handler(out_of_memory); }
 
 // Copies a text into new memory and counts the string with its terminator.
 char* fstrdup(const char* text) {

@@ -15,4 +15,12 @@ void ffree(void* memory);
 char* fstrdup(const char* text);
 [[noreturn]] void no_mem();
 
+// Running out of memory anywhere else ends the process the same way as in
+// falloc: its message, the totals, status 31.  out_of_memory is that stop;
+// install_out_of_memory_handler makes every failed operator new (the standard
+// containers' allocations) take it instead of throwing std::bad_alloc, and is
+// called first thing in main.
+[[noreturn]] void out_of_memory();
+void install_out_of_memory_handler();
+
 }  // namespace landloom

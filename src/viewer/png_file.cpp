@@ -33,38 +33,29 @@ void png_error_to_state(png_structp png, png_const_charp message) {
 
 void png_ignore_warning(png_structp, png_const_charp) {}
 
-struct png_sink {
-  std::FILE* file;
-  png_failure* failure;
-};
-
-// Writes through stdio and reports the system's reason for a short write.
+// The encoded file grows in memory: nothing is written to disk until the
+// whole file is known, so no temporary file waits on the encoder.
 void png_write_bytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* sink = static_cast<png_sink*>(png_get_io_ptr(png));
-  if (std::fwrite(data, 1, length, sink->file) != length) {
-    std::snprintf(sink->failure->message, sizeof sink->failure->message, "%s", std::strerror(errno));
-    png_error(png, sink->failure->message);
-  }
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
 
 void png_flush_bytes(png_structp) {}
 
 // libpng reports errors by a long jump back into this function, so it holds
 // no object with a destructor.
-bool encode_png(std::FILE* file, const rgb_image* image, png_failure* failure) {
+bool encode_png(std::string* out, const rgb_image* image, png_failure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, png_error_to_state, png_ignore_warning);
   if (!png) {
     std::snprintf(failure->message, sizeof failure->message, "out of memory");
     return false;
   }
   png_infop info = png_create_info_struct(png);
-  png_sink sink{file, failure};
   if (!info || setjmp(png_jmpbuf(png))) {
     if (!info) std::snprintf(failure->message, sizeof failure->message, "out of memory");
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return false;
   }
-  png_set_write_fn(png, &sink, png_write_bytes, png_flush_bytes);
+  png_set_write_fn(png, out, png_write_bytes, png_flush_bytes);
   png_set_IHDR(png, info, image->width, image->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -77,16 +68,35 @@ bool encode_png(std::FILE* file, const rgb_image* image, png_failure* failure) {
 
 std::string quoted(const char* path) { return std::string("\"") + path + "\""; }
 
-// Encodes into an open file and closes it; the status and reason name `path`.
-read_result encode_and_close(std::FILE* file, const file_encoder& encode, const char* path) {
-  std::string reason;
-  bool encoded = encode(file, reason);
-  if (encoded && std::fflush(file) != 0) {
-    encoded = false;
-    reason = std::strerror(errno);
+// Writes all of `bytes` to `fd`; false with errno set when it cannot.
+bool write_all(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
   }
-  bool closed = std::fclose(file) == 0;
-  if (!encoded) return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": " + reason};
+  return true;
+}
+
+// Writes the bytes and closes `fd`; the status and reason name `path`.  A
+// temporary file is also synced, so that the rename never puts an empty file
+// in place after a crash (EINVAL: a file system that keeps nothing to sync).
+read_result write_and_close(int fd, const std::string& bytes, const char* path, bool sync) {
+  bool written = write_all(fd, bytes);
+  int error = errno;
+  if (written && sync && fsync(fd) != 0 && errno != EINVAL) {
+    written = false;
+    error = errno;
+  }
+  bool closed = close(fd) == 0;
+  if (!written) return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": " + std::strerror(error)};
   if (!closed) return {VIEW_CANNOT_CLOSE, "cannot close " + quoted(path) + ": " + std::strerror(errno)};
   return {};
 }
@@ -97,17 +107,11 @@ read_result cannot_open(const char* path, int error) {
 
 // A device, a FIFO or another file that is not a regular file: written in
 // place (a FIFO without a reader is refused at once rather than waited on).
-read_result write_in_place(const file_encoder& encode, const char* path, bool regular) {
+read_result write_in_place(const std::string& bytes, const char* path, bool regular) {
   int fd = regular ? open(path, O_WRONLY | O_TRUNC | O_NOCTTY) : open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return cannot_open(path, errno);
   if (!regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    int error = errno;
-    close(fd);
-    return cannot_open(path, error);
-  }
-  return encode_and_close(file, encode, path);
+  return write_and_close(fd, bytes, path, false);
 }
 
 std::string directory_of(const char* path) {
@@ -119,7 +123,7 @@ std::string directory_of(const char* path) {
 
 }  // namespace
 
-read_result write_output_file(const char* path, const file_encoder& encode) {
+read_result write_output_file(const char* path, const std::string& bytes) {
   struct stat old {};
   bool exists = lstat(path, &old) == 0;
   if (exists && S_ISLNK(old.st_mode)) {
@@ -130,14 +134,14 @@ read_result write_output_file(const char* path, const file_encoder& encode) {
       return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": a symbolic link owned by another user"};
     struct stat target {};
     if (stat(path, &target) == 0) {
-      if (!S_ISREG(target.st_mode)) return write_in_place(encode, path, false);
+      if (!S_ISREG(target.st_mode)) return write_in_place(bytes, path, false);
       char* resolved = realpath(path, nullptr);
       if (resolved) {
         std::string real = resolved;
         std::free(resolved);
         struct stat real_status {};
         if (lstat(real.c_str(), &real_status) == 0 && S_ISREG(real_status.st_mode)) {
-          read_result written = write_output_file(real.c_str(), encode);
+          read_result written = write_output_file(real.c_str(), bytes);
           if (written.status != VIEW_OK) written.reason += " (the target of " + quoted(path) + ")";
           return written;
         }
@@ -145,7 +149,7 @@ read_result write_output_file(const char* path, const file_encoder& encode) {
     }
     // A dangling link is replaced by the new file.
   }
-  if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return write_in_place(encode, path, false);
+  if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return write_in_place(bytes, path, false);
 
   std::string temporary = directory_of(path) + "/.landloom-view-XXXXXX";
   int fd = mkstemp(temporary.data());
@@ -154,7 +158,7 @@ read_result write_output_file(const char* path, const file_encoder& encode) {
     // A directory where no file can be made (read-only, not ours) may still
     // hold a file we may overwrite.
     if (exists && S_ISREG(old.st_mode) && (error == EACCES || error == EROFS || error == EPERM))
-      return write_in_place(encode, path, true);
+      return write_in_place(bytes, path, true);
     return cannot_open(path, error);
   }
   // A replaced file keeps its mode (and, for root, its owner); a new one
@@ -169,14 +173,7 @@ read_result write_output_file(const char* path, const file_encoder& encode) {
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    int error = errno;
-    close(fd);
-    unlink(temporary.c_str());
-    return cannot_open(path, error);
-  }
-  read_result written = encode_and_close(file, encode, path);
+  read_result written = write_and_close(fd, bytes, path, true);
   if (written.status != VIEW_OK) {
     unlink(temporary.c_str());
     return written;
@@ -190,20 +187,15 @@ read_result write_output_file(const char* path, const file_encoder& encode) {
 }
 
 read_result write_png(const rgb_image& image, const char* path) {
-  return write_output_file(path, [&image](std::FILE* file, std::string& reason) {
-    png_failure failure{};
-    if (encode_png(file, &image, &failure)) return true;
-    reason = failure.message;
-    return false;
-  });
+  std::string bytes;
+  png_failure failure{};
+  if (!encode_png(&bytes, &image, &failure))
+    return {VIEW_CANNOT_OPEN, "cannot write \"" + std::string(path) + "\": " + failure.message};
+  return write_output_file(path, bytes);
 }
 
 read_result write_file_atomically(const std::string& contents, const char* path) {
-  return write_output_file(path, [&contents](std::FILE* file, std::string& reason) {
-    if (std::fwrite(contents.data(), 1, contents.size(), file) == contents.size()) return true;
-    reason = std::strerror(errno);
-    return false;
-  });
+  return write_output_file(path, contents);
 }
 
 }  // namespace landloom

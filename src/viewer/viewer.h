@@ -8,7 +8,6 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,9 +209,8 @@ void draw_text(rgb_image& image, std::uint32_t x, std::uint32_t y, const char* t
 std::uint32_t text_width(const char* text, unsigned dot);
 inline constexpr unsigned FONT_HEIGHT = 9;  // dots, 7 above the baseline and 2 for descenders
 
-// Writes one of the viewer's files (preview, page) through `encode`, which
-// writes the whole file into the stream it is given (false and a reason on
-// failure).  The file goes to a temporary file beside `path`, renamed into
+// Writes one of the viewer's files (preview, page), whose whole contents are
+// `bytes` (so nothing can fail half-way for want of memory).  The file goes to a temporary file beside `path`, renamed into
 // place when complete, so that a failed write keeps the previous file; a
 // replaced file keeps its mode (and, for root, its owner).  A symbolic link at
 // `path` is followed only when it belongs to the user or root (a dangling one
@@ -221,8 +219,7 @@ inline constexpr unsigned FONT_HEIGHT = 9;  // dots, 7 above the baseline and 2 
 // beside an existing regular file (a read-only directory), that file is
 // written in place.  Failures: VIEW_CANNOT_OPEN or VIEW_CANNOT_CLOSE with the
 // reason.
-using file_encoder = std::function<bool(std::FILE*, std::string& reason)>;
-read_result write_output_file(const char* path, const file_encoder& encode);
+read_result write_output_file(const char* path, const std::string& bytes);
 
 // Writes an 8-bit RGB PNG as write_output_file writes every file.
 read_result write_png(const rgb_image& image, const char* path);

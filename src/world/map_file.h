@@ -10,6 +10,10 @@ inline constexpr const char* DEBUG_MAP_NAME = "debug.tavu map";
 // word OR 0x78000000, little-endian.
 void write_map_to_file(const char* path);
 
+// Tests only: false makes the writer use a named temporary file, as on a
+// file system without unnamed files; true restores the usual way.
+void map_file_use_unnamed_files_for_test(bool use);
+
 // Ends a failed generation: writes the debug map, prints the abort notice,
 // closes the run log and exits with status 19.  Callers write their
 // diagnostic first.

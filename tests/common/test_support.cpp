@@ -3,7 +3,9 @@
 #include "common/sandbox.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,17 +156,51 @@ run_result run_captured(const std::string& dir, bool quiet_input, const std::fun
   return result;
 }
 
+// In the child: enters `dir`, becomes `as_user` (groups included) when one is
+// given, adds the `env` settings ("NAME=value") and runs `program`.
+[[noreturn]] void exec_program(const std::string& dir, const std::string& program,
+                               const std::vector<std::string>& args, const user_ids* as_user,
+                               const std::vector<std::string>& env) {
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  if (as_user != nullptr && geteuid() != as_user->uid) {
+    if (setgroups(0, nullptr) != 0 || setgid(as_user->gid) != 0 || setuid(as_user->uid) != 0) _exit(126);
+  }
+  for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 }  // namespace
 
 run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
-  return run_captured(dir, true, [&] {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-  });
+  return run_captured(dir, true, [&] { exec_program(dir, program, args, nullptr, {}); });
+}
+
+run_result run_program_with_env(const std::string& dir, const std::string& program,
+                                const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  return run_captured(dir, true, [&] { exec_program(dir, program, args, nullptr, env); });
+}
+
+user_ids unprivileged_user() {
+  if (geteuid() != 0) return {static_cast<unsigned>(geteuid()), static_cast<unsigned>(getegid())};
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) return {65534, 65534};
+  return {static_cast<unsigned>(nobody->pw_uid), static_cast<unsigned>(nobody->pw_gid)};
+}
+
+void give_to_unprivileged_user(const std::string& path) {
+  if (geteuid() != 0) return;
+  const user_ids user = unprivileged_user();
+  if (lchown(path.c_str(), user.uid, user.gid) != 0) std::abort();
+}
+
+run_result run_landloom_unprivileged(const std::string& dir, const std::vector<std::string>& args) {
+  const user_ids user = unprivileged_user();
+  return run_captured(dir, true, [&] { exec_program(dir, LANDLOOM_EXE, args, &user, {}); });
 }
 
 run_result run_in_child(const std::function<void()>& body) {

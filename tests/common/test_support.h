@@ -39,4 +39,23 @@ std::string name_of_args(const std::vector<std::string>& args);
 // Runs any program (path, arguments) in `dir`.
 run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
 
+// Like run_program, with extra environment settings ("NAME=value") for the child.
+run_result run_program_with_env(const std::string& dir, const std::string& program,
+                                const std::vector<std::string>& args, const std::vector<std::string>& env);
+
+// The user an unprivileged run uses: "nobody" when the tests run as root, the
+// calling user otherwise.
+struct user_ids {
+  unsigned uid, gid;
+};
+user_ids unprivileged_user();
+
+// Hands a file or directory (not following a link) to the unprivileged user;
+// nothing to do when the tests do not run as root.
+void give_to_unprivileged_user(const std::string& path);
+
+// Like run_landloom, but the child drops root's privileges first (to the
+// unprivileged user), so that permissions are enforced as for any user.
+run_result run_landloom_unprivileged(const std::string& dir, const std::vector<std::string>& args);
+
 }  // namespace landloom::test

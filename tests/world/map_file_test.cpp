@@ -77,26 +77,52 @@ TEST(MapFile, SecondWriteReplacesTheFile) {
   EXPECT_EQ(word_at(bytes, 24), 0x7800000Au);
 }
 
+// The two ways a map is written: an unnamed file linked into place, and the
+// named temporary file of file systems without unnamed files.
+struct writing_way {
+  const char* name;
+  bool unnamed;
+};
+constexpr std::array<writing_way, 2> kWays = {{{"unnamed file", true}, {"named temporary file", false}}};
+
+// Selects a way for one scope of a test.
+class way_in_use {
+ public:
+  explicit way_in_use(const writing_way& way) { map_file_use_unnamed_files_for_test(way.unnamed); }
+  ~way_in_use() { map_file_use_unnamed_files_for_test(true); }
+};
+
 TEST(MapFile, ReplacingKeepsPermissionsAndSymbolicLinks) {
-  std::string dir = test::make_temp_dir();
-  test::fresh_grid(30, 46);
-  world[0] = HILLS;
-  std::string target = dir + "/maps/current.map";
-  std::filesystem::create_directory(dir + "/maps");
-  test::write_file(target, "old map");
-  chmod(target.c_str(), 0640);
-  std::string link = dir + "/landloom.tavu map";
-  ASSERT_EQ(symlink("maps/current.map", link.c_str()), 0);
-  write_map_to_file(link.c_str());
-  struct stat status;
-  ASSERT_EQ(lstat(link.c_str(), &status), 0);
-  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced by a plain file";
-  std::string bytes = test::read_file(target);
-  ASSERT_EQ(bytes.size(), 5544u);
-  EXPECT_EQ(word_at(bytes, 24), 0x7800000Au);
-  ASSERT_EQ(stat(target.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir + "/maps"), {}), 1) << "a temporary file was left";
+  for (const writing_way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    way_in_use in_use(way);
+    std::string dir = test::make_temp_dir();
+    test::fresh_grid(30, 46);
+    world[0] = HILLS;
+    std::string target = dir + "/maps/current.map";
+    std::filesystem::create_directory(dir + "/maps");
+    test::write_file(target, "old map");
+    chmod(target.c_str(), 0640);
+    std::string link = dir + "/landloom.tavu map";
+    ASSERT_EQ(symlink("maps/current.map", link.c_str()), 0);
+    write_map_to_file(link.c_str());
+    struct stat status;
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced by a plain file";
+    std::string bytes = test::read_file(target);
+    ASSERT_EQ(bytes.size(), 5544u);
+    EXPECT_EQ(word_at(bytes, 24), 0x7800000Au);
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir + "/maps"), {}), 1) << "a temporary file was left";
+    // A new map gets the permissions of a plainly created file.
+    const mode_t mask = umask(027);
+    write_map_to_file((dir + "/new.map").c_str());
+    umask(mask);
+    ASSERT_EQ(stat((dir + "/new.map").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3) << "a temporary file was left";
+  }
 }
 
 TEST(MapFileDeathTest, FailuresEndWithTheCheckedStatuses) {
@@ -113,22 +139,33 @@ TEST(MapFileDeathTest, FailuresEndWithTheCheckedStatuses) {
   EXPECT_TRUE(S_ISCHR(device.st_mode));
 }
 
-TEST(MapFileDeathTest, AFailedWriteLeavesNoFileAtTheDestination) {
-  // A file size limit makes the writes fail like a full disk would.
-  std::string dir = test::make_temp_dir();
-  std::string path = dir + "/landloom.tavu map";
-  test::fresh_grid(100, 96);
-  EXPECT_EXIT(
-      {
-        std::signal(SIGXFSZ, SIG_IGN);
+// A file size limit makes the writes fail like a full disk would; with the
+// limit's signal left at its default it ends the process in mid-write, as an
+// interrupt would.  Either way nothing is left at the destination or beside it.
+TEST(MapFileDeathTest, AFailedOrInterruptedWriteLeavesNoFileAtTheDestination) {
+  for (const writing_way& way : kWays) {
+    for (bool signalled : {false, true}) {
+      SCOPED_TRACE(std::string(way.name) + (signalled ? ", ended by the signal" : ", write fails"));
+      std::string dir = test::make_temp_dir();
+      std::string path = dir + "/landloom.tavu map";
+      test::fresh_grid(100, 96);
+      const auto write_beyond_limit = [&] {
+        map_file_use_unnamed_files_for_test(way.unnamed);
+        std::signal(SIGXFSZ, signalled ? SIG_DFL : SIG_IGN);
         struct rlimit limit;
         limit.rlim_cur = limit.rlim_max = 4096;
         setrlimit(RLIMIT_FSIZE, &limit);
         write_map_to_file(path.c_str());
-      },
-      testing::ExitedWithCode(30), "cannot close: disk full\\?\n");
-  EXPECT_FALSE(test::file_exists(path));
-  EXPECT_TRUE(std::filesystem::is_empty(dir)) << "the temporary file was left behind";
+      };
+      if (signalled) {
+        EXPECT_EXIT(write_beyond_limit(), testing::KilledBySignal(SIGXFSZ), "");
+      } else {
+        EXPECT_EXIT(write_beyond_limit(), testing::ExitedWithCode(30), "cannot close: disk full\\?\n");
+      }
+      EXPECT_FALSE(test::file_exists(path));
+      EXPECT_TRUE(std::filesystem::is_empty(dir)) << "the temporary file was left behind";
+    }
+  }
 }
 
 }  // namespace
