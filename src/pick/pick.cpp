@@ -411,7 +411,8 @@ int landloom_pick_main(int argc, char** argv) {
   if (!type->finishes)
     fail(PICK_BAD_CONFIG, cfg.type + " never finishes: landloom always stops after its fjord stage and writes only the "
                           "debug map \"debug.tavu map\" (status 19), so there is no seed to pick.\n  Choose another map "
-                          "type (landloom-pick --list), or run landloom itself to look at the fjords.");
+                          "type (landloom-pick --list), or run landloom itself to look at the fjords.\n"
+                          "landloom-pick: nothing generated");
   const std::string landloom = find_landloom();
   if (landloom.empty())
     fail(PICK_NOT_FOUND, "cannot find the landloom program beside landloom-pick (" + program_directory() +

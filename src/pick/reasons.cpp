@@ -158,6 +158,7 @@ const hint_row HINTS[] = {
     {"fill_idx_table: government N not yet implemented", INTERNAL},
     {"N-tile-food is N", INTERNAL},
     {"tile2TTL: unexpected tile: N", INTERNAL},
+    {"*: using NULL", INTERNAL},
     // The support library.
     {"falloc: out of memory", "the machine ran out of memory: fewer --jobs"},
     {"cannot close: disk full?", "the scratch directory's disk is full: free space under $TMPDIR"},

@@ -219,6 +219,7 @@ search_outcome run_search(const search_request& request) {
     slot& s = *it;
     s.pid = 0;
     --running;
+    if (stop_flag) break;             // a run the stop may have cut short
     if (s.index >= limit) continue;  // cancelled by --first
     seed_result r = collect(s, request, status);
     if (r.status == run_status::finished) {
