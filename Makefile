@@ -11,7 +11,7 @@ SEED ?=
 all: build
 
 build:
-	@tools/ensure-deps.sh --extra libpng-dev
+	@tools/ensure-deps.sh --extra libpng-dev nlohmann-json3-dev
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 

@@ -97,14 +97,14 @@ const hint_row HINTS[] = {
     {"cannot find a suitable start position (human)",
      "no start site left for you: fewer computer opponents, a smaller starting_pos_dist or another human_start_pos"},
     {"could place only N northern harbors",
-     "the northern coast holds too few harbour cities: fewer northern_harbors, a lower northern_percentage, or a "
-     "larger map_size"},
+     "the northern coast holds too few harbour cities: fewer northern_harbors, a smaller starting_pos_dist (the "
+     "harbours keep it between them), or a larger map_size"},
     // Special resources.
     {"Can place only N special resources", SPECIALS},
     {"not enough places for special resources", SPECIALS},
     {"cannot place northern special resource(s)",
-     "no room for the northern special resources: fewer comp_opponents, a higher northern_percentage or a larger "
-     "map_size"},
+     "no spot deep enough in the glacier for the northern special resources: a higher northern_percentage, "
+     "no_southern_land = 0 (one such resource instead of three), or a larger map_size"},
     {"cannot place enough special resources (north)", SPECIALS},
     {"cannot place enough special resources (south)", SPECIALS},
     {"cannot place special resource -- no land tile available (N)", SPECIALS},
