@@ -192,7 +192,8 @@ std::string mask_numbers(const std::string& line) {
       // A number glued to a word ("4-tile" is split by '-' already; "12abc").
       std::size_t k = 0;
       while (k < word.size() && std::isdigit(static_cast<unsigned char>(word[k]))) ++k;
-      out += k > 0 ? "N" + word.substr(k) : word;
+      if (k > 0) out += 'N';
+      out.append(word, k, std::string::npos);
     }
     i = j;
   }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "pick/pick.h"
 
@@ -46,64 +45,95 @@ double now_seconds() {
 }
 
 std::string read_small_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  return text.str();
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
 }
 
 // One worker slot: its directory and the run it holds.
 struct slot {
   std::string dir;
-  std::string out, err, log, map, debug_map;  // the files a run leaves
+  std::string out, err, log, map;  // the files a run leaves
   pid_t pid = 0;
   std::size_t index = 0;  // into the seed list
 };
 
-// Starts landloom for seed list entry `index` in the slot's directory.
-// Everything the child needs is prepared before the fork.
+// Starts landloom for seed list entry `index` in the slot's directory: a
+// fork and exec through posix_spawn (the child shares the parent's memory
+// until the exec, which keeps starting runs cheap), standard input from
+// /dev/null, the output streams into the slot's files, SIGINT and SIGTERM
+// back to their default.  No file of the slot needs clearing first: the
+// streams are truncated, -a overwrites the log, and the map is read only
+// after a run that wrote it.
 bool launch(slot& s, const search_request& request, std::size_t index) {
-  for (const std::string* f : {&s.out, &s.err, &s.log, &s.map, &s.debug_map}) unlink(f->c_str());
-  const std::string seed_arg = "-" + std::to_string(request.seeds[index]);
+  std::string seed_arg = std::to_string(request.seeds[index]);
+  seed_arg.insert(seed_arg.begin(), '-');
   const char* argv[] = {"landloom", "-g", "-a", "-i", request.ini_path.c_str(), seed_arg.c_str(), nullptr};
-  const char* program = request.landloom.c_str();
-  const char* dir = s.dir.c_str();
-  const char* out = s.out.c_str();
-  const char* err = s.err.c_str();
-  pid_t pid = fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    struct sigaction plain {};
-    plain.sa_handler = SIG_DFL;
-    sigaction(SIGINT, &plain, nullptr);
-    sigaction(SIGTERM, &plain, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    int in_fd = open("/dev/null", O_RDONLY);
-    int out_fd = open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err_fd = open(err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (chdir(dir) != 0 || in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(127);
-    dup2(in_fd, 0);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    execv(program, const_cast<char* const*>(argv));
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, s.dir.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  int failed = posix_spawn(&pid, request.landloom.c_str(), &actions, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) return false;
   s.pid = pid;
   s.index = index;
   return true;
 }
 
-// What a run that ended with `status` leaves for the search.
-seed_result collect(const slot& s, const search_request& request, int status) {
+// What a run that ended with `status` left in its slot, read before the
+// slot takes the next run.
+struct leftovers {
+  std::size_t index = 0;
+  int exit_status = 0;  // 128 + signal when killed
+  std::string map, log, out, err;
+};
+
+leftovers take_leftovers(const slot& s, int status) {
+  leftovers l;
+  l.index = s.index;
+  l.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (l.exit_status == 0) {
+    l.map = read_small_file(s.map);
+  } else {
+    l.log = read_small_file(s.log);
+    l.out = read_small_file(s.out);
+    l.err = read_small_file(s.err);
+  }
+  return l;
+}
+
+seed_result judge(const leftovers& l, const search_request& request) {
   seed_result r;
-  r.seed = request.seeds[s.index];
-  r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.seed = request.seeds[l.index];
+  r.exit_status = l.exit_status;
   if (r.exit_status == 0) {
-    std::string bytes = read_small_file(s.map);
     std::string why;
-    if (score_map_bytes(bytes, r.score, why)) {
+    if (score_map_bytes(l.map, r.score, why)) {
       r.status = run_status::finished;
       return r;
     }
@@ -112,21 +142,21 @@ seed_result collect(const slot& s, const search_request& request, int status) {
     return r;
   }
   r.status = r.exit_status == 19 ? run_status::aborted : run_status::failed;
-  if (r.exit_status == 127 && read_small_file(s.out).empty() && read_small_file(s.log).empty())
+  if (r.exit_status == 127 && l.out.empty() && l.log.empty())
     r.reason = "landloom could not be started";
   else if (r.exit_status > 128)
     r.reason = std::string("landloom was killed by signal ") + std::to_string(r.exit_status - 128);
   else
-    r.reason = failure_reason(read_small_file(s.log), read_small_file(s.out), read_small_file(s.err));
+    r.reason = failure_reason(l.log, l.out, l.err);
   return r;
 }
 
 void keep_map(std::vector<kept_map>& kept, const search_request& request, const seed_result& r,
-              const std::string& map_path) {
+              std::string& bytes) {
   auto before = [&](const kept_map& a, const kept_map& b) { return ranks_before(request.rank, a.score, a.seed, b.score, b.seed); };
   kept_map candidate{r.seed, r.score, {}};
   if (kept.size() >= request.keep && !before(candidate, kept.back())) return;
-  candidate.bytes = read_small_file(map_path);
+  candidate.bytes = std::move(bytes);
   kept.insert(std::upper_bound(kept.begin(), kept.end(), candidate, before), std::move(candidate));
   if (kept.size() > request.keep) kept.pop_back();
 }
@@ -186,11 +216,10 @@ search_outcome run_search(const search_request& request) {
     slot& s = slots[k];
     s.dir = request.scratch + "/run-" + std::to_string(k);
     mkdir(s.dir.c_str(), 0700);
-    s.out = s.dir + "/stdout";
-    s.err = s.dir + "/stderr";
+    s.out = s.dir + "/.landloom-pick-stdout";
+    s.err = s.dir + "/.landloom-pick-stderr";
     s.log = s.dir + "/landloom.log";
     s.map = s.dir + "/" + request.map_name;
-    s.debug_map = s.dir + "/debug.tavu map";
   }
   std::vector<seed_result> by_index(total);
   std::vector<bool> done_index(total, false);
@@ -221,16 +250,23 @@ search_outcome run_search(const search_request& request) {
     --running;
     if (stop_flag) break;             // a run the stop may have cut short
     if (s.index >= limit) continue;  // cancelled by --first
-    seed_result r = collect(s, request, status);
+    leftovers l = take_leftovers(s, status);
+    // The slot takes its next run before this one is scored, so the
+    // scoring overlaps the runs under way.
+    if (next < limit && launch(s, request, next)) {
+      ++next;
+      ++running;
+    }
+    seed_result r = judge(l, request);
     if (r.status == run_status::finished) {
       ++finished;
       if (!request.first) {
-        keep_map(outcome.kept, request, r, s.map);
-      } else if (s.index < limit) {
+        keep_map(outcome.kept, request, r, l.map);
+      } else if (l.index < limit) {
         // The first finished map in the order of the seed list, as if the
         // seeds had been tried one after another.
-        outcome.kept.assign(1, kept_map{r.seed, r.score, read_small_file(s.map)});
-        limit = s.index;
+        outcome.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map)});
+        limit = l.index;
         for (slot& other : slots)
           if (other.pid != 0 && other.index > limit) kill(other.pid, SIGTERM);
       }
@@ -238,8 +274,8 @@ search_outcome run_search(const search_request& request) {
       ++aborted;
     }
     ++done;
-    done_index[s.index] = true;
-    by_index[s.index] = std::move(r);
+    done_index[l.index] = true;
+    by_index[l.index] = std::move(r);
     if (request.progress) {
       double t = now_seconds();
       if (t - last_draw >= 0.1 || done == total) {
