@@ -27,28 +27,6 @@ bool list_holds(const char* list, const std::string& word) {
   return false;
 }
 
-bool is_directory(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool is_file(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// The directory of the running program.
-std::string program_directory() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  buffer[n] = '\0';
-  char* slash = std::strrchr(buffer, '/');
-  if (slash == nullptr) return ".";
-  *slash = '\0';
-  return buffer[0] ? buffer : "/";
-}
-
 // Levenshtein distance, letter case ignored.
 unsigned edit_distance(const std::string& a, const std::string& b) {
   std::vector<unsigned> row(b.size() + 1);
@@ -67,6 +45,27 @@ unsigned edit_distance(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+bool is_directory(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool is_plain_file(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string program_directory() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  buffer[n] = '\0';
+  char* slash = std::strrchr(buffer, '/');
+  if (slash == nullptr) return ".";
+  *slash = '\0';
+  return buffer[0] ? buffer : "/";
+}
 
 // The keys of each map type are those its section of the shipped sample
 // configuration lists; the test of this table compares the two.
@@ -150,23 +149,28 @@ std::string nearest_word(const std::string& word, const std::vector<std::string>
   return best_distance <= allowed ? best : std::string();
 }
 
+std::string shared_data(const std::string& name, bool directory) {
+  auto exists = [directory](const std::string& path) { return directory ? is_directory(path) : is_plain_file(path); };
+  std::string installed = program_directory() + "/../share/landloom/" + name;
+  if (exists(installed)) return installed;
+#ifdef LANDLOOM_SOURCE_DIR
+  std::string source = std::string(LANDLOOM_SOURCE_DIR) + "/" + name;
+  if (exists(source)) return source;
+#endif
+  return "";
+}
+
 std::string preset_directory() {
   const char* env = std::getenv("LANDLOOM_PRESETS");
   if (env && *env && is_directory(env)) return env;
-  std::string installed = program_directory() + "/../share/landloom/presets";
-  if (is_directory(installed)) return installed;
-#ifdef LANDLOOM_SOURCE_DIR
-  std::string source = std::string(LANDLOOM_SOURCE_DIR) + "/presets";
-  if (is_directory(source)) return source;
-#endif
-  return "";
+  return shared_data("presets", true);
 }
 
 std::string preset_classes_of(const std::string& dir, const std::string& type) {
   std::string classes;
   if (dir.empty()) return classes;
   for (const char* c : PRESET_CLASSES)
-    if (is_file(dir + "/" + type + "-" + c + ".ini")) classes += std::string(classes.empty() ? "" : " ") + c;
+    if (is_plain_file(dir + "/" + type + "-" + c + ".ini")) classes += std::string(classes.empty() ? "" : " ") + c;
   return classes;
 }
 

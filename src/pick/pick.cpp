@@ -155,25 +155,6 @@ pick_options parse_command_line(int argc, char** argv) {
   return o;
 }
 
-bool is_plain_file(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool is_directory(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-std::string program_directory() {
-  char buffer[4096];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  buffer[n] = '\0';
-  std::string path = buffer;
-  return path.substr(0, path.rfind('/'));
-}
-
 // The landloom program beside landloom-pick, else the first on the PATH.
 std::string find_landloom() {
   std::string beside = program_directory() + "/landloom";
@@ -192,15 +173,7 @@ std::string find_landloom() {
 }
 
 // The installed sample configuration, else the source tree's.
-std::string sample_configuration() {
-  std::string installed = program_directory() + "/../share/landloom/landloom.ini";
-  if (is_plain_file(installed)) return installed;
-#ifdef LANDLOOM_SOURCE_DIR
-  std::string source = std::string(LANDLOOM_SOURCE_DIR) + "/landloom.ini";
-  if (is_plain_file(source)) return source;
-#endif
-  return "";
-}
+std::string sample_configuration() { return shared_data("landloom.ini", false); }
 
 // The configuration file to read, and a line saying which it is.
 std::string choose_configuration(const pick_options& o, std::string& said) {
@@ -422,6 +395,11 @@ int landloom_pick_main(int argc, char** argv) {
     fail(PICK_BAD_CONFIG, "mapfile \"" + cfg.mapfile + "\" names no file");
   if (!is_directory(directory_of(cfg.mapfile)))
     fail(PICK_CANNOT_WRITE, "the directory of mapfile \"" + cfg.mapfile + "\" does not exist");
+  // The kept files are written at the end: a place they cannot go is said
+  // before the search, not after it.
+  for (const std::string& dir : {std::string("."), directory_of(cfg.mapfile)})
+    if (access(dir.c_str(), W_OK) != 0)
+      fail(PICK_CANNOT_WRITE, "cannot write into \"" + dir + "\" (the map and " + EFFECTIVE_INI + " go there)");
   if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");
 
   search_request request;

@@ -41,6 +41,16 @@ std::string map_type_names();
 // or "" when none is close enough to be a likely typo.
 std::string nearest_word(const std::string& word, const std::vector<std::string>& candidates);
 
+// --- files ------------------------------------------------------------------
+
+bool is_plain_file(const std::string& path);
+bool is_directory(const std::string& path);
+// The directory of the running program.
+std::string program_directory();
+// `name` under the installed share/landloom beside the program, else in the
+// source tree (for the build tree); "" when neither exists.
+std::string shared_data(const std::string& name, bool directory);
+
 // --- presets ----------------------------------------------------------------
 
 inline constexpr const char* PRESET_CLASSES[4] = {"duel", "small", "medium", "large"};

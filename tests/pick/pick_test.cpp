@@ -39,6 +39,25 @@ std::vector<std::string> entries(const std::string& dir) {
   return names;
 }
 
+// Starts landloom-pick in `dir` with one environment variable set, its
+// output streams into dir/.stdout and dir/.stderr; returns its process id.
+pid_t start_pick(const std::string& dir, std::vector<std::string> args, const char* name, const std::string& value) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv(name, value.c_str(), 1);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644), err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(PICK.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(PICK.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 // A configuration of one map type's section (with [map_type]).
 std::string config(const std::string& type, const std::string& keys) {
   return "[map_type]\nmap_type = " + type + "\n\n[" + type + "]\n" + keys;
@@ -211,24 +230,13 @@ TEST(PickConfiguration, MessagesOfTyposRangesWrongTypeAndFjords) {
     SCOPED_TRACE(test::name_of_args(c.args) + " " + c.message);
     std::string dir = test::make_temp_dir();
     if (!c.file.empty()) test::write_file(dir + "/landloom.ini", c.file);
-    std::vector<std::string> args = c.args;
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("LANDLOOM_PRESETS", PRESETS.c_str(), 1);
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644), err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv{const_cast<char*>(PICK.c_str())};
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(PICK.c_str(), argv.data());
-      _exit(127);
-    }
+    pid_t pid = start_pick(dir, c.args, "LANDLOOM_PRESETS", PRESETS);
     int status = 0;
     waitpid(pid, &status, 0);
     std::string err = test::read_file(dir + "/.stderr");
-    if (c.status >= 0) EXPECT_EQ(WEXITSTATUS(status), c.status) << err;
+    if (c.status >= 0) {
+      EXPECT_EQ(WEXITSTATUS(status), c.status) << err;
+    }
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     if (c.status == 44) {
       EXPECT_FALSE(test::file_exists(dir + "/landloom-pick.ini")) << "nothing is written";
@@ -256,17 +264,8 @@ TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
     std::string dir = test::make_temp_dir(), tmp = test::make_temp_dir();
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("TMPDIR", tmp.c_str(), 1);
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644), err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      execl(PICK.c_str(), PICK.c_str(), "--type", "The_big_river", "--size", "230", "--seeds", "1-60000", "--jobs", "3",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid_t pid = start_pick(dir, {"--type", "The_big_river", "--size", "230", "--seeds", "1-60000", "--jobs", "3"},
+                           "TMPDIR", tmp);
     // Wait until runs are under way (a finished map lands in the ranking).
     bool running = false;
     for (int i = 0; i < 200 && !running; ++i) {
