@@ -413,7 +413,9 @@ int landloom_pick_main(int argc, char** argv) {
   request.ini_path = request.scratch + "/landloom.ini";
   request.map_name = map_name;
   if (std::string why = write_file_atomically(request.ini_path, run_text); !why.empty()) fail(PICK_CANNOT_WRITE, why);
-  if (std::string refusal = dry_read(request.ini_path, request.scratch); !refusal.empty()) {
+  std::string refusal = dry_read(request.ini_path, request.scratch);
+  if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
+  if (!refusal.empty()) {
     std::fprintf(stderr, "landloom-pick: landloom refuses the configuration:\n%s", refusal.c_str());
     if (refusal.back() != '\n') std::fputc('\n', stderr);
     return PICK_BAD_CONFIG;
@@ -431,8 +433,12 @@ int landloom_pick_main(int argc, char** argv) {
   request.keep = o.keep;
   request.rank = o.rank;
   request.progress = isatty(2) != 0;
-  search_outcome outcome = stop_requested() ? search_outcome{{}, {}, true, 0} : run_search(request);
+  search_outcome outcome;
+  if (stop_requested()) outcome.interrupted = true;
+  else outcome = run_search(request);
   remove_scratch();
+  if (!outcome.start_error.empty())
+    fail(PICK_NOT_FOUND, "cannot start \"" + landloom + "\": " + outcome.start_error);
 
   unsigned finished = 0, aborted = 0, failed = 0;
   for (const seed_result& r : outcome.results)

@@ -192,6 +192,7 @@ struct search_outcome {
   std::vector<kept_map> kept;        // best first, at most keep
   bool interrupted = false;
   double seconds = 0;
+  std::string start_error;  // why landloom could not be started at all, else ""
 };
 
 // Installs the SIGINT / SIGTERM handlers (they only note the request).

@@ -74,8 +74,8 @@ struct slot {
 // /dev/null, the output streams into the slot's files, SIGINT and SIGTERM
 // back to their default.  No file of the slot needs clearing first: the
 // streams are truncated, -a overwrites the log, and the map is read only
-// after a run that wrote it.
-bool launch(slot& s, const search_request& request, std::size_t index) {
+// after a run that wrote it.  Returns 0 or the error of the start.
+int launch(slot& s, const search_request& request, std::size_t index) {
   std::string seed_arg = std::to_string(request.seeds[index]);
   seed_arg.insert(seed_arg.begin(), '-');
   const char* argv[] = {"landloom", "-g", "-a", "-i", request.ini_path.c_str(), seed_arg.c_str(), nullptr};
@@ -99,10 +99,10 @@ bool launch(slot& s, const search_request& request, std::size_t index) {
   int failed = posix_spawn(&pid, request.landloom.c_str(), &actions, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (failed != 0) return false;
+  if (failed != 0) return failed;
   s.pid = pid;
   s.index = index;
-  return true;
+  return 0;
 }
 
 // What a run that ended with `status` left in its slot, read before the
@@ -230,13 +230,17 @@ search_outcome run_search(const search_request& request) {
 
   for (;;) {
     if (stop_flag) break;
+    int start_error = 0;
     for (slot& s : slots) {
       if (s.pid != 0 || next >= limit || stop_flag) continue;
-      if (!launch(s, request, next)) break;
+      if ((start_error = launch(s, request, next)) != 0) break;
       ++next;
       ++running;
     }
-    if (running == 0) break;
+    if (running == 0) {
+      if (start_error != 0) outcome.start_error = std::strerror(start_error);
+      break;
+    }
     int status = 0;
     pid_t pid = waitpid(-1, &status, 0);
     if (pid < 0) {
@@ -253,7 +257,7 @@ search_outcome run_search(const search_request& request) {
     leftovers l = take_leftovers(s, status);
     // The slot takes its next run before this one is scored, so the
     // scoring overlaps the runs under way.
-    if (next < limit && launch(s, request, next)) {
+    if (next < limit && launch(s, request, next) == 0) {
       ++next;
       ++running;
     }
