@@ -264,17 +264,18 @@ TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
     std::string dir = test::make_temp_dir(), tmp = test::make_temp_dir();
-    pid_t pid = start_pick(dir, {"--type", "The_big_river", "--size", "230", "--seeds", "1-60000", "--jobs", "3"},
+    pid_t pid = start_pick(dir, {"--type", "The_big_river", "--size", "100", "--seeds", "1-60000", "--jobs", "3"},
                            "TMPDIR", tmp);
-    // Wait until runs are under way (a finished map lands in the ranking).
-    bool running = false;
-    for (int i = 0; i < 200 && !running; ++i) {
+    // Wait until a run has finished its map (it then lands in the ranking).
+    bool finished = false;
+    for (int i = 0; i < 1000 && !finished; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       for (const std::string& name : entries(tmp))
         for (const std::string& slot : entries(tmp + "/" + name))
-          if (slot.rfind("run-", 0) == 0) running = true;
+          if (slot.rfind("run-", 0) == 0 && test::file_exists(tmp + "/" + name + "/" + slot + "/landloom.tavu map"))
+            finished = true;
     }
-    ASSERT_TRUE(running);
+    ASSERT_TRUE(finished);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, sig);
     int status = 0;
