@@ -14,6 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -208,12 +213,86 @@ void remove_scratch() {
   scratch_root.clear();
 }
 
+namespace {
+
+// What the slots' threads and the main thread share, under `lock`.
+struct search_state {
+  std::mutex lock;
+  std::condition_variable ready;   // a run's leftovers are queued, or the threads are done
+  std::deque<leftovers> queue;
+  std::vector<slot> slots;
+  std::size_t next = 0;            // next seed list entry to start
+  std::size_t limit = 0;           // entries from here on are not needed (--first)
+  bool stop = false;               // the main thread asks for the end
+  bool threads_done = false;     // every slot's thread has ended
+  std::size_t workers_done = 0;
+  int start_error = 0;
+};
+
+// One thread per slot: it takes the next seed, runs landloom for it, waits
+// for that run and queues what the run left, until no seed is due.  The
+// start of a run waits for the child's exec, so each slot waits only for
+// its own.  SIGINT and SIGTERM are blocked in these threads; the main
+// thread sees them.
+void slot_worker(search_state& st, const search_request& request, std::size_t k) {
+  for (;;) {
+    std::size_t index;
+    {
+      std::lock_guard<std::mutex> guard(st.lock);
+      if (st.stop || st.next >= st.limit) break;
+      index = st.next++;
+    }
+    slot trial = st.slots[k];
+    int error = launch(trial, request, index);
+    {
+      std::lock_guard<std::mutex> guard(st.lock);
+      if (error != 0) {
+        if (st.start_error == 0) st.start_error = error;
+        break;
+      }
+      st.slots[k].pid = trial.pid;
+      st.slots[k].index = index;
+      if (st.stop || index >= st.limit) kill(trial.pid, SIGTERM);
+    }
+    int status = 0;
+    while (waitpid(trial.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    bool wanted;
+    {
+      std::lock_guard<std::mutex> guard(st.lock);
+      st.slots[k].pid = 0;
+      wanted = !st.stop && index < st.limit;
+    }
+    if (!wanted) continue;
+    leftovers l = take_leftovers(st.slots[k], status);
+    {
+      std::lock_guard<std::mutex> guard(st.lock);
+      st.queue.push_back(std::move(l));
+    }
+    st.ready.notify_one();
+  }
+  std::lock_guard<std::mutex> guard(st.lock);
+  ++st.workers_done;
+  if (st.workers_done == st.slots.size()) st.threads_done = true;
+  st.ready.notify_one();
+}
+
+// Ends every run under way (their threads reap them).
+void kill_runs(search_state& st, std::size_t from_index) {
+  for (const slot& s : st.slots)
+    if (s.pid != 0 && s.index >= from_index) kill(s.pid, SIGTERM);
+}
+
+}  // namespace
+
 search_outcome run_search(const search_request& request) {
   search_outcome outcome;
   const std::size_t total = request.seeds.size();
-  std::vector<slot> slots(std::max(1u, std::min<unsigned>(request.jobs, static_cast<unsigned>(std::max<std::size_t>(total, 1)))));
-  for (std::size_t k = 0; k < slots.size(); ++k) {
-    slot& s = slots[k];
+  search_state st;
+  st.limit = total;
+  st.slots.resize(std::max<std::size_t>(1, std::min<std::size_t>(request.jobs, total)));
+  for (std::size_t k = 0; k < st.slots.size(); ++k) {
+    slot& s = st.slots[k];
     s.dir = request.scratch + "/run-" + std::to_string(k);
     mkdir(s.dir.c_str(), 0700);
     s.out = s.dir + "/.landloom-pick-stdout";
@@ -223,84 +302,74 @@ search_outcome run_search(const search_request& request) {
   }
   std::vector<seed_result> by_index(total);
   std::vector<bool> done_index(total, false);
-  std::size_t next = 0, running = 0, done = 0, finished = 0, aborted = 0;
-  std::size_t limit = total;  // with --first: seeds after the first finished one are not needed
+  std::size_t done = 0, finished = 0, aborted = 0;
   const double start = now_seconds();
   double last_draw = 0;
 
+  // The slots' threads are made with the stop signals blocked, so they reach
+  // this thread only.
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  std::vector<std::thread> workers;
+  for (std::size_t k = 0; k < st.slots.size(); ++k) workers.emplace_back(slot_worker, std::ref(st), std::cref(request), k);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+  std::deque<leftovers> batch;
   for (;;) {
-    if (stop_flag) break;
-    int start_error = 0;
-    for (slot& s : slots) {
-      if (s.pid != 0 || next >= limit || stop_flag) continue;
-      if ((start_error = launch(s, request, next)) != 0) break;
-      ++next;
-      ++running;
-    }
-    if (running == 0) {
-      if (start_error != 0) outcome.start_error = std::strerror(start_error);
-      break;
-    }
-    int status = 0;
-    pid_t pid = waitpid(-1, &status, 0);
-    if (pid < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    auto it = std::find_if(slots.begin(), slots.end(), [pid](const slot& s) { return s.pid == pid; });
-    if (it == slots.end()) continue;
-    slot& s = *it;
-    s.pid = 0;
-    --running;
-    if (stop_flag) break;             // a run the stop may have cut short
-    if (s.index >= limit) continue;  // cancelled by --first
-    leftovers l = take_leftovers(s, status);
-    // The slot takes its next run before this one is scored, so the
-    // scoring overlaps the runs under way.
-    if (next < limit && launch(s, request, next) == 0) {
-      ++next;
-      ++running;
-    }
-    seed_result r = judge(l, request);
-    if (r.status == run_status::finished) {
-      ++finished;
-      if (!request.first) {
-        keep_map(outcome.kept, request, r, l.map);
-      } else if (l.index < limit) {
-        // The first finished map in the order of the seed list, as if the
-        // seeds had been tried one after another.
-        outcome.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map)});
-        limit = l.index;
-        for (slot& other : slots)
-          if (other.pid != 0 && other.index > limit) kill(other.pid, SIGTERM);
+    {
+      std::unique_lock<std::mutex> guard(st.lock);
+      st.ready.wait_for(guard, std::chrono::milliseconds(50), [&] { return !st.queue.empty() || st.threads_done; });
+      if (stop_flag && !st.stop) {
+        st.stop = true;
+        kill_runs(st, 0);
       }
-    } else {
-      ++aborted;
+      batch.swap(st.queue);
+      if (batch.empty() && st.threads_done) break;
     }
-    ++done;
-    done_index[l.index] = true;
-    by_index[l.index] = std::move(r);
+    for (leftovers& l : batch) {
+      // A run that ended with the stop may have been cut short by it.
+      if (stop_flag && (l.exit_status == 128 + SIGINT || l.exit_status == 128 + SIGTERM)) continue;
+      seed_result r = judge(l, request);
+      if (r.status == run_status::finished) {
+        ++finished;
+        if (!request.first) {
+          keep_map(outcome.kept, request, r, l.map);
+        } else {
+          std::lock_guard<std::mutex> guard(st.lock);
+          if (l.index < st.limit) {
+            // The first finished map in the order of the seed list, as if
+            // the seeds had been tried one after another.
+            outcome.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map)});
+            st.limit = l.index;
+            kill_runs(st, st.limit + 1);
+          }
+        }
+      } else {
+        ++aborted;
+      }
+      ++done;
+      done_index[l.index] = true;
+      by_index[l.index] = std::move(r);
+    }
+    batch.clear();
     if (request.progress) {
       double t = now_seconds();
-      if (t - last_draw >= 0.1 || done == total) {
+      if (t - last_draw >= 0.1) {
         draw_progress(done, total, finished, aborted, t - start);
         last_draw = t;
       }
     }
   }
+  for (std::thread& w : workers) w.join();
   outcome.interrupted = stop_flag != 0;
-  for (slot& s : slots)
-    if (s.pid != 0) kill(s.pid, SIGTERM);
-  for (slot& s : slots) {
-    if (s.pid == 0) continue;
-    while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    s.pid = 0;
-  }
+  if (st.start_error != 0 && done == 0) outcome.start_error = std::strerror(st.start_error);
   if (request.progress) std::fprintf(stderr, "\r\033[K");
   outcome.seconds = now_seconds() - start;
   for (std::size_t i = 0; i < total; ++i)
-    if (done_index[i] && i <= limit) outcome.results.push_back(std::move(by_index[i]));
+    if (done_index[i] && i <= st.limit) outcome.results.push_back(std::move(by_index[i]));
   return outcome;
 }
 
