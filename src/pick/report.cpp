@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pick/pick.h"
@@ -86,28 +87,55 @@ void paste(rgb_image& sheet, const rgb_image& part, std::uint32_t x0, std::uint3
 
 }  // namespace
 
+namespace {
+
+// Writes all of `bytes` to `fd`; false on a failed write.
+bool write_all(int fd, const std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// As landloom writes its maps: an existing file keeps its permissions, a
+// symbolic link keeps pointing at the replaced file, and a destination that
+// exists but is no regular file (a device) is written in place.
 std::string write_file_atomically(const std::string& path, const std::string& bytes) {
   struct stat status;
   bool exists = stat(path.c_str(), &status) == 0;
   if (exists && S_ISDIR(status.st_mode)) return "\"" + path + "\" is a directory";
   if (exists && access(path.c_str(), W_OK) != 0) return "cannot write \"" + path + "\": permission denied";
-  std::string temp;
-  int fd = open_temporary(path, temp);
-  if (fd < 0) return "cannot create a file in \"" + directory_of(path) + "\": " + std::strerror(errno);
-  fchmod(fd, exists && S_ISREG(status.st_mode) ? (status.st_mode & 0777) : new_file_mode());
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
+  if (exists && !S_ISREG(status.st_mode)) {
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
+    bool ok = fd >= 0 && write_all(fd, bytes);
+    if (fd >= 0 && close(fd) != 0) ok = false;
+    return ok ? "" : "cannot write \"" + path + "\"";
   }
+  std::string destination = path;
+  struct stat link_status;
+  if (exists && lstat(path.c_str(), &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
+    if (char* resolved = realpath(path.c_str(), nullptr)) {
+      destination = resolved;
+      std::free(resolved);
+    }
+  }
+  std::string temp;
+  int fd = open_temporary(destination, temp);
+  if (fd < 0) return "cannot create a file in \"" + directory_of(destination) + "\": " + std::strerror(errno);
+  fchmod(fd, exists ? (status.st_mode & 0777) : new_file_mode());
+  bool written = write_all(fd, bytes);
   bool closed = close(fd) == 0;
-  if (written != bytes.size() || !closed) {
+  if (!written || !closed) {
     unlink(temp.c_str());
     return "cannot write \"" + path + "\": disk full?";
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (std::rename(temp.c_str(), destination.c_str()) != 0) {
     std::string why = std::strerror(errno);
     unlink(temp.c_str());
     return "cannot write \"" + path + "\": " + why;
