@@ -166,6 +166,7 @@ std::string value_problem(int idx, const std::string& key, const std::string& va
 }
 
 std::string unknown_key_message(const std::string& key) {
+  if (key == "map_type") return "map_type: the map type is chosen in [map_type] or with --type";
   std::string text = key + ": unknown key";
   std::string near = nearest_word(key, key_names());
   if (!near.empty()) text += "; did you mean " + near + "?";
@@ -367,7 +368,14 @@ configuration build_configuration(const std::string& path, const std::string& ty
   if (!cfg.errors.empty()) return cfg;
 
   std::string top = "# Effective configuration written by landloom-pick: \"" + path + "\"";
-  top += overrides.empty() && type_option.empty() ? " as it is.\n" : " with the command line's settings.\n";
+  if (overrides.empty() && type_option.empty()) {
+    top += " as it is.\n";
+  } else {
+    top += " with";
+    if (!type_option.empty()) top += " --type " + type_option;
+    for (const override_key& o : overrides) top += " " + o.origin;
+    top += ".\n";
+  }
   top += "# \"landloom -i THIS_FILE -SEED\" builds the map of SEED.\n";
   // A first line of an earlier effective configuration is not repeated.
   while (!doc.lines.empty() && doc.lines[0].rfind("# Effective configuration written by landloom-pick", 0) == 0)
