@@ -85,6 +85,30 @@ void paste(rgb_image& sheet, const rgb_image& part, std::uint32_t x0, std::uint3
     }
 }
 
+// A ring around each start of a thumbnail, large enough to be seen at any
+// scale: white for the human start, red for the computer starts.
+void mark_starts(rgb_image& thumb, const view_map& view, unsigned scale, const map_score& score) {
+  const int outer = static_cast<int>(std::max(7u, 2 * scale)), inner = outer - 2;
+  for (const start_score& st : score.per_start) {
+    std::uint32_t cx = 0, cy = 0;
+    tile_centre_pixel(view, scale, st.column, st.row, cx, cy);
+    const rgb colour = st.human ? HUMAN_RING_COLOUR : COMPUTER_RING_COLOUR;
+    for (int dy = -outer; dy <= outer; ++dy)
+      for (int dx = -outer; dx <= outer; ++dx) {
+        int d2 = dx * dx + dy * dy;
+        if (d2 > outer * outer || d2 < inner * inner) continue;
+        long x = static_cast<long>(cx) + dx, y = static_cast<long>(cy) + dy;
+        // The map wraps east-west; rows beyond the edges are left out.
+        x = (x % static_cast<long>(thumb.width) + static_cast<long>(thumb.width)) % static_cast<long>(thumb.width);
+        if (y < 0 || y >= static_cast<long>(thumb.height)) continue;
+        std::size_t i = (static_cast<std::size_t>(y) * thumb.width + static_cast<std::size_t>(x)) * 3;
+        thumb.pixels[i] = colour.r;
+        thumb.pixels[i + 1] = colour.g;
+        thumb.pixels[i + 2] = colour.b;
+      }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -188,6 +212,7 @@ std::string write_contact_sheet(const std::vector<kept_map>& kept, const std::st
     options.scale = scale;
     options.legend = false;
     rgb_image thumb = render_map(view, options);
+    mark_starts(thumb, view, scale, kept[k].score);
     const std::uint32_t x = gap + static_cast<std::uint32_t>(k % columns) * cell_w;
     const std::uint32_t y = 2 * gap + line + static_cast<std::uint32_t>(k / columns) * cell_h;
     paste(sheet, thumb, x, y);
