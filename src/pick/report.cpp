@@ -85,10 +85,12 @@ void paste(rgb_image& sheet, const rgb_image& part, std::uint32_t x0, std::uint3
     }
 }
 
-// A ring around each start of a thumbnail, large enough to be seen at any
-// scale: white for the human start, red for the computer starts.
+// A ring around each start of a thumbnail, about a tile across and at least
+// large enough to be seen: white for the human start, red for the computer
+// starts, edged in black so that it shows on glacier and desert alike.
 void mark_starts(rgb_image& thumb, const view_map& view, unsigned scale, const map_score& score) {
-  const int outer = static_cast<int>(std::max(7u, 2 * scale)), inner = outer - 2;
+  const int outer = static_cast<int>(std::max(8u, scale + 3));
+  const int band_outer = outer - 1, band_inner = outer - 3, inner = outer - 4;
   for (const start_score& st : score.per_start) {
     std::uint32_t cx = 0, cy = 0;
     tile_centre_pixel(view, scale, st.column, st.row, cx, cy);
@@ -97,14 +99,16 @@ void mark_starts(rgb_image& thumb, const view_map& view, unsigned scale, const m
       for (int dx = -outer; dx <= outer; ++dx) {
         int d2 = dx * dx + dy * dy;
         if (d2 > outer * outer || d2 < inner * inner) continue;
+        bool band = d2 <= band_outer * band_outer && d2 >= band_inner * band_inner;
         long x = static_cast<long>(cx) + dx, y = static_cast<long>(cy) + dy;
         // The map wraps east-west; rows beyond the edges are left out.
         x = (x % static_cast<long>(thumb.width) + static_cast<long>(thumb.width)) % static_cast<long>(thumb.width);
         if (y < 0 || y >= static_cast<long>(thumb.height)) continue;
+        const rgb c = band ? colour : rgb{0, 0, 0};
         std::size_t i = (static_cast<std::size_t>(y) * thumb.width + static_cast<std::size_t>(x)) * 3;
-        thumb.pixels[i] = colour.r;
-        thumb.pixels[i + 1] = colour.g;
-        thumb.pixels[i + 2] = colour.b;
+        thumb.pixels[i] = c.r;
+        thumb.pixels[i + 1] = c.g;
+        thumb.pixels[i + 2] = c.b;
       }
   }
 }
