@@ -96,6 +96,7 @@ int launch(slot& s, const search_request& request, std::size_t index) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setsigmask(&attributes, &none);
@@ -191,6 +192,7 @@ void install_stop_handlers() {
   action.sa_flags = 0;  // no SA_RESTART: a blocked wait returns at once
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the search the same way
 }
 
 bool stop_requested() { return stop_flag != 0; }
@@ -312,6 +314,7 @@ search_outcome run_search(const search_request& request) {
   sigemptyset(&stops);
   sigaddset(&stops, SIGINT);
   sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stops, &previous);
   std::vector<std::thread> workers;
   for (std::size_t k = 0; k < st.slots.size(); ++k) workers.emplace_back(slot_worker, std::ref(st), std::cref(request), k);
@@ -331,7 +334,9 @@ search_outcome run_search(const search_request& request) {
     }
     for (leftovers& l : batch) {
       // A run that ended with the stop may have been cut short by it.
-      if (stop_flag && (l.exit_status == 128 + SIGINT || l.exit_status == 128 + SIGTERM)) continue;
+      if (stop_flag && (l.exit_status == 128 + SIGINT || l.exit_status == 128 + SIGTERM ||
+                        l.exit_status == 128 + SIGHUP))
+        continue;
       seed_result r = judge(l, request);
       if (r.status == run_status::finished) {
         ++finished;

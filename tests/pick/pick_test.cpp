@@ -261,7 +261,7 @@ TEST(PickConfiguration, WithoutLandloomIniTheSampleIsRead) {
 // scratch directories and temporary files are gone, the ranking so far is
 // printed and the status is 130.
 TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     std::string dir = test::make_temp_dir(), tmp = test::make_temp_dir();
     pid_t pid = start_pick(dir, {"--type", "The_big_river", "--size", "100", "--seeds", "1-60000", "--jobs", "3"},
