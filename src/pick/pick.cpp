@@ -400,7 +400,6 @@ int landloom_pick_main(int argc, char** argv) {
   for (const std::string& dir : {std::string("."), directory_of(cfg.mapfile)})
     if (access(dir.c_str(), W_OK) != 0)
       fail(PICK_CANNOT_WRITE, "cannot write into \"" + dir + "\" (the map and " + EFFECTIVE_INI + " go there)");
-  if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");
 
   search_request request;
   request.landloom = landloom;
@@ -420,6 +419,7 @@ int landloom_pick_main(int argc, char** argv) {
     if (refusal.back() != '\n') std::fputc('\n', stderr);
     return PICK_BAD_CONFIG;
   }
+  if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");
   if (o.tries) {
     request.seeds = clock_seeds(o.tries);
     std::fprintf(stderr, "landloom-pick: seeds from the clock:");
