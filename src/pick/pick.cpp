@@ -415,8 +415,12 @@ int landloom_pick_main(int argc, char** argv) {
   std::string refusal = dry_read(request.ini_path, request.scratch);
   if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
   if (!refusal.empty()) {
+    // The reader names the file it read, the scratch copy: name the source.
+    for (std::string::size_type at; (at = refusal.find(request.ini_path)) != std::string::npos;)
+      refusal.replace(at, request.ini_path.size(), source);
     std::fprintf(stderr, "landloom-pick: landloom refuses the configuration:\n%s", refusal.c_str());
     if (refusal.back() != '\n') std::fputc('\n', stderr);
+    std::fprintf(stderr, "landloom-pick: nothing generated\n");
     return PICK_BAD_CONFIG;
   }
   if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");

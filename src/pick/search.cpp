@@ -32,6 +32,7 @@ namespace {
 
 volatile sig_atomic_t stop_flag = 0;
 std::string scratch_root;  // "" when there is none
+pid_t scratch_owner = 0;   // the process that made it: a child ending never removes it
 bool cleanup_registered = false;
 
 void on_stop_signal(int) { stop_flag = 1; }
@@ -202,6 +203,7 @@ std::string make_scratch() {
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/landloom-pick-XXXXXX";
   if (!mkdtemp(pattern.data())) return "";
   scratch_root = pattern;
+  scratch_owner = getpid();
   if (!cleanup_registered) {
     std::atexit(remove_scratch_at_exit);
     cleanup_registered = true;
@@ -210,7 +212,7 @@ std::string make_scratch() {
 }
 
 void remove_scratch() {
-  if (scratch_root.empty()) return;
+  if (scratch_root.empty() || getpid() != scratch_owner) return;
   nftw(scratch_root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
   scratch_root.clear();
 }

@@ -213,6 +213,10 @@ TEST(PickConfiguration, MessagesOfTyposRangesWrongTypeAndFjords) {
        "Hard_fight, Micronesia, Mountains, Desert, Arctic, The_big_river, Great_Plains, Volcano_Islands, Fjords"},
       {config("Desrt", ""), {}, 44, "unknown map type \"Desrt\"; did you mean Desert?"},
       {"[map_type]\nmap_type = Desert\nmap_type = Arctic\n", {}, 44, "more than one active map_type line (lines 2 and 3)"},
+      // The reader's own rules have the last word: after a header line that
+      // does not close, the next line is no header for it.
+      {"[map_typ\n[map_type]\nmap_type = Desert\n", {}, 44,
+       "landloom refuses the configuration:\nsection \"map_type\" in file \"landloom.ini\" not found"},
       {"", {"--type", "Desert", "--size", "35", "--set", "lake_dist=300", "--seeds", "1-2"}, 0,
        "landloom-pick: warning: --set lake_dist=300: lake_dist is not read by Desert (it changes nothing)"},
       {config("Desert", "map_size = 35\nisland_dist = 500\n"), {"--seeds", "1-2"}, 0,
