@@ -404,7 +404,7 @@ int landloom_pick_main(int argc, char** argv) {
   search_request request;
   request.landloom = landloom;
   request.scratch = make_scratch();
-  if (request.scratch.empty()) fail(PICK_CANNOT_WRITE, "cannot make a scratch directory under $TMPDIR or /tmp");
+  if (request.scratch.empty()) fail(PICK_CANNOT_WRITE, "cannot make a scratch directory (under $TMPDIR, /dev/shm or /tmp)");
   // The runs write their map inside their own directory: a map file name
   // with a directory part is reduced to its last part for them (the name
   // does not change the map).

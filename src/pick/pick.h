@@ -200,7 +200,7 @@ void install_stop_handlers();
 bool stop_requested();
 search_outcome run_search(const search_request& request);
 
-// The scratch root: made under $TMPDIR (or /tmp) and removed, with all it
+// The scratch root: made under $TMPDIR (else /dev/shm, else /tmp) and removed, with all it
 // holds, by remove_scratch (also at exit).
 std::string make_scratch();
 void remove_scratch();

@@ -199,8 +199,11 @@ void install_stop_handlers() {
 bool stop_requested() { return stop_flag != 0; }
 
 std::string make_scratch() {
+  // $TMPDIR when it is set; else the memory file system /dev/shm, where the
+  // many small files of the runs cost least; else /tmp.
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/landloom-pick-XXXXXX";
+  std::string dir = base && *base ? base : (is_directory("/dev/shm") && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+  std::string pattern = dir + "/landloom-pick-XXXXXX";
   if (!mkdtemp(pattern.data())) return "";
   scratch_root = pattern;
   scratch_owner = getpid();
