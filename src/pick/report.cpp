@@ -190,8 +190,16 @@ std::string write_preview(const kept_map& map, const std::string& path) {
   return write_png_atomically(render_map(view, options), path);
 }
 
-std::string write_contact_sheet(const std::vector<kept_map>& kept, const std::string& title, const std::string& path) {
-  if (kept.empty()) return "";
+// The sheet shows at most this many maps (the best), so that a large --keep
+// still gives a picture of a sensible size.
+constexpr std::size_t SHEET_MAPS = 64;
+
+std::string write_contact_sheet(const std::vector<kept_map>& all, const std::string& title, const std::string& path) {
+  if (all.empty()) return "";
+  const std::vector<kept_map> kept(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(all.size(), SHEET_MAPS)));
+  const std::string heading = all.size() > kept.size()
+                                  ? title + "  BEST " + std::to_string(kept.size()) + " OF " + std::to_string(all.size())
+                                  : title;
   view_map first;
   parse_map_bytes(reinterpret_cast<const unsigned char*>(kept[0].bytes.data()), kept[0].bytes.size(), first);
   const unsigned scale = std::clamp(420u / std::max(1u, first.width), SCALE_MIN, SCALE_MAX);
@@ -199,7 +207,7 @@ std::string write_contact_sheet(const std::vector<kept_map>& kept, const std::st
   const std::uint32_t thumb_w = first.width * scale, thumb_h = map_part_height(first, scale);
   const std::uint32_t cell_w = std::max(thumb_w, text_width("FAIRNESS 000  CLOSEST 00000", dot)) + gap;
   const std::uint32_t cell_h = thumb_h + 2 * line + 2 * gap;
-  const std::uint32_t columns = std::min<std::uint32_t>(4, static_cast<std::uint32_t>(kept.size()));
+  const std::uint32_t columns = std::min<std::uint32_t>(kept.size() <= 16 ? 4 : 8, static_cast<std::uint32_t>(kept.size()));
   const std::uint32_t rows = static_cast<std::uint32_t>((kept.size() + columns - 1) / columns);
   rgb_image sheet;
   sheet.width = gap + columns * cell_w;
@@ -207,7 +215,7 @@ std::string write_contact_sheet(const std::vector<kept_map>& kept, const std::st
   sheet.pixels.resize(static_cast<std::size_t>(sheet.width) * sheet.height * 3);
   fill(sheet, BACKGROUND_COLOUR);
   const rgb text{225, 225, 225}, dim{170, 170, 170};
-  draw_text(sheet, gap, gap, upper(title).c_str(), dot, text);
+  draw_text(sheet, gap, gap, upper(heading).c_str(), dot, text);
   for (std::size_t k = 0; k < kept.size(); ++k) {
     view_map view;
     read_result r = parse_map_bytes(reinterpret_cast<const unsigned char*>(kept[k].bytes.data()), kept[k].bytes.size(), view);
