@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <utility>
 #include <sstream>
 
 #include "config/keys.h"
@@ -28,6 +30,21 @@ namespace {
 constexpr std::size_t MAX_LINE_LENGTH = CONFIG_LINE_BUFFER - 3;
 
 constexpr unsigned MAP_SIZES[6] = {35, 50, 70, 100, 150, 230};
+
+// Keys that give the two ends of one random draw.
+constexpr std::pair<const char*, const char*> MIN_MAX_PAIRS[] = {
+    {"island_min_size", "island_max_size"},
+    {"human_island_min_size", "human_island_max_size"},
+    {"min_no_of_comp_islands", "max_no_of_comp_islands"},
+    {"comp_island_min_size", "comp_island_max_size"},
+    {"big_island_min_size", "big_island_max_size"},
+    {"min_no_of_small_islands", "max_no_of_small_islands"},
+    {"small_island_min_size", "small_island_max_size"},
+    {"min_lake_size", "max_lake_size"},
+    {"grassland_min_size", "grassland_max_size"},
+    {"prairie_min_size", "prairie_max_size"},
+    {"forest_min_size", "forest_max_size"},
+};
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -309,6 +326,7 @@ configuration build_configuration(const std::string& path, const std::string& ty
   }
   std::vector<int> seen_line(ri_entries, -1);
   std::uint32_t size_number = 100;
+  std::map<std::string, std::uint32_t> set_numbers;  // the numeric keys the file or the options set
   for (std::size_t i = static_cast<std::size_t>(section) + 1; i < section_end(doc, section); ++i) {
     assignment a = split_assignment(doc.lines[i]);
     if (!a.is_assignment) continue;
@@ -334,6 +352,7 @@ configuration build_configuration(const std::string& path, const std::string& ty
       continue;
     }
     if (a.key == "map_size") size_number = number;
+    if (!is_text_key(idx)) set_numbers[a.key] = number;
     if (a.key == "mapfile") cfg.mapfile = a.value;
     if (!map_type_reads(*type, a.key))
       cfg.warnings.push_back(at(i) + a.key + " is not read by " + cfg.type + " (it changes nothing)");
@@ -355,6 +374,7 @@ configuration build_configuration(const std::string& path, const std::string& ty
       continue;
     }
     if (o.key == "map_size") size_number = number;
+    if (!is_text_key(idx)) set_numbers[o.key] = number;
     if (o.key == "mapfile") cfg.mapfile = o.value;
     if (!map_type_reads(*type, o.key)) {
       std::string extra = o.key == "comp_opponents" && cfg.type == "The_big_river"
@@ -366,6 +386,13 @@ configuration build_configuration(const std::string& path, const std::string& ty
   }
   cfg.map_size = size_number;
   if (!cfg.errors.empty()) return cfg;
+  for (const auto& [low, high] : MIN_MAX_PAIRS) {
+    auto l = set_numbers.find(low), h = set_numbers.find(high);
+    if (l == set_numbers.end() || h == set_numbers.end() || l->second <= h->second) continue;
+    if (!map_type_reads(*type, low) || !map_type_reads(*type, high)) continue;
+    cfg.warnings.push_back(std::string(low) + " = " + std::to_string(l->second) + " is above " + high + " = " +
+                           std::to_string(h->second) + ": landloom stops with \"random_draw_range: max < min\" when it draws between them");
+  }
 
   std::string top = "# Effective configuration written by landloom-pick: \"" + path + "\"";
   if (overrides.empty() && type_option.empty()) {

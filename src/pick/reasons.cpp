@@ -160,6 +160,9 @@ const hint_row HINTS[] = {
     {"tile2TTL: unexpected tile: N", INTERNAL},
     {"*: using NULL", INTERNAL},
     // The support library.
+    {"random_draw_range: max < min",
+     "a smallest value is set above its largest: check the *_min_size / *_max_size and min_no_of_* / max_no_of_* "
+     "pairs"},
     {"falloc: out of memory", "the machine ran out of memory: fewer --jobs"},
     {"cannot close: disk full?", "the scratch directory's disk is full: free space under $TMPDIR"},
 };

@@ -224,6 +224,9 @@ TEST(PickConfiguration, MessagesOfTyposRangesWrongTypeAndFjords) {
       {"", {"--type", "The_big_river", "--size", "35", "--opponents", "2", "--seeds", "1-1"}, -1,
        "comp_opponents is not read by The_big_river (it changes nothing); set comp_opponents_area1 and "
        "comp_opponents_area2 instead"},
+      {"", {"--type", "Volcano_Islands", "--size", "35", "--set", "island_min_size=50", "--set", "island_max_size=20",
+            "--seeds", "1-2"}, 19,
+       "warning: island_min_size = 50 is above island_max_size = 20: landloom stops with \"random_draw_range: max < min\""},
       {"", {"--type", "Fjords"}, 44, "Fjords never finishes: landloom always stops after its fjord stage"},
       {sample, {"--preset", "duel", "--type", "Desert"}, -1, "reading preset Desert-duel from \"" + PRESETS},
       {sample, {"--preset", "Fjords-duel"}, 20, "no preset Fjords-duel in"},
