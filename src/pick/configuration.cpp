@@ -150,7 +150,9 @@ std::vector<std::string> type_names() {
 
 int key_index(const std::string& key) { return name_idx(key.c_str(), name_tab, ri_entries); }
 
-bool is_text_key(int idx) { return name_idx(ri_table[idx].type_name, type_table, NAME_IDX_TO_NULL_OR_EMPTY) == TYPE_IDX_TEXT; }
+bool is_text_key(int idx) {
+  return name_idx(ri_table[idx].type_name, type_table, NAME_IDX_TO_NULL_OR_EMPTY) == TYPE_IDX_TEXT;
+}
 
 std::string sizes_text() { return "35, 50, 70, 100, 150 or 230"; }
 
@@ -391,7 +393,8 @@ configuration build_configuration(const std::string& path, const std::string& ty
     if (l == set_numbers.end() || h == set_numbers.end() || l->second <= h->second) continue;
     if (!map_type_reads(*type, low) || !map_type_reads(*type, high)) continue;
     cfg.warnings.push_back(std::string(low) + " = " + std::to_string(l->second) + " is above " + high + " = " +
-                           std::to_string(h->second) + ": landloom stops with \"random_draw_range: max < min\" when it draws between them");
+                           std::to_string(h->second) +
+                           ": landloom stops with \"random_draw_range: max < min\" when it draws between them");
   }
 
   std::string top = "# Effective configuration written by landloom-pick: \"" + path + "\"";
@@ -450,7 +453,8 @@ std::string dry_read(const std::string& path, const std::string& scratch_dir) {
   std::string output = read_whole(out_path, ok);
   unlink(out_path.c_str());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
-  if (output.empty()) output = "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  if (output.empty())
+    output = "status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   return output;
 }
 

@@ -189,11 +189,13 @@ std::string choose_configuration(const pick_options& o, std::string& said) {
         fail(PICK_BAD_CONFIG, "--preset " + o.preset + " is a " + type + " preset, but --type says " + o.type);
     }
     if (std::none_of(std::begin(PRESET_CLASSES), std::end(PRESET_CLASSES), [&](const char* c) { return cls == c; }))
-      fail(PICK_BAD_CONFIG, "unknown preset class \"" + cls + "\"; the classes: duel (map size 35), small (70), medium (100), large (230)");
+      fail(PICK_BAD_CONFIG, "unknown preset class \"" + cls +
+                                "\"; the classes: duel (map size 35), small (70), medium (100), large (230)");
     if (type.empty()) {
       std::string base = is_plain_file("landloom.ini") ? std::string("landloom.ini") : sample_configuration();
       type = base.empty() ? std::string() : active_map_type(base);
-      if (type.empty()) fail(PICK_BAD_CONFIG, "--preset " + cls + ": give the map type too (--type NAME or --preset TYPE-" + cls + ")");
+      if (type.empty())
+        fail(PICK_BAD_CONFIG, "--preset " + cls + ": give the map type too (--type NAME or --preset TYPE-" + cls + ")");
     }
     const map_type_info* info = find_map_type(type);
     if (!info) {
@@ -297,7 +299,8 @@ std::vector<failure_group> group_failures(const std::vector<seed_result>& result
   }
   std::vector<failure_group> list;
   for (auto& [reason, g] : groups) list.push_back(g);
-  std::stable_sort(list.begin(), list.end(), [](const failure_group& a, const failure_group& b) { return a.count > b.count; });
+  std::stable_sort(list.begin(), list.end(),
+                   [](const failure_group& a, const failure_group& b) { return a.count > b.count; });
   return list;
 }
 
@@ -335,7 +338,8 @@ void print_failures(std::FILE* out, const std::vector<failure_group>& groups, un
   std::fprintf(out, "\nRuns without a map, by reason (%u):\n", total);
   for (const failure_group& g : groups) {
     std::string examples;
-    for (std::size_t i = 0; i < g.seeds.size() && i < 3; ++i) examples += std::string(i ? ", " : "") + std::to_string(g.seeds[i]);
+    for (std::size_t i = 0; i < g.seeds.size() && i < 3; ++i)
+      examples += std::string(i ? ", " : "") + std::to_string(g.seeds[i]);
     std::fprintf(out, "%6u  %s\n        hint: %s\n        seeds %s%s\n", g.count, g.reason.c_str(),
                  failure_hint(g.reason).c_str(), examples.c_str(), g.seeds.size() > 3 ? ", ..." : "");
   }
