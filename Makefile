@@ -6,7 +6,7 @@ BUILD32 ?= build-m32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SEED ?=
 
-.PHONY: all build run test test32 sanitize bench bench-baseline fuzz fuzz-ci install-check golden clean
+.PHONY: all build run test test32 sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
 
 all: build
 
@@ -20,7 +20,7 @@ build:
 run:
 	@tools/ensure-deps.sh --extra libpng-dev
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS) --target landloom landloom-view
+	@cmake --build $(BUILD) -j$(JOBS) --target landloom landloom-view landloom-pick
 	@tools/run.sh $(BUILD) $(SEED)
 
 test: build
@@ -58,6 +58,11 @@ bench-baseline:
 	@cmake --build build-bench -j$(JOBS)
 	@LANDLOOM_BASELINE_EXE=$(CURDIR)/build-baseline/landloom build-bench/landloom-bench $(BENCH_ARGS)
 
+# Throughput of landloom-pick against landloom alone on one core, PICK_SEEDS
+# seeds of every map type that finishes at map size 100.
+PICK_SEEDS ?= 1000
+bench-pick: build
+	@bench/pick_throughput.sh $(BUILD) $(PICK_SEEDS)
 # Coverage-guided fuzzing of the configuration reader, the command line and
 # the viewer (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
 FUZZ_SECONDS ?= 600

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that every include under src/ runs downward through the layers:
 #   support <- world <- shapes, rivers, positions <- maptypes <- driver
-# with config beside world on support; the viewer (a companion program) uses
-# world, positions, config and support, never the driver.
+# with config beside world on support; the companion programs use world,
+# positions, config and support (the picker the viewer's library too), never
+# the driver.
 #   tools/check-layers.sh [source directory]
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)}/src
@@ -16,6 +17,7 @@ declare -A may_use=(
   [maptypes]="maptypes shapes rivers positions world config support"
   [driver]="driver maptypes shapes rivers positions world config support"
   [viewer]="viewer positions world config support"
+  [pick]="pick viewer positions world config support"
 )
 status=0
 for dir in "$src"/*/; do

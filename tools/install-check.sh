@@ -26,6 +26,13 @@ if [ -e "$build/landloom-view" ]; then
   [ -e "$prefix/bin/landloom-view" ] && [ -e "$prefix/share/man/man1/landloom-view.1" ] ||
     { echo "install-check: the viewer or its manual page is not installed"; exit 1; }
 fi
+if [ -e "$build/landloom-pick" ]; then
+  [ -e "$prefix/bin/landloom-pick" ] && [ -e "$prefix/share/man/man1/landloom-pick.1" ] ||
+    { echo "install-check: landloom-pick or its manual page is not installed"; exit 1; }
+  # The installed picker finds the installed landloom and sample configuration.
+  (cd "$prefix" && "$prefix/bin/landloom-pick" --type Desert --size 35 --seeds 1-4 >/dev/null 2>&1) ||
+    { echo "install-check: the installed landloom-pick does not run"; exit 1; }
+fi
 for page in "$prefix"/share/man/man1/*.1; do
   warnings=$(groff -ww -z -man "$page" 2>&1 || true)
   [ -z "$warnings" ] || { echo "install-check: $page: $warnings"; exit 1; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -28,8 +29,6 @@ inline constexpr int VIEW_INVALID_MAP = 44;     // the map file is malformed
 inline constexpr std::size_t MAP_HEADER_BYTES = 24;
 inline constexpr std::uint32_t MAP_MAX_TILES = MAX_TILES;
 inline constexpr std::size_t MAP_MAX_BYTES = MAP_HEADER_BYTES + 4 * MAP_MAX_TILES;
-// Bits 27-30 are set in every word of a map file and carry no meaning.
-inline constexpr TileWord MAP_FILE_BITS = 0x78000000;
 
 // A grid read from a map file.  Tile words are kept as written (file bits
 // included); classify them with tile_class_of.

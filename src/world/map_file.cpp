@@ -39,7 +39,6 @@ namespace landloom {
 namespace {
 
 constexpr char MAP_MAGIC[8] = {'t', 'A', 'v', 'u', 'M', 'a', 'p', '\0'};
-constexpr TileWord FILE_ONLY_BITS = 0x78000000;  // set in every word written, never in the grid
 constexpr const char* TEMPORARY_PREFIX = ".landloom-map-";
 
 // False once the file system was found to refuse naming an unnamed file (or
@@ -290,7 +289,7 @@ bool write_map_once(const char* path, const std::string& destination) {
   put_U32_little_endian(stream, 0);
   put_U32_little_endian(stream, LX);
   put_U32_little_endian(stream, LY);
-  for (LocCode code = 0; code < total_no_of_tiles; ++code) put_U32_little_endian(stream, world[code] | FILE_ONLY_BITS);
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) put_U32_little_endian(stream, world[code] | MAP_FILE_BITS);
   // ferror too: a failed write that a later flush hid.
   if (std::fflush(stream) != 0 || std::ferror(stream) != 0) {
     discard(out);

@@ -1,0 +1,551 @@
+// The landloom-pick program: the command line, the order of a search, and
+// what it prints (table or JSON, the failure summary, the reproduce command).
+#include <sched.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "pick/pick.h"
+#include "pick/report.h"
+#include "support/version.h"
+
+
+namespace landloom::pick {
+
+namespace {
+
+constexpr const char* EFFECTIVE_INI = "landloom-pick.ini";
+
+const char* const USAGE =
+    "usage: landloom-pick [options]\n"
+    "  -i FILE           configuration file (default: landloom.ini, else the installed sample)\n"
+    "  --preset NAME     use a preset as the configuration: TYPE-CLASS or CLASS (duel, small, medium, large)\n"
+    "  --type NAME       map type (replaces the active map_type line)\n"
+    "  --size N          map size: 35, 50, 70, 100, 150 or 230\n"
+    "  --opponents N     number of computer opponents (comp_opponents)\n"
+    "  --set KEY=VALUE   set a key in the map type's section (repeatable)\n"
+    "  --seeds A-B       seeds to try (default 1-200)\n"
+    "  --tries N         try N seeds taken from the clock\n"
+    "  --jobs N          runs at a time (default: every core)\n"
+    "  --first           stop at the first seed that finishes\n"
+    "  --rank KEY        order of the ranking (--list shows the keys; default fairness)\n"
+    "  --keep K          maps to keep (default 1)\n"
+    "  --out DIR         write the kept maps, their previews and a contact sheet to DIR\n"
+    "  --json            print the results as JSON\n"
+    "  --list            the map types, the presets and the ranking keys\n"
+    "  --help, --version\n";
+
+struct pick_options {
+  std::string ini, preset, type, out, rank = "fairness";
+  std::vector<override_key> overrides;
+  unsigned first_seed = 1, last_seed = 200, tries = 0, jobs = 0, keep = 1;
+  bool seeds_given = false, first = false, json = false, list = false;
+};
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::fprintf(stderr, "landloom-pick: %s\n%s", message.c_str(), USAGE);
+  std::exit(PICK_USAGE);
+}
+
+[[noreturn]] void fail(int status, const std::string& message) {
+  std::fprintf(stderr, "landloom-pick: %s\n", message.c_str());
+  std::exit(status);
+}
+
+// A whole decimal number within [lo, hi].
+bool parse_number(const std::string& text, unsigned long lo, unsigned long hi, unsigned& value) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
+  if (v < lo || v > hi) return false;
+  value = static_cast<unsigned>(v);
+  return true;
+}
+
+pick_options parse_command_line(int argc, char** argv) {
+  pick_options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i], value;
+    bool has_value = false;
+    if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      value = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+      has_value = true;
+    }
+    auto take = [&]() -> std::string {
+      if (has_value) return value;
+      if (i + 1 >= argc) usage_error(arg + " needs a value");
+      return argv[++i];
+    };
+    auto flag = [&]() {
+      if (has_value) usage_error(arg + " takes no value");
+    };
+    if (arg == "--help") {
+      std::fputs(USAGE, stdout);
+      std::exit(PICK_OK);
+    } else if (arg == "--version") {
+      std::printf("landloom-pick %s\n", LANDLOOM_VERSION);
+      std::exit(PICK_OK);
+    } else if (arg == "-i") {
+      o.ini = take();
+    } else if (arg.rfind("-i", 0) == 0 && arg.size() > 2 && arg[1] == 'i') {
+      o.ini = arg.substr(2);
+    } else if (arg == "--preset") {
+      o.preset = take();
+    } else if (arg == "--type") {
+      o.type = take();
+    } else if (arg == "--size") {
+      std::string v = take();
+      o.overrides.push_back({"map_size", v, "--size " + v});
+    } else if (arg == "--opponents") {
+      std::string v = take();
+      o.overrides.push_back({"comp_opponents", v, "--opponents " + v});
+    } else if (arg == "--set") {
+      std::string v = take();
+      std::string::size_type eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) usage_error("--set needs KEY=VALUE, not \"" + v + "\"");
+      o.overrides.push_back({v.substr(0, eq), v.substr(eq + 1), "--set " + v});
+    } else if (arg == "--seeds") {
+      std::string v = take();
+      std::string::size_type dash = v.find('-');
+      std::string a = v.substr(0, dash), b = dash == std::string::npos ? a : v.substr(dash + 1);
+      if (!parse_number(a, 0, 65535, o.first_seed) || !parse_number(b, 0, 65535, o.last_seed) ||
+          o.first_seed > o.last_seed)
+        usage_error("--seeds needs A-B with 0 <= A <= B <= 65535, not \"" + v + "\"");
+      o.seeds_given = true;
+    } else if (arg == "--tries") {
+      if (!parse_number(take(), 1, 65536, o.tries)) usage_error("--tries needs a number from 1 to 65536");
+    } else if (arg == "--jobs") {
+      if (!parse_number(take(), 1, 1024, o.jobs)) usage_error("--jobs needs a number from 1 to 1024");
+    } else if (arg == "--keep") {
+      if (!parse_number(take(), 1, 1000, o.keep)) usage_error("--keep needs a number from 1 to 1000");
+    } else if (arg == "--rank") {
+      o.rank = take();
+      if (!known_rank_key(o.rank)) {
+        std::string keys;
+        for (int k = 0; k < RANK_KEY_COUNT; ++k) keys += std::string(k ? ", " : "") + RANK_KEYS[k].name;
+        usage_error("unknown ranking key \"" + o.rank + "\"; the keys: " + keys);
+      }
+    } else if (arg == "--out") {
+      o.out = take();
+      if (o.out.empty()) usage_error("--out needs a directory");
+    } else if (arg == "--first") {
+      flag();
+      o.first = true;
+    } else if (arg == "--json") {
+      flag();
+      o.json = true;
+    } else if (arg == "--list") {
+      flag();
+      o.list = true;
+    } else {
+      usage_error("unknown option \"" + arg + "\"");
+    }
+  }
+  if (!o.ini.empty() && !o.preset.empty()) usage_error("-i and --preset both name the configuration: give one");
+  if (o.seeds_given && o.tries) usage_error("--seeds and --tries both choose the seeds: give one");
+  return o;
+}
+
+// The landloom program beside landloom-pick, else the first on the PATH.
+std::string find_landloom() {
+  std::string beside = program_directory() + "/landloom";
+  if (is_plain_file(beside) && access(beside.c_str(), X_OK) == 0) return beside;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (std::string::size_type start = 0; start <= dirs.size();) {
+    std::string::size_type end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/landloom";
+    if (dir.rfind('/', 0) == 0 && is_plain_file(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+// The installed sample configuration, else the source tree's.
+std::string sample_configuration() { return shared_data("landloom.ini", false); }
+
+// The configuration file to read, and a line saying which it is.
+std::string choose_configuration(const pick_options& o, std::string& said) {
+  if (!o.preset.empty()) {
+    std::string dir = preset_directory();
+    if (dir.empty()) fail(PICK_NOT_FOUND, "no preset directory found (set LANDLOOM_PRESETS to one)");
+    std::string type = o.type, cls = o.preset;
+    std::string::size_type dash = o.preset.rfind('-');
+    if (dash != std::string::npos) {
+      type = o.preset.substr(0, dash);
+      cls = o.preset.substr(dash + 1);
+      if (!o.type.empty() && o.type != type)
+        fail(PICK_BAD_CONFIG, "--preset " + o.preset + " is a " + type + " preset, but --type says " + o.type);
+    }
+    if (std::none_of(std::begin(PRESET_CLASSES), std::end(PRESET_CLASSES), [&](const char* c) { return cls == c; }))
+      fail(PICK_BAD_CONFIG, "unknown preset class \"" + cls +
+                                "\"; the classes: duel (map size 35), small (70), medium (100), large (230)");
+    if (type.empty()) {
+      std::string base = is_plain_file("landloom.ini") ? std::string("landloom.ini") : sample_configuration();
+      type = base.empty() ? std::string() : active_map_type(base);
+      if (type.empty())
+        fail(PICK_BAD_CONFIG, "--preset " + cls + ": give the map type too (--type NAME or --preset TYPE-" + cls + ")");
+    }
+    const map_type_info* info = find_map_type(type);
+    if (!info) {
+      std::vector<std::string> names;
+      for (const map_type_info& t : MAP_TYPES) names.emplace_back(t.name);
+      std::string near = nearest_word(type, names);
+      fail(PICK_BAD_CONFIG, "unknown map type \"" + type + "\"" + (near.empty() ? "" : "; did you mean " + near + "?") +
+                                "\n  the ten map types: " + map_type_names());
+    }
+    std::string file = dir + "/" + type + "-" + cls + ".ini";
+    if (!is_plain_file(file)) {
+      std::string have = preset_classes_of(dir, type);
+      fail(PICK_NOT_FOUND, "no preset " + type + "-" + cls + " in \"" + dir + "\"" +
+                               (have.empty() ? std::string(" (there is none for ") + type + ")" : "; there are: " + have));
+    }
+    said = "reading preset " + type + "-" + cls + " from \"" + file + "\"";
+    return file;
+  }
+  if (!o.ini.empty()) {
+    if (!is_plain_file(o.ini)) fail(PICK_NOT_FOUND, "cannot find " + o.ini);
+    said = "reading \"" + o.ini + "\"";
+    return o.ini;
+  }
+  if (is_plain_file("landloom.ini")) {
+    said = "reading \"landloom.ini\"";
+    return "landloom.ini";
+  }
+  std::string sample = sample_configuration();
+  if (sample.empty()) fail(PICK_NOT_FOUND, "cannot find landloom.ini here, nor the installed sample configuration");
+  said = "no landloom.ini here; reading the sample configuration \"" + sample + "\"";
+  return sample;
+}
+
+unsigned every_core() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<unsigned>(n) : 1;
+}
+
+// N distinct seeds from the clock: a start from the clock, then a 16-bit
+// generator of full period, so no seed comes twice.
+std::vector<std::uint16_t> clock_seeds(unsigned n) {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  std::uint32_t x = static_cast<std::uint32_t>(t.tv_sec * 1000003u + t.tv_nsec / 1000) & 0xFFFF;
+  std::vector<std::uint16_t> seeds;
+  for (unsigned i = 0; i < n; ++i) {
+    seeds.push_back(static_cast<std::uint16_t>(x));
+    x = (x * 25173u + 13849u) & 0xFFFF;
+  }
+  return seeds;
+}
+
+void print_list() {
+  std::string dir = preset_directory();
+  std::printf("The ten map types:\n");
+  for (const map_type_info& t : MAP_TYPES) {
+    std::string presets = preset_classes_of(dir, t.name);
+    if (!t.finishes)
+      std::printf("  %-20s %s; never finishes: landloom always stops after the fjord stage and writes only the debug "
+                  "map \"debug.tavu map\"\n", t.name, t.looks);
+    else
+      std::printf("  %-20s %s; %s; presets: %s\n", t.name, t.looks, t.players, presets.empty() ? "none" : presets.c_str());
+  }
+  std::printf("\nPreset classes: duel (map size 35), small (70), medium (100), large (230)%s%s\n",
+              dir.empty() ? "; no preset directory found" : "; from ", dir.c_str());
+  std::printf("\nRanking keys (--rank):\n");
+  for (int k = 0; k < RANK_KEY_COUNT; ++k) std::printf("  %-9s %s\n", RANK_KEYS[k].name, RANK_KEYS[k].meaning);
+}
+
+std::string percent(std::uint32_t hundredths) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u%%", hundredths / 100, hundredths % 100 / 10);
+  return text;
+}
+
+std::string range_text(unsigned lo, unsigned hi) {
+  return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
+}
+
+const char* status_name(run_status s) {
+  return s == run_status::finished ? "finished" : (s == run_status::aborted ? "aborted" : "failed");
+}
+
+struct failure_group {
+  std::string reason;
+  unsigned count = 0;
+  std::vector<std::uint16_t> seeds;
+};
+
+// Failed seeds grouped by reason, most frequent first (then by reason).
+std::vector<failure_group> group_failures(const std::vector<seed_result>& results) {
+  std::map<std::string, failure_group> groups;
+  for (const seed_result& r : results) {
+    if (r.status == run_status::finished) continue;
+    failure_group& g = groups[r.reason];
+    g.reason = r.reason;
+    ++g.count;
+    g.seeds.push_back(r.seed);
+  }
+  std::vector<failure_group> list;
+  for (auto& [reason, g] : groups) list.push_back(g);
+  std::stable_sort(list.begin(), list.end(),
+                   [](const failure_group& a, const failure_group& b) { return a.count > b.count; });
+  return list;
+}
+
+nlohmann::ordered_json score_json(const map_score& s) {
+  nlohmann::ordered_json j;
+  j["starts"] = s.starts;
+  j["closest"] = s.closest;
+  j["spacing"] = s.nearest_spread;
+  j["rating_min"] = s.rating_min;
+  j["rating_max"] = s.rating_max;
+  j["fairness"] = s.rating_spread;
+  j["special_min"] = s.special_min;
+  j["special_max"] = s.special_max;
+  j["bonus_min"] = s.bonus_min;
+  j["bonus_max"] = s.bonus_max;
+  j["land_percent"] = static_cast<double>(s.land_hundredths) / 100.0;
+  j["river_tiles"] = s.river;
+  return j;
+}
+
+void print_table(const std::vector<kept_map>& kept) {
+  std::printf("%4s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s\n", "rank", "seed", "starts", "closest", "spacing", "rating",
+              "fairness", "special", "bonus", "land", "rivers");
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const map_score& s = kept[k].score;
+    std::printf("%4zu %6u %6u %7u %7u %7s %8u %7s %6s %6s %6u\n", k + 1, unsigned{kept[k].seed}, s.starts,
+                unsigned{s.closest}, unsigned{s.nearest_spread}, range_text(s.rating_min, s.rating_max).c_str(),
+                unsigned{s.rating_spread}, range_text(s.special_min, s.special_max).c_str(),
+                range_text(s.bonus_min, s.bonus_max).c_str(), percent(s.land_hundredths).c_str(), s.river);
+  }
+}
+
+void print_failures(std::FILE* out, const std::vector<failure_group>& groups, unsigned total) {
+  if (groups.empty()) return;
+  std::fprintf(out, "\nRuns without a map, by reason (%u):\n", total);
+  for (const failure_group& g : groups) {
+    std::string examples;
+    for (std::size_t i = 0; i < g.seeds.size() && i < 3; ++i)
+      examples += std::string(i ? ", " : "") + std::to_string(g.seeds[i]);
+    std::fprintf(out, "%6u  %s\n        hint: %s\n        seeds %s%s\n", g.count, g.reason.c_str(),
+                 failure_hint(g.reason).c_str(), examples.c_str(), g.seeds.size() > 3 ? ", ..." : "");
+  }
+}
+
+std::string basename_of(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string directory_of(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool make_directories(const std::string& dir) {
+  if (is_directory(dir)) return true;
+  std::string::size_type slash = dir.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !make_directories(dir.substr(0, slash))) return false;
+  return mkdir(dir.c_str(), 0777) == 0 || is_directory(dir);
+}
+
+}  // namespace
+
+int landloom_pick_main(int argc, char** argv) {
+  pick_options o = parse_command_line(argc, argv);
+  if (o.list) {
+    print_list();
+    return PICK_OK;
+  }
+  install_stop_handlers();
+
+  // The configuration, checked through and through before any map is made.
+  std::string said;
+  const std::string source = choose_configuration(o, said);
+  std::fprintf(stderr, "landloom-pick: %s\n", said.c_str());
+  configuration cfg = build_configuration(source, o.type, o.overrides);
+  for (const std::string& w : cfg.warnings) std::fprintf(stderr, "landloom-pick: warning: %s\n", w.c_str());
+  if (!cfg.errors.empty()) {
+    for (const std::string& e : cfg.errors) std::fprintf(stderr, "landloom-pick: %s\n", e.c_str());
+    std::fprintf(stderr, "landloom-pick: nothing generated\n");
+    return PICK_BAD_CONFIG;
+  }
+  const map_type_info* type = find_map_type(cfg.type);
+  if (!type->finishes)
+    fail(PICK_BAD_CONFIG, cfg.type + " never finishes: landloom always stops after its fjord stage and writes only the "
+                          "debug map \"debug.tavu map\" (status 19), so there is no seed to pick.\n  Choose another map "
+                          "type (landloom-pick --list), or run landloom itself to look at the fjords.\n"
+                          "landloom-pick: nothing generated");
+  const std::string landloom = find_landloom();
+  if (landloom.empty())
+    fail(PICK_NOT_FOUND, "cannot find the landloom program beside landloom-pick (" + program_directory() +
+                             ") or on the PATH");
+  const std::string map_name = basename_of(cfg.mapfile);
+  if (map_name.empty() || map_name == "." || map_name == "..")
+    fail(PICK_BAD_CONFIG, "mapfile \"" + cfg.mapfile + "\" names no file");
+  if (!is_directory(directory_of(cfg.mapfile)))
+    fail(PICK_CANNOT_WRITE, "the directory of mapfile \"" + cfg.mapfile + "\" does not exist");
+  // The kept files are written at the end: a place they cannot go is said
+  // before the search, not after it.
+  for (const std::string& dir : {std::string("."), directory_of(cfg.mapfile)})
+    if (access(dir.c_str(), W_OK) != 0)
+      fail(PICK_CANNOT_WRITE, "cannot write into \"" + dir + "\" (the map and " + EFFECTIVE_INI + " go there)");
+
+  search_request request;
+  request.landloom = landloom;
+  request.scratch = make_scratch();
+  if (request.scratch.empty()) fail(PICK_CANNOT_WRITE, "cannot make a scratch directory (under $TMPDIR, /dev/shm or /tmp)");
+  // The runs write their map inside their own directory: a map file name
+  // with a directory part is reduced to its last part for them (the name
+  // does not change the map).
+  std::string run_text = cfg.mapfile == map_name ? cfg.text : with_key(cfg.text, cfg.type, "mapfile", map_name);
+  request.ini_path = request.scratch + "/landloom.ini";
+  request.map_name = map_name;
+  if (std::string why = write_file_atomically(request.ini_path, run_text); !why.empty()) fail(PICK_CANNOT_WRITE, why);
+  std::string refusal = dry_read(request.ini_path, request.scratch);
+  if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
+  if (!refusal.empty()) {
+    // The reader names the file it read, the scratch copy: name the source.
+    for (std::string::size_type at; (at = refusal.find(request.ini_path)) != std::string::npos;)
+      refusal.replace(at, request.ini_path.size(), source);
+    std::fprintf(stderr, "landloom-pick: landloom refuses the configuration:\n%s", refusal.c_str());
+    if (refusal.back() != '\n') std::fputc('\n', stderr);
+    std::fprintf(stderr, "landloom-pick: nothing generated\n");
+    return PICK_BAD_CONFIG;
+  }
+  if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");
+  if (o.tries) {
+    request.seeds = clock_seeds(o.tries);
+    std::fprintf(stderr, "landloom-pick: seeds from the clock:");
+    for (std::uint16_t s : request.seeds) std::fprintf(stderr, " %u", unsigned{s});
+    std::fprintf(stderr, "\n");
+  } else {
+    for (unsigned s = o.first_seed; s <= o.last_seed; ++s) request.seeds.push_back(static_cast<std::uint16_t>(s));
+  }
+  request.jobs = o.jobs ? o.jobs : every_core();
+  request.first = o.first;
+  request.keep = o.keep;
+  request.rank = o.rank;
+  request.progress = isatty(2) != 0;
+  search_outcome outcome;
+  if (stop_requested()) outcome.interrupted = true;
+  else outcome = run_search(request);
+  remove_scratch();
+  if (!outcome.start_error.empty())
+    fail(PICK_NOT_FOUND, "cannot start \"" + landloom + "\": " + outcome.start_error);
+
+  unsigned finished = 0, aborted = 0, failed = 0;
+  for (const seed_result& r : outcome.results)
+    (r.status == run_status::finished ? finished : r.status == run_status::aborted ? aborted : failed) += 1;
+  std::vector<failure_group> groups = group_failures(outcome.results);
+
+  // What is kept: the effective configuration, the best map, and with --out
+  // all kept maps with their previews and the contact sheet.
+  std::vector<std::string> problems;
+  auto keep_file = [&](const std::string& path, const std::string& bytes) {
+    if (std::string why = write_file_atomically(path, bytes); !why.empty()) problems.push_back(why);
+  };
+  keep_file(EFFECTIVE_INI, cfg.text);
+  if (!outcome.kept.empty()) keep_file(cfg.mapfile, outcome.kept[0].bytes);
+  std::string title = cfg.type + " " + std::to_string(cfg.map_size) + "  BY " + o.rank;
+  if (!o.out.empty()) {
+    keep_file(o.out + "/" + EFFECTIVE_INI, cfg.text);
+    for (const kept_map& k : outcome.kept) {
+      std::string base = o.out + "/pick-" + std::to_string(k.seed);
+      keep_file(base + ".tavu map", k.bytes);
+      if (std::string why = write_preview(k, base + ".png"); !why.empty()) problems.push_back(why);
+    }
+    if (std::string why = write_contact_sheet(outcome.kept, title, o.out + "/contact-sheet.png"); !why.empty())
+      problems.push_back(why);
+  }
+  const std::string reproduce_seed = outcome.kept.empty() ? (groups.empty() ? std::string() : std::to_string(groups[0].seeds[0]))
+                                                          : std::to_string(outcome.kept[0].seed);
+  const std::string reproduce =
+      reproduce_seed.empty() ? std::string() : "landloom -i " + shell_quote(EFFECTIVE_INI) + " -" + reproduce_seed;
+  const std::string seeds_text = o.tries ? std::to_string(o.tries) + " seeds from the clock"
+                                         : "seeds " + range_text(o.first_seed, o.last_seed);
+
+  if (o.json) {
+    nlohmann::ordered_json j;
+    j["map_type"] = cfg.type;
+    j["map_size"] = cfg.map_size;
+    j["configuration"] = source;
+    j["effective_configuration"] = EFFECTIVE_INI;
+    j["rank_by"] = o.rank;
+    j["interrupted"] = outcome.interrupted;
+    j["seconds"] = outcome.seconds;
+    j["tried"] = outcome.results.size();
+    j["finished"] = finished;
+    j["aborted"] = aborted;
+    j["failed"] = failed;
+    nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+    for (std::size_t k = 0; k < outcome.kept.size(); ++k) {
+      nlohmann::ordered_json m;
+      m["rank"] = k + 1;
+      m["seed"] = outcome.kept[k].seed;
+      m.update(score_json(outcome.kept[k].score));
+      nlohmann::ordered_json starts = nlohmann::ordered_json::array();
+      for (const start_score& s : outcome.kept[k].score.per_start)
+        starts.push_back({{"column", s.column}, {"row", s.row}, {"human", s.human}, {"nearest", s.nearest},
+                          {"rating", s.rating}, {"special", s.special}, {"bonus", s.bonus}});
+      m["start_positions"] = starts;
+      if (!o.out.empty()) m["file"] = o.out + "/pick-" + std::to_string(outcome.kept[k].seed) + ".tavu map";
+      kept.push_back(m);
+    }
+    j["kept"] = kept;
+    if (!outcome.kept.empty()) j["best_map"] = cfg.mapfile;
+    nlohmann::ordered_json seeds = nlohmann::ordered_json::array();
+    for (const seed_result& r : outcome.results) {
+      nlohmann::ordered_json s;
+      s["seed"] = r.seed;
+      s["status"] = status_name(r.status);
+      s["exit_status"] = r.exit_status;
+      if (r.status == run_status::finished) s["score"] = score_json(r.score);
+      else s["reason"] = r.reason;
+      seeds.push_back(s);
+    }
+    j["seeds"] = seeds;
+    nlohmann::ordered_json failures = nlohmann::ordered_json::array();
+    for (const failure_group& g : groups)
+      failures.push_back({{"reason", g.reason}, {"count", g.count}, {"hint", failure_hint(g.reason)}, {"seeds", g.seeds}});
+    j["failures"] = failures;
+    j["reproduce"] = reproduce;
+    std::printf("%s\n", j.dump(2).c_str());
+  } else {
+    double rate = outcome.seconds > 0 ? static_cast<double>(outcome.results.size()) / outcome.seconds : 0;
+    std::printf("%s, map size %u, %s%s: %zu tried, %u finished, %u without a map (%.1f s, %.0f maps/s, %u jobs)\n",
+                cfg.type.c_str(), cfg.map_size, seeds_text.c_str(), outcome.interrupted ? " (interrupted)" : "",
+                outcome.results.size(), finished, aborted + failed, outcome.seconds, rate, request.jobs);
+    if (!outcome.kept.empty()) {
+      std::printf("\n");
+      print_table(outcome.kept);
+    }
+    print_failures(stdout, groups, aborted + failed);
+    std::printf("\n");
+    if (!outcome.kept.empty()) std::printf("best map (seed %u): \"%s\"\n", unsigned{outcome.kept[0].seed}, cfg.mapfile.c_str());
+    if (!o.out.empty() && !outcome.kept.empty())
+      std::printf("kept maps, previews and contact sheet: \"%s\"\n", o.out.c_str());
+    std::printf("effective configuration: \"%s\"\n", EFFECTIVE_INI);
+  }
+  for (const std::string& p : problems) std::fprintf(stderr, "landloom-pick: %s\n", p.c_str());
+  std::FILE* last = o.json ? stderr : stdout;
+  if (!outcome.kept.empty()) std::fprintf(last, "reproduce the best map: %s\n", reproduce.c_str());
+  else if (!reproduce.empty()) std::fprintf(last, "no map finished; reproduce a failed run and its log: %s\n", reproduce.c_str());
+  if (outcome.interrupted) return PICK_INTERRUPTED;
+  if (!problems.empty()) return PICK_CANNOT_WRITE;
+  return finished > 0 ? PICK_OK : PICK_NONE_FINISHED;
+}
+
+}  // namespace landloom::pick

@@ -1,0 +1,218 @@
+// landloom-pick: a finished, fair map in one command.  It checks the
+// configuration with the generator's key table, runs the real landloom
+// program for many seeds in parallel (each in a private scratch directory),
+// scores every finished map with the generator's own routines, keeps the best
+// and explains the failures.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace landloom::pick {
+
+// Exit statuses.
+inline constexpr int PICK_OK = 0;               // at least one map finished
+inline constexpr int PICK_USAGE = 11;           // bad command line, usage shown
+inline constexpr int PICK_NONE_FINISHED = 19;   // every seed tried ended without a map
+inline constexpr int PICK_NOT_FOUND = 20;       // configuration file or landloom program missing
+inline constexpr int PICK_CANNOT_WRITE = 29;    // an output file or directory cannot be written
+inline constexpr int PICK_BAD_CONFIG = 44;      // the configuration was refused, nothing generated
+inline constexpr int PICK_INTERRUPTED = 130;    // SIGINT or SIGTERM
+
+// --- map types --------------------------------------------------------------
+
+struct map_type_info {
+  const char* name;
+  const char* looks;     // what the map looks like, in plain words
+  const char* players;   // how many players it holds
+  bool finishes;         // false for Fjords
+  const char* keys;      // the keys its section is read for, blank-separated
+};
+inline constexpr int MAP_TYPE_COUNT = 10;
+extern const map_type_info MAP_TYPES[MAP_TYPE_COUNT];
+
+// The entry of the named map type (exact name), or nullptr.
+const map_type_info* find_map_type(const std::string& name);
+// Whether the map type reads `key` (the keys of the driver count for all).
+bool map_type_reads(const map_type_info& type, const std::string& key);
+// "Navigation_required, Hard_fight, ..." (the ten names).
+std::string map_type_names();
+// The nearest of `candidates` to `word` (edit distance, letter case ignored),
+// or "" when none is close enough to be a likely typo.
+std::string nearest_word(const std::string& word, const std::vector<std::string>& candidates);
+
+// --- files ------------------------------------------------------------------
+
+bool is_plain_file(const std::string& path);
+bool is_directory(const std::string& path);
+// The directory of the running program.
+std::string program_directory();
+// `name` under the installed share/landloom beside the program, else in the
+// source tree (for the build tree); "" when neither exists.
+std::string shared_data(const std::string& name, bool directory);
+
+// --- presets ----------------------------------------------------------------
+
+inline constexpr const char* PRESET_CLASSES[4] = {"duel", "small", "medium", "large"};
+inline constexpr unsigned PRESET_SIZES[4] = {35, 70, 100, 230};
+
+// The preset directory (first existing of $LANDLOOM_PRESETS, the installed
+// one beside the program, the source tree's), or "" when there is none.
+std::string preset_directory();
+// The size classes that have a preset of the map type ("duel small ...").
+std::string preset_classes_of(const std::string& dir, const std::string& type);
+
+// --- configuration ------------------------------------------------------------
+
+
+
+// A key set from the command line: its name, value text and where it came
+// from ("--size 35", "--set lake_dist=300").
+struct override_key {
+  std::string key, value, origin;
+};
+
+struct configuration {
+  std::string source_path;             // the file read
+  std::string type;                    // the chosen map type
+  std::string mapfile = "landloom.tavu map";  // the configured map file name
+  unsigned map_size = 100;
+  std::string text;                    // the effective configuration, complete
+  std::vector<std::string> warnings;   // keys that change nothing, ...
+  std::vector<std::string> errors;     // refusals (nothing is generated)
+};
+
+// Reads `path`, applies the map type and the keys of the command line and
+// checks every key and value.  Errors and warnings are collected, not printed.
+configuration build_configuration(const std::string& path, const std::string& type_option,
+                                  const std::vector<override_key>& overrides);
+// The effective text with one more key set (or replaced) in the map type's
+// section; used for the scratch runs' copy of the map file name.
+std::string with_key(const std::string& text, const std::string& type, const std::string& key,
+                     const std::string& value);
+// The active map_type of the file's [map_type] section, "" when there is none
+// or the file cannot be read.
+std::string active_map_type(const std::string& path);
+// Runs the generator's own configuration reader on `path` in a child process:
+// "" when it accepts the file, else what it printed.
+std::string dry_read(const std::string& path, const std::string& scratch_dir);
+
+// --- scoring -----------------------------------------------------------------
+
+struct start_score {
+  std::uint32_t loc = 0, column = 0, row = 0;
+  bool human = false;
+  std::uint16_t nearest = 0;   // distance to the nearest other start (0 when alone)
+  std::uint16_t rating = 0;    // rate_1st_pos of the site on the finished map
+  unsigned special = 0;        // special resources in its city area (centre included)
+  unsigned bonus = 0;          // bonus resources in its city area
+};
+
+struct map_score {
+  std::uint32_t width = 0, height = 0;
+  unsigned starts = 0;
+  std::uint16_t closest = 0;        // the closest pair of starts
+  std::uint16_t nearest_spread = 0; // largest minus smallest nearest-neighbour distance
+  std::uint16_t rating_min = 0, rating_max = 0, rating_spread = 0;  // the fairness figure
+  unsigned special_min = 0, special_max = 0, bonus_min = 0, bonus_max = 0;
+  std::uint32_t land_hundredths = 0;  // land share in hundredths of a percent
+  std::uint32_t river = 0;            // river tiles
+  std::vector<start_score> per_start;  // ascending location code
+};
+
+// Scores a map file's bytes; false (with the reason) when it is no sound map.
+bool score_map_bytes(const std::string& bytes, map_score& score, std::string& reason);
+
+// Ranking keys.
+struct rank_key {
+  const char* name;
+  const char* meaning;
+};
+extern const rank_key RANK_KEYS[];
+extern const int RANK_KEY_COUNT;
+bool known_rank_key(const std::string& key);
+// True when a ranks before b under `key` (ties broken by the default order,
+// then by the lower seed).
+bool ranks_before(const std::string& key, const map_score& a, std::uint16_t seed_a, const map_score& b,
+                  std::uint16_t seed_b);
+
+// --- failures ------------------------------------------------------------------
+
+// The line's numbers masked as "N" (decimal and hexadecimal runs).
+std::string mask_numbers(const std::string& line);
+// The reason of a failed run from its log, standard output and standard error:
+// the last line that is one of the generator's known stop messages, else the
+// last line of the log (or of the output).  Masked.
+std::string failure_reason(const std::string& log, const std::string& out, const std::string& err);
+// The hint of a masked reason: which keys move it, in plain words.
+std::string failure_hint(const std::string& masked_reason);
+
+struct hint_row {
+  const char* message;  // masked; '*' stands for any text
+  const char* hint;
+};
+extern const hint_row HINTS[];
+extern const int HINT_COUNT;
+// Whether a masked line matches a pattern of the table.
+bool matches_pattern(const char* pattern, const std::string& text);
+
+// --- the search ------------------------------------------------------------------
+
+enum class run_status { finished, aborted, failed };
+
+struct seed_result {
+  std::uint16_t seed = 0;
+  run_status status = run_status::failed;
+  int exit_status = 0;     // landloom's status, 128 + signal when killed
+  std::string reason;      // masked, for aborts and failures
+  map_score score;         // finished maps
+};
+
+struct kept_map {
+  std::uint16_t seed = 0;
+  map_score score;
+  std::string bytes;  // the map file as landloom wrote it
+};
+
+struct search_request {
+  std::string landloom;         // the program to run
+  std::string ini_path;         // the configuration the runs read (absolute)
+  std::string map_name;         // the name the runs write their map under
+  std::string scratch;          // the scratch root (absolute)
+  std::vector<std::uint16_t> seeds;
+  unsigned jobs = 1;
+  bool first = false;
+  unsigned keep = 1;
+  std::string rank = "fairness";
+  bool progress = false;  // draw the progress line on standard error
+};
+
+struct search_outcome {
+  std::vector<seed_result> results;  // in the order of the seed list, tried seeds only
+  std::vector<kept_map> kept;        // best first, at most keep
+  bool interrupted = false;
+  double seconds = 0;
+  std::string start_error;  // why landloom could not be started at all, else ""
+};
+
+// Installs the SIGINT / SIGTERM handlers (they only note the request).
+void install_stop_handlers();
+bool stop_requested();
+search_outcome run_search(const search_request& request);
+
+// The scratch root: made under $TMPDIR (else /dev/shm, else /tmp) and removed, with all it
+// holds, by remove_scratch (also at exit).
+std::string make_scratch();
+void remove_scratch();
+
+// --- output ------------------------------------------------------------------------
+
+// Writes `bytes` to `path` through a temporary file beside it renamed into
+// place; "" on success, else the reason.
+std::string write_file_atomically(const std::string& path, const std::string& bytes);
+// A command-line word quoted for a POSIX shell when it needs quoting.
+std::string shell_quote(const std::string& word);
+
+int landloom_pick_main(int argc, char** argv);
+
+}  // namespace landloom::pick

@@ -1,0 +1,134 @@
+// Scores of a finished map, read from its file with the viewer's reader and
+// measured with the generator's own routines: the world grid loaded from the
+// file, its distances and city areas, and the site rating that placed the
+// starts.
+#include <algorithm>
+#include <cstring>
+
+#include "pick/pick.h"
+#include "positions/rating.h"
+#include "viewer/viewer.h"
+#include "world/geometry.h"
+#include "world/grid_load.h"
+#include "world/world.h"
+
+namespace landloom::pick {
+
+namespace {
+
+// The resources of a tile of the city area.
+void count_resources(TileWord word, start_score& s) {
+  if (word == UNASSIGNED) return;
+  TileWord special = word & SPECIAL_RESOURCE_FIELD;
+  if (special != 0 && special != DEAD_LANDS) ++s.special;
+  if (word & (BONUS_RESOURCE_1 | BONUS_RESOURCE_2)) ++s.bonus;
+}
+
+// Comparison of two numbers, -1 / 0 / 1 with the better first.
+int better_smaller(unsigned a, unsigned b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int better_larger(unsigned a, unsigned b) { return a > b ? -1 : (a < b ? 1 : 0); }
+
+// The default order: the smallest rating spread, then the largest
+// closest-pair distance.
+int default_order(const map_score& a, const map_score& b) {
+  if (int c = better_smaller(a.rating_spread, b.rating_spread)) return c;
+  return better_larger(a.closest, b.closest);
+}
+
+int order_by(const std::string& key, const map_score& a, const map_score& b) {
+  if (key == "closest") return better_larger(a.closest, b.closest);
+  if (key == "spacing") return better_smaller(a.nearest_spread, b.nearest_spread);
+  if (key == "rating") return better_larger(a.rating_min, b.rating_min);
+  if (key == "starts") return better_larger(a.starts, b.starts);
+  if (key == "special") return better_larger(a.special_min, b.special_min);
+  if (key == "bonus") return better_larger(a.bonus_min, b.bonus_min);
+  if (key == "land") return better_larger(a.land_hundredths, b.land_hundredths);
+  if (key == "rivers") return better_larger(a.river, b.river);
+  return 0;  // fairness and seed: the default order decides
+}
+
+}  // namespace
+
+const rank_key RANK_KEYS[] = {
+    {"fairness", "smallest spread between the best and the worst start's site rating (default)"},
+    {"closest", "largest distance between the two closest starts"},
+    {"spacing", "smallest spread of the starts' distances to their nearest neighbour"},
+    {"rating", "highest site rating of the worst start"},
+    {"starts", "most starts"},
+    {"special", "most special resources in the poorest start's city area"},
+    {"bonus", "most bonus resources in the poorest start's city area"},
+    {"land", "largest land share"},
+    {"rivers", "most river tiles"},
+    {"seed", "lowest seed"},
+};
+const int RANK_KEY_COUNT = static_cast<int>(sizeof RANK_KEYS / sizeof RANK_KEYS[0]);
+
+bool known_rank_key(const std::string& key) {
+  for (const rank_key& k : RANK_KEYS)
+    if (key == k.name) return true;
+  return false;
+}
+
+bool ranks_before(const std::string& key, const map_score& a, std::uint16_t seed_a, const map_score& b,
+                  std::uint16_t seed_b) {
+  if (key != "seed") {
+    if (int c = order_by(key, a, b)) return c < 0;
+    if (int c = default_order(a, b)) return c < 0;
+  }
+  return seed_a < seed_b;
+}
+
+bool score_map_bytes(const std::string& bytes, map_score& score, std::string& reason) {
+  view_map map;
+  read_result r = parse_map_bytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), map);
+  if (r.status != VIEW_OK) {
+    reason = r.reason;
+    return false;
+  }
+  map_stats stats = compute_stats(map);
+  score = map_score{};
+  score.width = map.width;
+  score.height = map.height;
+  score.land_hundredths = share_hundredths(stats.land, stats.tiles);
+  score.river = stats.river;
+  score.starts = static_cast<unsigned>(stats.starts.size());
+
+  load_grid_words(map.width, map.height, map.tiles.data());
+  for (const start_info& s : stats.starts) {
+    start_score st;
+    st.loc = s.loc;
+    st.column = s.column;
+    st.row = s.row;
+    st.human = s.human;
+    st.nearest = s.has_nearest ? s.nearest_distance : 0;
+    st.rating = rate_1st_pos(s.loc);
+    count_resources(world[s.loc], st);
+    for_each_city_tile(s.loc, [&](LocCode, TileWord word) { count_resources(word, st); });
+    score.per_start.push_back(st);
+  }
+  if (!score.per_start.empty()) {
+    auto by = [&](auto field) {
+      auto [lo, hi] = std::minmax_element(score.per_start.begin(), score.per_start.end(),
+                                          [&](const start_score& x, const start_score& y) { return field(x) < field(y); });
+      return std::pair{field(*lo), field(*hi)};
+    };
+    auto [rmin, rmax] = by([](const start_score& s) { return s.rating; });
+    score.rating_min = rmin;
+    score.rating_max = rmax;
+    score.rating_spread = static_cast<std::uint16_t>(rmax - rmin);
+    auto [smin, smax] = by([](const start_score& s) { return s.special; });
+    score.special_min = smin;
+    score.special_max = smax;
+    auto [bmin, bmax] = by([](const start_score& s) { return s.bonus; });
+    score.bonus_min = bmin;
+    score.bonus_max = bmax;
+    if (score.starts >= 2) {
+      auto [nmin, nmax] = by([](const start_score& s) { return s.nearest; });
+      score.closest = nmin;
+      score.nearest_spread = static_cast<std::uint16_t>(nmax - nmin);
+    }
+  }
+  return true;
+}
+
+}  // namespace landloom::pick

@@ -1,0 +1,386 @@
+// The search: the real landloom program runs once per seed, up to `jobs` at
+// a time, each run in a private scratch directory of its own (fork and exec,
+// never a shell), with "-g -a -i <effective configuration> -SEED".  Finished
+// maps are scored as they come in and the best `keep` kept; aborted runs are
+// reduced to their reason.  SIGINT and SIGTERM stop the workers; the scratch
+// root and everything in it is removed on every way out.
+#include <fcntl.h>
+#include <ftw.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pick/pick.h"
+
+namespace landloom::pick {
+
+namespace {
+
+volatile sig_atomic_t stop_flag = 0;
+std::string scratch_root;  // "" when there is none
+pid_t scratch_owner = 0;   // the process that made it: a child ending never removes it
+bool cleanup_registered = false;
+
+void on_stop_signal(int) { stop_flag = 1; }
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+  std::remove(path);
+  return 0;
+}
+
+void remove_scratch_at_exit() { remove_scratch(); }
+
+double now_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+std::string read_small_file(const std::string& path) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
+
+// One worker slot: its directory and the run it holds.
+struct slot {
+  std::string dir;
+  std::string out, err, log, map;  // the files a run leaves
+  pid_t pid = 0;
+  std::size_t index = 0;  // into the seed list
+};
+
+// Starts landloom for seed list entry `index` in the slot's directory: a
+// fork and exec through posix_spawn (the child shares the parent's memory
+// until the exec, which keeps starting runs cheap), standard input from
+// /dev/null, the output streams into the slot's files, SIGINT and SIGTERM
+// back to their default.  No file of the slot needs clearing first: the
+// streams are truncated, -a overwrites the log, and the map is read only
+// after a run that wrote it.  Returns 0 or the error of the start.
+int launch(slot& s, const search_request& request, std::size_t index) {
+  std::string seed_arg = std::to_string(request.seeds[index]);
+  seed_arg.insert(seed_arg.begin(), '-');
+  const char* argv[] = {"landloom", "-g", "-a", "-i", request.ini_path.c_str(), seed_arg.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, s.dir.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  sigaddset(&defaults, SIGHUP);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = 0;
+  int failed = posix_spawn(&pid, request.landloom.c_str(), &actions, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) return failed;
+  s.pid = pid;
+  s.index = index;
+  return 0;
+}
+
+// What a run that ended with `status` left in its slot, read before the
+// slot takes the next run.
+struct leftovers {
+  std::size_t index = 0;
+  int exit_status = 0;  // 128 + signal when killed
+  std::string map, log, out, err;
+};
+
+leftovers take_leftovers(const slot& s, int status) {
+  leftovers l;
+  l.index = s.index;
+  l.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (l.exit_status == 0) {
+    l.map = read_small_file(s.map);
+  } else {
+    l.log = read_small_file(s.log);
+    l.out = read_small_file(s.out);
+    l.err = read_small_file(s.err);
+  }
+  return l;
+}
+
+seed_result judge(const leftovers& l, const search_request& request) {
+  seed_result r;
+  r.seed = request.seeds[l.index];
+  r.exit_status = l.exit_status;
+  if (r.exit_status == 0) {
+    std::string why;
+    if (score_map_bytes(l.map, r.score, why)) {
+      r.status = run_status::finished;
+      return r;
+    }
+    r.status = run_status::failed;
+    r.reason = "the map file cannot be read back: " + mask_numbers(why);
+    return r;
+  }
+  r.status = r.exit_status == 19 ? run_status::aborted : run_status::failed;
+  if (r.exit_status == 127 && l.out.empty() && l.log.empty())
+    r.reason = "landloom could not be started";
+  else if (r.exit_status > 128)
+    r.reason = std::string("landloom was killed by signal ") + std::to_string(r.exit_status - 128);
+  else
+    r.reason = failure_reason(l.log, l.out, l.err);
+  return r;
+}
+
+void keep_map(std::vector<kept_map>& kept, const search_request& request, const seed_result& r,
+              std::string& bytes) {
+  auto before = [&](const kept_map& a, const kept_map& b) { return ranks_before(request.rank, a.score, a.seed, b.score, b.seed); };
+  kept_map candidate{r.seed, r.score, {}};
+  if (kept.size() >= request.keep && !before(candidate, kept.back())) return;
+  candidate.bytes = std::move(bytes);
+  kept.insert(std::upper_bound(kept.begin(), kept.end(), candidate, before), std::move(candidate));
+  if (kept.size() > request.keep) kept.pop_back();
+}
+
+std::string clock_text(double seconds) {
+  long s = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+void draw_progress(std::size_t done, std::size_t total, std::size_t finished, std::size_t aborted, double elapsed) {
+  double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+  std::string left = rate > 0 ? clock_text(static_cast<double>(total - done) / rate) : "-";
+  std::fprintf(stderr, "\r%zu/%zu done, %zu finished, %zu aborted, %.0f maps/s, %s left\033[K", done, total, finished,
+               aborted, rate, left.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void install_stop_handlers() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked wait returns at once
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // a closed terminal ends the search the same way
+}
+
+bool stop_requested() { return stop_flag != 0; }
+
+std::string make_scratch() {
+  // $TMPDIR when it is set; else the memory file system /dev/shm, where the
+  // many small files of the runs cost least; else /tmp.
+  const char* base = std::getenv("TMPDIR");
+  std::string dir = base && *base ? base : (is_directory("/dev/shm") && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+  std::string pattern = dir + "/landloom-pick-XXXXXX";
+  if (!mkdtemp(pattern.data())) return "";
+  scratch_root = pattern;
+  scratch_owner = getpid();
+  if (!cleanup_registered) {
+    std::atexit(remove_scratch_at_exit);
+    cleanup_registered = true;
+  }
+  return scratch_root;
+}
+
+void remove_scratch() {
+  if (scratch_root.empty() || getpid() != scratch_owner) return;
+  nftw(scratch_root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  scratch_root.clear();
+}
+
+namespace {
+
+// What the slots' threads and the main thread share, under `lock`.
+struct search_state {
+  std::mutex lock;
+  std::condition_variable ready;   // a run's leftovers are queued, or the threads are done
+  std::deque<leftovers> queue;
+  std::vector<slot> slots;
+  std::size_t next = 0;            // next seed list entry to start
+  std::size_t limit = 0;           // entries from here on are not needed (--first)
+  bool stop = false;               // the main thread asks for the end
+  bool threads_done = false;     // every slot's thread has ended
+  std::size_t workers_done = 0;
+  int start_error = 0;
+};
+
+// One thread per slot: it takes the next seed, runs landloom for it, waits
+// for that run and queues what the run left, until no seed is due.  The
+// start of a run waits for the child's exec, so each slot waits only for
+// its own.  SIGINT and SIGTERM are blocked in these threads; the main
+// thread sees them.
+void slot_worker(search_state& st, const search_request& request, std::size_t k) {
+  for (;;) {
+    std::size_t index;
+    {
+      std::lock_guard<std::mutex> guard(st.lock);
+      if (st.stop || st.next >= st.limit) break;
+      index = st.next++;
+    }
+    slot trial = st.slots[k];
+    int error = launch(trial, request, index);
+    {
+      std::lock_guard<std::mutex> guard(st.lock);
+      if (error != 0) {
+        if (st.start_error == 0) st.start_error = error;
+        break;
+      }
+      st.slots[k].pid = trial.pid;
+      st.slots[k].index = index;
+      if (st.stop || index >= st.limit) kill(trial.pid, SIGTERM);
+    }
+    int status = 0;
+    while (waitpid(trial.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    bool wanted;
+    {
+      std::lock_guard<std::mutex> guard(st.lock);
+      st.slots[k].pid = 0;
+      wanted = !st.stop && index < st.limit;
+    }
+    if (!wanted) continue;
+    leftovers l = take_leftovers(st.slots[k], status);
+    {
+      std::lock_guard<std::mutex> guard(st.lock);
+      st.queue.push_back(std::move(l));
+    }
+    st.ready.notify_one();
+  }
+  std::lock_guard<std::mutex> guard(st.lock);
+  ++st.workers_done;
+  if (st.workers_done == st.slots.size()) st.threads_done = true;
+  st.ready.notify_one();
+}
+
+// Ends every run under way (their threads reap them).
+void kill_runs(search_state& st, std::size_t from_index) {
+  for (const slot& s : st.slots)
+    if (s.pid != 0 && s.index >= from_index) kill(s.pid, SIGTERM);
+}
+
+}  // namespace
+
+search_outcome run_search(const search_request& request) {
+  search_outcome outcome;
+  const std::size_t total = request.seeds.size();
+  search_state st;
+  st.limit = total;
+  st.slots.resize(std::max<std::size_t>(1, std::min<std::size_t>(request.jobs, total)));
+  for (std::size_t k = 0; k < st.slots.size(); ++k) {
+    slot& s = st.slots[k];
+    s.dir = request.scratch + "/run-" + std::to_string(k);
+    mkdir(s.dir.c_str(), 0700);
+    s.out = s.dir + "/.landloom-pick-stdout";
+    s.err = s.dir + "/.landloom-pick-stderr";
+    s.log = s.dir + "/landloom.log";
+    s.map = s.dir + "/" + request.map_name;
+  }
+  std::vector<seed_result> by_index(total);
+  std::vector<bool> done_index(total, false);
+  std::size_t done = 0, finished = 0, aborted = 0;
+  const double start = now_seconds();
+  double last_draw = 0;
+
+  // The slots' threads are made with the stop signals blocked, so they reach
+  // this thread only.
+  sigset_t stops, previous;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stops, &previous);
+  std::vector<std::thread> workers;
+  for (std::size_t k = 0; k < st.slots.size(); ++k) workers.emplace_back(slot_worker, std::ref(st), std::cref(request), k);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+  std::deque<leftovers> batch;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> guard(st.lock);
+      st.ready.wait_for(guard, std::chrono::milliseconds(50), [&] { return !st.queue.empty() || st.threads_done; });
+      if (stop_flag && !st.stop) {
+        st.stop = true;
+        kill_runs(st, 0);
+      }
+      batch.swap(st.queue);
+      if (batch.empty() && st.threads_done) break;
+    }
+    for (leftovers& l : batch) {
+      // A run that ended with the stop may have been cut short by it.
+      if (stop_flag && (l.exit_status == 128 + SIGINT || l.exit_status == 128 + SIGTERM ||
+                        l.exit_status == 128 + SIGHUP))
+        continue;
+      seed_result r = judge(l, request);
+      if (r.status == run_status::finished) {
+        ++finished;
+        if (!request.first) {
+          keep_map(outcome.kept, request, r, l.map);
+        } else {
+          std::lock_guard<std::mutex> guard(st.lock);
+          if (l.index < st.limit) {
+            // The first finished map in the order of the seed list, as if
+            // the seeds had been tried one after another.
+            outcome.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map)});
+            st.limit = l.index;
+            kill_runs(st, st.limit + 1);
+          }
+        }
+      } else {
+        ++aborted;
+      }
+      ++done;
+      done_index[l.index] = true;
+      by_index[l.index] = std::move(r);
+    }
+    batch.clear();
+    if (request.progress) {
+      double t = now_seconds();
+      if (t - last_draw >= 0.1) {
+        draw_progress(done, total, finished, aborted, t - start);
+        last_draw = t;
+      }
+    }
+  }
+  for (std::thread& w : workers) w.join();
+  outcome.interrupted = stop_flag != 0;
+  if (st.start_error != 0 && done == 0) outcome.start_error = std::strerror(st.start_error);
+  if (request.progress) std::fprintf(stderr, "\r\033[K");
+  outcome.seconds = now_seconds() - start;
+  for (std::size_t i = 0; i < total; ++i)
+    if (done_index[i] && i <= st.limit) outcome.results.push_back(std::move(by_index[i]));
+  return outcome;
+}
+
+}  // namespace landloom::pick

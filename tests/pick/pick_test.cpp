@@ -1,0 +1,301 @@
+// landloom-pick end to end, through the real programs: kept maps are the maps
+// landloom makes, the ranking, the failure summary, the configuration
+// messages, and a stop by signal that leaves nothing behind.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/test_support.h"
+
+namespace landloom {
+namespace {
+
+const std::string PICK = LANDLOOM_PICK_EXE;
+const std::string SOURCE = LANDLOOM_SOURCE_DIR;
+const std::string PRESETS = SOURCE + "/tests/pick/presets";
+
+test::run_result pick(const std::string& dir, const std::vector<std::string>& args) {
+  return test::run_program(dir, PICK, args);
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+// Starts landloom-pick in `dir` with one environment variable set, its
+// output streams into dir/.stdout and dir/.stderr; returns its process id.
+pid_t start_pick(const std::string& dir, std::vector<std::string> args, const char* name, const std::string& value) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv(name, value.c_str(), 1);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644), err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(PICK.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(PICK.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// A configuration of one map type's section (with [map_type]).
+std::string config(const std::string& type, const std::string& keys) {
+  return "[map_type]\nmap_type = " + type + "\n\n[" + type + "]\n" + keys;
+}
+
+TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/landloom.ini", test::read_file(SOURCE + "/landloom.ini"));
+  test::run_result r = pick(dir, {"--type", "Desert", "--size", "35", "--set", "mapfile=my map.tavu map", "--seeds",
+                                  "1-8", "--keep", "3", "--jobs", "3", "--out", "kept"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(test::read_file(dir + "/landloom.ini"), test::read_file(SOURCE + "/landloom.ini")) << "the input is never changed";
+  std::string ini = test::read_file(dir + "/landloom-pick.ini");
+  EXPECT_EQ(ini, test::read_file(dir + "/kept/landloom-pick.ini"));
+  EXPECT_NE(ini.find("map_type = Desert"), std::string::npos);
+  int kept = 0;
+  for (const std::string& name : entries(dir + "/kept")) {
+    if (name.rfind("pick-", 0) != 0 || name.find(".tavu map") == std::string::npos) continue;
+    ++kept;
+    std::string seed = name.substr(5, name.find('.') - 5);
+    std::string again = test::make_temp_dir();
+    test::write_file(again + "/landloom.ini", ini);
+    ASSERT_EQ(test::run_landloom(again, {"-g", "-i", "landloom.ini", "-" + seed}).status, 0);
+    EXPECT_EQ(test::read_file(dir + "/kept/" + name), test::read_file(again + "/my map.tavu map")) << "seed " << seed;
+    EXPECT_TRUE(test::file_exists(dir + "/kept/pick-" + seed + ".png"));
+  }
+  EXPECT_EQ(kept, 3);
+  EXPECT_TRUE(test::file_exists(dir + "/kept/contact-sheet.png"));
+  // The best map is written under the configured name, and the reproduce
+  // command names it.
+  std::string last = r.out.substr(r.out.rfind("reproduce the best map: "));
+  std::string seed = last.substr(last.rfind('-') + 1);
+  seed.erase(seed.find_last_not_of("\n") + 1);
+  EXPECT_EQ(last, "reproduce the best map: landloom -i landloom-pick.ini -" + seed + "\n");
+  EXPECT_EQ(test::read_file(dir + "/my map.tavu map"), test::read_file(dir + "/kept/pick-" + seed + ".tavu map"));
+  for (const std::string& name : entries(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
+}
+
+// Values checked by hand for the Micronesia duel preset, seeds 1 to 10: the
+// starts' distance from their columns and rows (75 per step along the longer
+// axis of the doubled-column grid, 25 along the shorter, across the seam),
+// the site ratings against the "best_rating" lines of landloom's own log.
+TEST(PickSearch, RankingOfAFixedSeedRange) {
+  struct expected_row {
+    unsigned seed, closest, fairness, rating_min, rating_max;
+  };
+  struct ranking_case {
+    const char* rank;
+    std::vector<expected_row> rows;
+  };
+  const ranking_case cases[] = {
+      // Default: smallest rating spread, then the largest closest pair, then the seed.
+      {"fairness", {{2, 1850, 0, 63, 63}, {5, 2350, 2, 63, 65}, {10, 1850, 2, 62, 64}, {7, 1500, 2, 0, 0}}},
+      {"closest", {{4, 2500, 5, 0, 0}, {6, 2450, 5, 0, 0}, {9, 2400, 10, 0, 0}, {5, 2350, 2, 63, 65}}},
+  };
+  for (const ranking_case& c : cases) {
+    SCOPED_TRACE(c.rank);
+    std::string dir = test::make_temp_dir();
+    test::run_result r = pick(dir, {"-i", PRESETS + "/Micronesia-duel.ini", "--seeds", "1-10", "--keep", "4", "--rank",
+                                    c.rank, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["tried"], 10);
+    EXPECT_EQ(j["seeds"].size(), 10u);
+    ASSERT_EQ(j["kept"].size(), c.rows.size());
+    for (std::size_t k = 0; k < c.rows.size(); ++k) {
+      const nlohmann::json& m = j["kept"][k];
+      EXPECT_EQ(m["rank"], k + 1);
+      EXPECT_EQ(m["seed"], c.rows[k].seed);
+      EXPECT_EQ(m["starts"], 2);
+      EXPECT_EQ(m["closest"], c.rows[k].closest);
+      EXPECT_EQ(m["fairness"], c.rows[k].fairness);
+      if (c.rows[k].rating_max) {
+        EXPECT_EQ(m["rating_min"], c.rows[k].rating_min);
+        EXPECT_EQ(m["rating_max"], c.rows[k].rating_max);
+      }
+    }
+  }
+  // Seed 2's starts by hand: (4,4) and (23,15) are doubled columns 8 and 47,
+  // 39 apart, the short way round 21; 11 rows: 75 * 21 + 25 * 11 = 1850.
+  std::string dir = test::make_temp_dir();
+  nlohmann::json j = nlohmann::json::parse(
+      pick(dir, {"-i", PRESETS + "/Micronesia-duel.ini", "--seeds", "2-2", "--json"}).out);
+  const nlohmann::json& starts = j["kept"][0]["start_positions"];
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0]["column"], 4);
+  EXPECT_EQ(starts[0]["row"], 4);
+  EXPECT_EQ(starts[1]["column"], 23);
+  EXPECT_EQ(starts[1]["row"], 15);
+  EXPECT_EQ(starts[1]["human"], true);
+}
+
+// Configurations that abort for known reasons: the summary groups the seeds
+// by reason with the hint, and nothing finished gives status 19.
+TEST(PickSearch, ReasonSummaryOfConfigurationsThatAbort) {
+  struct abort_case {
+    std::string type, keys, reason, hint_part;
+  };
+  const abort_case cases[] = {
+      {"Hard_fight", "map_size = 35\nwater_width = 1000\nbig_island_dist = 2200\n",
+       "cannot find tile to add to island", "smaller islands"},
+      {"Hard_fight", "map_size = 35\n", "Parameter missing: \"big_island_dist\"", "needs big_island_dist"},
+      {"Navigation_required", "map_size = 35\ncomp_opponents = 5\n",
+       "Parameter 'min_no_of_comp_islands' must be greater or equal to parameter 'comp_opponents'",
+       "raise min_no_of_comp_islands"},
+  };
+  for (const abort_case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::string dir = test::make_temp_dir();
+    test::write_file(dir + "/landloom.ini", config(c.type, c.keys));
+    test::run_result r = pick(dir, {"--seeds", "1-6", "--jobs", "2"});
+    EXPECT_EQ(r.status, 19) << r.out << r.err;
+    EXPECT_NE(r.out.find("Runs without a map, by reason (6):\n     6  " + c.reason + "\n        hint: "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(c.hint_part), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("no map finished; reproduce a failed run and its log: landloom -i landloom-pick.ini -1"),
+              std::string::npos);
+    EXPECT_FALSE(test::file_exists(dir + "/landloom.tavu map"));
+  }
+  // JSON: every seed with its status and reason.
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/landloom.ini", config("Hard_fight", "map_size = 35\n"));
+  test::run_result r = pick(dir, {"--seeds", "3-4", "--json"});
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["seeds"].size(), 2u);
+  EXPECT_EQ(j["seeds"][1]["seed"], 4);
+  EXPECT_EQ(j["seeds"][1]["status"], "aborted");
+  EXPECT_EQ(j["seeds"][1]["exit_status"], 19);
+  EXPECT_EQ(j["seeds"][1]["reason"], "Parameter missing: \"big_island_dist\"");
+  EXPECT_EQ(j["failures"][0]["count"], 2);
+}
+
+// What is refused before any map is made (44), and what is only a warning.
+TEST(PickConfiguration, MessagesOfTyposRangesWrongTypeAndFjords) {
+  struct message_case {
+    std::string file;                // landloom.ini, "" for the sample
+    std::vector<std::string> args;
+    int status;
+    std::string message;             // on standard error
+  };
+  const std::string sample = test::read_file(SOURCE + "/landloom.ini");
+  const message_case cases[] = {
+      {config("Desert", "map_size = 35\ncomp_oponents = 2\n"), {}, 44,
+       "\"landloom.ini\", line 6: comp_oponents: unknown key; did you mean comp_opponents?"},
+      {"", {"--set", "lake_dsit=300"}, 44, "--set lake_dsit=300: lake_dsit: unknown key; did you mean lake_dist?"},
+      {config("Desert", "map_size = 300\n"), {}, 44,
+       "\"landloom.ini\", line 5: map_size = 300 is out of range; allowed: 35 to 230"},
+      {"", {"--size", "36"}, 44, "--size 36: map_size = 36: landloom builds maps of size 35, 50, 70, 100, 150 or 230 only"},
+      {"", {"--opponents", "20"}, 44, "--opponents 20: comp_opponents = 20 is out of range; allowed: 1 to 14"},
+      {"", {"--set", "lake_dist=far"}, 44, "lake_dist = far: not a number; allowed: 0 to 10000"},
+      {"", {"--type", "Great_plains"}, 44,
+       "--type: unknown map type \"Great_plains\"; did you mean Great_Plains?\n  the ten map types: Navigation_required, "
+       "Hard_fight, Micronesia, Mountains, Desert, Arctic, The_big_river, Great_Plains, Volcano_Islands, Fjords"},
+      {config("Desrt", ""), {}, 44, "unknown map type \"Desrt\"; did you mean Desert?"},
+      {"[map_type]\nmap_type = Desert\nmap_type = Arctic\n", {}, 44, "more than one active map_type line (lines 2 and 3)"},
+      // The reader's own rules have the last word: after a header line that
+      // does not close, the next line is no header for it.
+      {"[map_typ\n[map_type]\nmap_type = Desert\n", {}, 44,
+       "landloom refuses the configuration:\nsection \"map_type\" in file \"landloom.ini\" not found"},
+      {"", {"--type", "Desert", "--size", "35", "--set", "lake_dist=300", "--seeds", "1-2"}, 0,
+       "landloom-pick: warning: --set lake_dist=300: lake_dist is not read by Desert (it changes nothing)"},
+      {config("Desert", "map_size = 35\nisland_dist = 500\n"), {"--seeds", "1-2"}, 0,
+       "warning: \"landloom.ini\", line 6: island_dist is not read by Desert (it changes nothing)"},
+      {"", {"--type", "The_big_river", "--size", "35", "--opponents", "2", "--seeds", "1-1"}, -1,
+       "comp_opponents is not read by The_big_river (it changes nothing); set comp_opponents_area1 and "
+       "comp_opponents_area2 instead"},
+      {"", {"--type", "Volcano_Islands", "--size", "35", "--set", "island_min_size=50", "--set", "island_max_size=20",
+            "--seeds", "1-2"}, 19,
+       "warning: island_min_size = 50 is above island_max_size = 20: landloom stops with \"random_draw_range: max < min\""},
+      {"", {"--type", "Fjords"}, 44, "Fjords never finishes: landloom always stops after its fjord stage"},
+      {sample, {"--preset", "duel", "--type", "Desert"}, -1, "reading preset Desert-duel from \"" + PRESETS},
+      {sample, {"--preset", "Fjords-duel"}, 20, "no preset Fjords-duel in"},
+      {"", {"--rank", "fair"}, 11, "unknown ranking key \"fair\""},
+      {"", {"--seeds", "9-2"}, 11, "--seeds needs A-B with 0 <= A <= B <= 65535"},
+  };
+  for (const message_case& c : cases) {
+    SCOPED_TRACE(test::name_of_args(c.args) + " " + c.message);
+    std::string dir = test::make_temp_dir();
+    if (!c.file.empty()) test::write_file(dir + "/landloom.ini", c.file);
+    pid_t pid = start_pick(dir, c.args, "LANDLOOM_PRESETS", PRESETS);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string err = test::read_file(dir + "/.stderr");
+    if (c.status >= 0) {
+      EXPECT_EQ(WEXITSTATUS(status), c.status) << err;
+    }
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    if (c.status == 44) {
+      EXPECT_FALSE(test::file_exists(dir + "/landloom-pick.ini")) << "nothing is written";
+      EXPECT_FALSE(test::file_exists(dir + "/landloom.tavu map"));
+      EXPECT_NE(err.find("nothing generated"), std::string::npos);
+    }
+  }
+}
+
+// A newcomer without landloom.ini: the sample configuration is read and said so.
+TEST(PickConfiguration, WithoutLandloomIniTheSampleIsRead) {
+  std::string dir = test::make_temp_dir();
+  test::run_result r = pick(dir, {"--type", "Volcano_Islands", "--size", "35", "--seeds", "1-3"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("no landloom.ini here; reading the sample configuration \"" + SOURCE + "/landloom.ini\""),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(test::file_exists(dir + "/landloom.tavu map"));
+}
+
+// SIGINT and SIGTERM in the middle of a search: the workers stop, the
+// scratch directories and temporary files are gone, the ranking so far is
+// printed and the status is 130.
+TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    std::string dir = test::make_temp_dir(), tmp = test::make_temp_dir();
+    pid_t pid = start_pick(dir, {"--type", "The_big_river", "--size", "100", "--seeds", "1-60000", "--jobs", "3"},
+                           "TMPDIR", tmp);
+    // Wait until a run has finished its map (it then lands in the ranking).
+    bool finished = false;
+    for (int i = 0; i < 1000 && !finished; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      for (const std::string& name : entries(tmp))
+        for (const std::string& slot : entries(tmp + "/" + name))
+          if (slot.rfind("run-", 0) == 0 && test::file_exists(tmp + "/" + name + "/" + slot + "/landloom.tavu map"))
+            finished = true;
+    }
+    ASSERT_TRUE(finished);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_TRUE(entries(tmp).empty()) << "scratch left: " << entries(tmp)[0];
+    std::string out = test::read_file(dir + "/.stdout");
+    EXPECT_NE(out.find("(interrupted)"), std::string::npos) << out;
+    EXPECT_NE(out.find("rank   seed"), std::string::npos) << out;
+    for (const std::string& name : entries(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
+  }
+}
+
+}  // namespace
+}  // namespace landloom
