@@ -77,12 +77,13 @@ std::string shell_quote(const std::string& word) {
   return quoted + "'";
 }
 
-std::string write_preview(const kept_map& map, const std::string& path) {
+std::string write_preview(const kept_map& map, const std::string& type, unsigned map_size, const std::string& path) {
   view_map view;
   read_result r = parse_map_bytes(reinterpret_cast<const unsigned char*>(map.bytes.data()), map.bytes.size(), view);
   if (r.status != VIEW_OK) return r.reason;
   render_options options;
-  options.caption = "SEED " + std::to_string(map.seed);
+  options.caption = type + " \u00b7 " + std::to_string(view.width) + " \u00d7 " + std::to_string(view.height) +
+                    " \u00b7 map size " + std::to_string(map_size) + " \u00b7 seed " + std::to_string(map.seed);
   return write_png_atomically(render_map(view, options), path);
 }
 
