@@ -229,21 +229,28 @@ std::vector<pull_span> make_pull_spans(const std::vector<pull_ring>& rings) {
 // grows by 2), so the runs are placed once per row and then slid.  Spans that
 // take a whole row add the same for every tile of the row.  The counts are
 // read from the doubled rows so that a run round the seam is one difference.
+// The pulls of a row are summed run after run over the whole row (the tiles
+// whose run starts before the seam, then those past it), in 16 bits: the
+// elevation keeps only the low 16 bits of the sum, whatever the order.
 void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_rows& rows,
                          const std::vector<pull_span>& spans) {
   const int width = static_cast<int>(LX), height = static_cast<int>(LY);
   const std::size_t stride = 2 * static_cast<std::size_t>(width) + 1;
-  struct run {
-    const std::uint16_t* twice;
-    int start;  // first column for the row's first tile, 0 ... LX - 1
-    int length;
-    std::uint32_t weight;
+  std::vector<std::uint16_t> pull(static_cast<std::size_t>(width));
+  std::uint16_t* const sum = pull.data();
+  // One run over the tiles [from, to) of the row: the count of tile x is
+  // the difference of the counts at x + shift + length and at x + shift.
+  auto add_run = [sum](const std::uint16_t* counts, int shift, int from, int to, int length, std::uint16_t weight) {
+    const std::uint16_t* const starts = counts + (from + shift);
+    const std::uint16_t* const ends = starts + length;
+    std::uint16_t* const out = sum + from;
+    for (int i = 0; i < to - from; ++i)
+      out[i] = static_cast<std::uint16_t>(out[i] + weight * static_cast<std::uint16_t>(ends[i] - starts[i]));
   };
-  std::vector<run> runs;
   for (int y = 0; y < height; ++y) {
-    runs.clear();
     std::uint32_t whole_rows = 0;
     const int X0 = y & 1;
+    std::fill(pull.begin(), pull.end(), std::uint16_t{0});
     for (const pull_span& span : spans) {
       const int m = span.widest;
       for (int side = 0; side < (span.dy ? 2 : 1); ++side) {
@@ -257,19 +264,19 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
         const int parity = row & 1;
         const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
         const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
-        runs.push_back({twice, first < 0 ? first + width : first, last - first + 1, span.weight});
+        const int start = first < 0 ? first + width : first;
+        const int length = last - first + 1;
+        const std::uint16_t weight = static_cast<std::uint16_t>(span.weight);
+        // Tile x starts its run at column start + x, less a round past the seam.
+        add_run(twice, start, 0, width - start, length, weight);
+        add_run(twice, start - width, width - start, width, length, weight);
       }
     }
+    const std::uint16_t whole = static_cast<std::uint16_t>(whole_rows);
     for (int x = 0; x < width; ++x) {
       const LocCode t = static_cast<LocCode>(y * width + x);
       if (water[t]) continue;
-      std::uint32_t sum = whole_rows;
-      for (const run& r : runs) {
-        int start = r.start + x;
-        if (start >= width) start -= width;
-        sum += r.weight * static_cast<std::uint32_t>(r.twice[start + r.length] - r.twice[start]);
-      }
-      elev[t] = static_cast<std::uint16_t>(elev[t] - sum);
+      elev[t] = static_cast<std::uint16_t>(elev[t] - static_cast<std::uint16_t>(whole + sum[x]));
     }
   }
 }
