@@ -40,15 +40,18 @@ constexpr int MAX_FLOW_PASSES = 201;
 constexpr std::uint16_t LAND_BASE_ELEVATION = 50000;
 
 // The adjacent neighbours (NE, SE, SW, NW) of every tile, read once per grid
-// size: the flow steps look them up millions of times.
+// size: the flow steps look them up millions of times.  `symmetric` tells
+// whether every tile is among the adjacent tiles of each of its own adjacent
+// tiles (true on every grid wide enough to have distinct neighbours).
 struct adjacency_cache {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  bool symmetric = false;
   std::vector<std::array<LocCode, 4>> adjacent;
 };
 adjacency_cache adjacency;
 
-const std::array<LocCode, 4>& adjacent_locs(LocCode code) {
+const std::array<LocCode, 4>* adjacency_table() {
   if (adjacency.width != LX || adjacency.height != LY || adjacency.adjacent.size() != total_no_of_tiles) {
     adjacency.adjacent.resize(total_no_of_tiles);
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
@@ -56,15 +59,72 @@ const std::array<LocCode, 4>& adjacent_locs(LocCode code) {
       set_neighborhood_tiles(t, &nb);
       for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb.loc[ADJACENT_ENTRIES[i]];
     }
+    adjacency.symmetric = true;
+    for (LocCode t = 0; t < total_no_of_tiles && adjacency.symmetric; ++t)
+      for (LocCode n : adjacency.adjacent[t]) {
+        if (!on_grid(n)) continue;
+        const std::array<LocCode, 4>& back = adjacency.adjacent[n];
+        if (std::find(back.begin(), back.end(), t) == back.end()) adjacency.symmetric = false;
+      }
     adjacency.width = LX;
     adjacency.height = LY;
   }
-  return adjacency.adjacent[code];
+  return adjacency.adjacent.data();
 }
 
+const std::array<LocCode, 4>& adjacent_locs(LocCode code) { return adjacency_table()[code]; }
+
 // is_in_TTL(code, TTL_WATER) and is_land_tile, inline for the flow loops.
-bool is_water(LocCode code) { return code < total_no_of_tiles && (word_TTL(world[code]) & TTL_WATER) != 0; }
+bool is_water_word(TileWord word) { return (word_TTL(word) & TTL_WATER) != 0; }
+bool is_water(LocCode code) { return code < total_no_of_tiles && is_water_word(world[code]); }
 bool is_land(LocCode code) { return terrain_of(world[code]) > COAST; }
+
+// flows_to for a tile whose adjacent tiles are `adjacent`.
+inline LocCode flow_target(LocCode code, const std::array<LocCode, 4>& adjacent) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  const std::uint16_t here = elev[code];
+  LocCode lowest = NO_TILE;
+  std::uint16_t low = 0;
+  for (LocCode n : adjacent) {
+    if (n >= tiles) continue;
+    if (is_water_word(world[n])) return n;
+    const std::uint16_t e = elev[n];
+    if ((world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
+    if (lowest == NO_TILE || e < low) {
+      lowest = n;
+      low = e;
+    }
+  }
+  if (lowest != NO_TILE && low < here) return lowest;
+  return NO_TILE;
+}
+
+// The downstream tiles of the flow passes of one cycle, kept per tile: in a
+// cycle the elevation and the tiles stay as they are and the river-flow
+// marks are only ever set, so a tile's downstream tile changes only when one
+// of its adjacent tiles gains the mark, and then it is worked out afresh.
+// Grids whose adjacency is not symmetric work it out every time.
+constexpr LocCode UNKNOWN_DOWN = 0xFFFFFFFE;
+std::vector<LocCode> cached_down;
+
+void forget_downstream() { cached_down.assign(total_no_of_tiles, UNKNOWN_DOWN); }
+
+LocCode downstream(LocCode code, const std::array<LocCode, 4>* table) {
+  if (!adjacency.symmetric) return flow_target(code, table[code]);
+  LocCode& down = cached_down[code];
+  if (down == UNKNOWN_DOWN) down = flow_target(code, table[code]);
+  return down;
+}
+
+// Sets the river-flow mark of a tile, forgetting the downstream tiles that
+// the mark may change.
+void mark_river_flow(LocCode code, const std::array<LocCode, 4>* table) {
+  if (world_flags[code] & RIVER_FLOW_MARK) return;
+  world_flags[code] = static_cast<std::uint8_t>(world_flags[code] | RIVER_FLOW_MARK);
+  if (!adjacency.symmetric) return;
+  for (LocCode n : table[code])
+    if (on_grid(n)) cached_down[n] = UNKNOWN_DOWN;
+}
 
 int row_of(LocCode code) { return static_cast<int>(code / LX); }
 
@@ -336,20 +396,21 @@ bool join_flowable_land(LocCode code) {
 Truth let_listed_flow(std::uint16_t visibility, std::vector<LocCode>& listed, std::vector<std::uint8_t>& queued) {
   std::uint8_t* const flags = world_flags;
   const TileWord* const words = world;
+  const std::array<LocCode, 4>* const table = adjacency_table();
   for (LocCode t : listed) {
     if (terrain_of(words[t]) <= COAST) continue;
     flags[t] = static_cast<std::uint8_t>(quantity[t] ? flags[t] | WORK_MARK : flags[t] & ~WORK_MARK);
   }
   for (LocCode t : listed) {
     if (!quantity[t] || terrain_of(words[t]) <= COAST) continue;
-    const LocCode down = flows_to(t);
+    const LocCode down = downstream(t, table);
     if (down != NO_TILE) flags[down] = static_cast<std::uint8_t>(flags[down] & ~WORK_MARK);
   }
   std::vector<LocCode> moved_into;
   for (LocCode t : listed) {
     if (!(flags[t] & WORK_MARK) || terrain_of(words[t]) <= COAST) continue;
-    if (quantity[t] > visibility) flags[t] = static_cast<std::uint8_t>(flags[t] | RIVER_FLOW_MARK);
-    const LocCode down = flows_to(t);
+    if (quantity[t] > visibility) mark_river_flow(t, table);
+    const LocCode down = downstream(t, table);
     if (down != NO_TILE && !is_water(down)) {
       quantity[down] = static_cast<std::uint16_t>(quantity[down] + quantity[t]);
       moved_into.push_back(down);
@@ -414,6 +475,7 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     if (quantity[t]) listed.push_back(t);
   std::vector<std::uint8_t> queued(total_no_of_tiles, 0);
+  forget_downstream();
   for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
     if (!let_listed_flow(request->visibility, listed, queued)) break;
   for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
@@ -423,17 +485,7 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
 // first adjacent tile with the river-flow mark that is lower, checked in NE,
 // SE, SW, NW order; otherwise the lowest adjacent tile if it is strictly
 // lower.  NO_TILE means the tile is a pit.
-LocCode flows_to(LocCode code) {
-  LocCode lowest = NO_TILE;
-  for (LocCode n : adjacent_locs(code)) {
-    if (!on_grid(n)) continue;
-    if (is_water(n)) return n;
-    if ((world_flags[n] & RIVER_FLOW_MARK) && elev[n] < elev[code]) return n;
-    if (lowest == NO_TILE || elev[n] < elev[lowest]) lowest = n;
-  }
-  if (lowest != NO_TILE && elev[lowest] < elev[code]) return lowest;
-  return NO_TILE;
-}
+LocCode flows_to(LocCode code) { return flow_target(code, adjacent_locs(code)); }
 
 // Elevation: water 0; land 50000 + its distance to water / 10, lowered by the
 // pull of the water around it, plus random bumps in location order.
@@ -457,11 +509,12 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
   enum : std::uint8_t { UNKNOWN, FLOWABLE, TRAPPED };
   std::vector<std::uint8_t> state(total_no_of_tiles, UNKNOWN);
   std::vector<LocCode> chain;
+  const std::array<LocCode, 4>* const table = adjacency_table();
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
     LocCode at = t;
     while (state[at] == UNKNOWN && is_land(at)) {
       chain.push_back(at);
-      at = flows_to(at);
+      at = flow_target(at, table[at]);
       if (at == NO_TILE) break;
     }
     std::uint8_t outcome = TRAPPED;  // the chain ends in a pit
