@@ -97,20 +97,34 @@ constexpr std::array<weight_rule, 16> NEIGHBOUR_RULES = {{
     NONE,                                                                      // 15 north of the map, unassigned
 }};
 
+// The rules as two masks per slot, for the weight loop: each slot becomes
+// (weight & keep) + add, keep and add being 0 for the slots the rule zeroes.
+struct slot_rule {
+  std::array<std::uint32_t, 10> keep, add;
+};
+
+constexpr std::array<slot_rule, 16> slot_rules(const std::array<weight_rule, 16>& rules) {
+  std::array<slot_rule, 16> out{};
+  for (int t = 0; t < 16; ++t)
+    for (int slot = 0; slot < 10; ++slot) {
+      const bool zero = (rules[t].zero & slot_bit(slot)) != 0;
+      out[t].keep[slot] = zero ? 0u : 0xFFFFFFFFu;
+      out[t].add[slot] = zero ? 0u : rules[t].add[slot];
+    }
+  return out;
+}
+constexpr std::array<slot_rule, 16> CITY_SLOT_RULES = slot_rules(CITY_RULES);
+constexpr std::array<slot_rule, 16> NEIGHBOUR_SLOT_RULES = slot_rules(NEIGHBOUR_RULES);
+
 // Applies the rule of one surrounding tile; an illegal tile stops the run
 // with `message` (COAST or a reserved code should not be near new land).
-void apply_rule(const weight_rule& rule, terrain_weights& weights, const char* message) {
+inline void apply_slot_rule(const weight_rule& rule, const slot_rule& masks, terrain_weights& weights,
+                            const char* message) {
   if (rule.illegal) {
     std::fprintf(stderr, "%s", message);
     landloom_exit();
   }
-  for (int slot = 0; slot < 10; ++slot) {
-    if (rule.zero & slot_bit(slot)) {
-      weights[slot] = 0;
-    } else {
-      weights[slot] += rule.add[slot];
-    }
-  }
+  for (int slot = 0; slot < 10; ++slot) weights[slot] = (weights[slot] & masks.keep[slot]) + masks.add[slot];
 }
 
 // Number of the eight scratch bytes from `first` on with (byte & mask) ==
@@ -236,12 +250,17 @@ terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uin
   weights[W_MOUNTAINS] = found_basic_probability_mountains ? basic_probability_mountains : 80;
   city_record city;
   set_city_tiles(code, &city);
-  for (TileWord word : city.tile)
-    apply_rule(CITY_RULES[terrain_of(word)], weights, "draw_island_tile: illegal tile type (1)\n");
+  for (TileWord word : city.tile) {
+    const TileWord terrain = terrain_of(word);
+    apply_slot_rule(CITY_RULES[terrain], CITY_SLOT_RULES[terrain], weights, "draw_island_tile: illegal tile type (1)\n");
+  }
   neighborhood_record nb;
   set_neighborhood_tiles(code, &nb);
-  for (TileWord word : nb.tile)
-    apply_rule(NEIGHBOUR_RULES[terrain_of(word)], weights, "draw_island_tile: illegal tile type (2)\n");
+  for (TileWord word : nb.tile) {
+    const TileWord terrain = terrain_of(word);
+    apply_slot_rule(NEIGHBOUR_RULES[terrain], NEIGHBOUR_SLOT_RULES[terrain], weights,
+                    "draw_island_tile: illegal tile type (2)\n");
+  }
   return weights;
 }
 
