@@ -47,9 +47,18 @@ const std::int32_t* city_offset_table(std::uint32_t row_parity);
 
 // "For each neighbour / adjacent tile / city-area tile on the grid", in list
 // order.  The callback gets the location code and the tile word as read when
-// the list was filled.
+// the list was filled.  For a tile on the grid the list comes from the
+// neighbour table or the city offsets and each word is read just before its
+// callback, which is the same word as long as the callbacks leave the tile
+// words of the list alone (none reads a word after changing one).
 template <class Fn>
 void for_each_neighbour(LocCode code, Fn&& fn) {
+  if (code < total_no_of_tiles) {
+    const LocCode* nb = neighbour_table() + 8 * std::size_t{code};
+    for (int i = 0; i < 8; ++i)
+      if (on_grid(nb[i])) fn(nb[i], world[nb[i]]);
+    return;
+  }
   neighborhood_record nb;
   set_neighborhood_tiles(code, &nb);
   for (int i = 0; i < 8; ++i)
@@ -58,6 +67,12 @@ void for_each_neighbour(LocCode code, Fn&& fn) {
 
 template <class Fn>
 void for_each_adjacent(LocCode code, Fn&& fn) {
+  if (code < total_no_of_tiles) {
+    const LocCode* nb = neighbour_table() + 8 * std::size_t{code};
+    for (int i : ADJACENT_ENTRIES)
+      if (on_grid(nb[i])) fn(nb[i], world[nb[i]]);
+    return;
+  }
   neighborhood_record nb;
   set_neighborhood_tiles(code, &nb);
   for (int i : ADJACENT_ENTRIES)
@@ -66,6 +81,14 @@ void for_each_adjacent(LocCode code, Fn&& fn) {
 
 template <class Fn>
 void for_each_city_tile(LocCode code, Fn&& fn) {
+  if (code < total_no_of_tiles && city_area_inside(code)) {
+    const std::int32_t* deltas = city_offset_table((code / LX) & 1);
+    for (int i = 0; i < 20; ++i) {
+      const LocCode loc = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
+      fn(loc, world[loc]);
+    }
+    return;
+  }
   city_record city;
   set_city_tiles(code, &city);
   for (int i = 0; i < 20; ++i)
