@@ -24,6 +24,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "config/keys.h"
 #include "driver/run_log.h"
@@ -167,6 +170,39 @@ std::uint32_t matches_in_block(const std::uint8_t* first, __m128i mask, __m128i 
 }
 #endif
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define LANDLOOM_WIDE_COUNT 1
+// The counts of all whole blocks from tile 0, 32 bytes at a time, on
+// processors that have the wider compares (chosen when the program runs).
+// Returns the number of blocks counted.
+__attribute__((target("avx2"))) std::uint32_t count_whole_blocks_wide(std::uint32_t whole, std::uint8_t mask,
+                                                                      std::uint8_t value, std::uint32_t& total) {
+  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)), v = _mm256_set1_epi8(static_cast<char>(value));
+  const std::uint8_t* bytes = world_flags;
+  std::uint32_t sum = 0;
+  for (std::uint32_t b = 0; b < whole; ++b, bytes += BLOCK) {
+    __m256i lanes = _mm256_setzero_si256();
+    for (std::uint32_t i = 0; i < BLOCK; i += 32) {
+      const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_and_si256(chunk, m), v));
+    }
+    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    const std::uint32_t here =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+    block_matches[b] = static_cast<std::uint16_t>(here);
+    sum += here;
+  }
+  total += sum;
+  return whole;
+}
+
+bool wide_count_usable() {
+  static const bool usable = __builtin_cpu_supports("avx2");
+  return usable;
+}
+#endif
+
 // Matches among `length` bytes from `first` (a block, or the grid's last
 // partial block).
 std::uint32_t matches_in_run(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value) {
@@ -189,8 +225,7 @@ LocCode kth_match_in_run(LocCode first, std::uint32_t length, std::uint8_t mask,
   const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));
   for (; i + 16 <= length; i += 16) {
     std::uint32_t bits = match_bits16(world_flags + first + i, m, v);
-    std::uint32_t here = 0;
-    for (std::uint32_t b = bits; b != 0; b &= b - 1) ++here;
+    const std::uint32_t here = static_cast<std::uint32_t>(__builtin_popcount(bits));
     if (here < k) {
       k -= here;
       continue;
@@ -283,8 +318,11 @@ LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value) {
   const std::uint32_t tiles = total_no_of_tiles;
   const std::uint32_t blocks = (tiles + BLOCK - 1) / BLOCK;
   if (block_matches.size() < blocks) block_matches.resize(blocks);
-  std::uint32_t total = 0;
-  for (std::uint32_t b = 0; b < blocks; ++b) {
+  std::uint32_t total = 0, b = 0;
+#if defined(LANDLOOM_WIDE_COUNT)
+  if (wide_count_usable()) b = count_whole_blocks_wide(tiles / BLOCK, mask, value, total);
+#endif
+  for (; b < blocks; ++b) {
     const LocCode first = b * BLOCK;
     const std::uint32_t here = matches_in_run(first, tiles - first < BLOCK ? tiles - first : BLOCK, mask, value);
     block_matches[b] = static_cast<std::uint16_t>(here);
