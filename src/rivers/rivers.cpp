@@ -237,6 +237,56 @@ std::uint32_t nearest_marked_distance(LocCode code, const water_rows& rows) {
   return best;
 }
 
+// The same distances for every tile at once.  The distance of two tiles is
+// the cost of the cheapest walk between them over neighbour steps (100 for
+// an adjacent tile, 150 for a corner one): the cost per step is the distance
+// the step covers, the distance is a norm (so no walk is shorter), and a walk
+// of diagonal steps then straight ones, the short way round, costs exactly
+// the distance.  So a cheapest-walk search from all members at once gives
+// dist_tile_to_group for every tile.  Costs are multiples of 50, steps cost
+// 2 or 3 such units, so four buckets of pending tiles suffice.  Used on grids
+// wide enough for distinct neighbours and small enough that every distance
+// stays below 0x7FFF (the no-member value); 0x7FFF where no member exists.
+bool walk_distances_usable() { return LX >= 4 && LY >= 2 && 100u * std::max(LX, LY) < 0x7FFFu; }
+
+std::vector<std::uint16_t> walk_distances_to_marked() {
+  const std::uint32_t tiles = total_no_of_tiles;
+  const LocCode last = tiles - 1;
+  std::vector<std::uint16_t> dist(tiles, 0x7FFF);
+  const LocCode* const table = neighbour_table();
+  std::vector<LocCode> bucket[4];
+  std::size_t pending = 0;
+  for (LocCode t = 0; t < tiles; ++t)
+    if (t != last && (world_flags[t] & WORK_MARK) == WORK_MARK) {
+      dist[t] = 0;
+      bucket[0].push_back(t);
+      ++pending;
+    }
+  for (std::uint32_t units = 0; pending != 0; ++units) {
+    std::vector<LocCode>& now = bucket[units & 3];
+    const std::uint32_t here = 50 * units;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      const LocCode t = now[i];
+      --pending;
+      if (dist[t] != here) continue;  // reached more cheaply since
+      const LocCode* nb = table + 8 * std::size_t{t};
+      for (int k = 0; k < 8; ++k) {
+        const LocCode n = nb[k];
+        if (n >= tiles) continue;
+        const std::uint32_t step = (k & 1) ? 2 : 3;
+        const std::uint32_t there = here + 50 * step;
+        if (there < dist[n]) {
+          dist[n] = static_cast<std::uint16_t>(there);
+          bucket[(units + step) & 3].push_back(n);
+          ++pending;
+        }
+      }
+    }
+    now.clear();
+  }
+  return dist;
+}
+
 // The pull of the water on one land tile, sum over the water tiles w of
 // 30 / s(w) with s = distance / 100.  30 / s counts the j = 1 ... 30 with
 // s <= 30 / j, so the pull is the sum over those bounds q of the number of
@@ -493,8 +543,14 @@ void generate_elevation() {
   log_with_timestamp("Entry generate_elevation");
   const std::vector<std::uint8_t> water = mark_water_tiles();
   const water_rows rows = index_water_rows(water);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, rows) / 10);
+  if (walk_distances_usable()) {
+    const std::vector<std::uint16_t> dist = walk_distances_to_marked();
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + dist[t] / 10);
+  } else {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, rows) / 10);
+  }
   subtract_water_pull(water, rows, make_pull_spans(make_pull_rings()));
   add_noise();
   log_with_timestamp("Hight profile done");
