@@ -170,7 +170,8 @@ class growth_zones {
       count = static_cast<std::uint32_t>(count + d);
     }
   };
-  static std::int32_t floor_half(std::int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+  // v / 2 rounded down (an arithmetic shift).
+  static std::int32_t floor_half(std::int32_t v) { return v >> 1; }
   static std::int32_t double_x_of(LocCode code) { return static_cast<std::int32_t>(2 * (code % LX) + (code / LX) % 2); }
 
   // Largest dX within `radius` of a tile dy rows away (dy within reach):
@@ -187,11 +188,13 @@ class growth_zones {
   void tag_run(LocCode base, std::uint32_t row, std::int32_t from, std::int32_t to, std::uint8_t tag) {
     const std::int32_t width = static_cast<std::int32_t>(LX);
     const std::int32_t p = static_cast<std::int32_t>(row % 2);
-    const std::int32_t lo = floor_half(from - p + 1), hi = floor_half(to - p);
-    for (std::int32_t x = lo; x <= hi; ++x) {
-      const std::int32_t column = x < 0 ? x + width : (x >= width ? x - width : x);
-      set_bits(base + static_cast<LocCode>(column), tag);
-    }
+    std::int32_t lo = floor_half(from - p + 1);
+    const std::int32_t hi = floor_half(to - p);
+    // The columns west of the seam, those of the row, those east of it.
+    for (; lo <= hi && lo < 0; ++lo) set_bits(base + static_cast<LocCode>(lo + width), tag);
+    const std::int32_t inside = hi < width ? hi : width - 1;
+    for (; lo <= inside; ++lo) set_bits(base + static_cast<LocCode>(lo), tag);
+    for (; lo <= hi; ++lo) set_bits(base + static_cast<LocCode>(lo - width), tag);
   }
 
   bool fast_;

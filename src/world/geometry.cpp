@@ -153,19 +153,24 @@ const std::int32_t* city_offset_table(std::uint32_t row_parity) {
   return city_deltas.offsets[row_parity & 1];
 }
 
-const LocCode* neighbour_table() {
-  if (neighbours.width != LX || neighbours.height != LY || neighbours.locs.size() != 8 * std::size_t{total_no_of_tiles}) {
-    neighbours.locs.resize(8 * std::size_t{total_no_of_tiles});
-    for (LocCode code = 0; code < total_no_of_tiles; ++code) {
-      std::array<LocCode, 8> loc;
-      neighbour_locs(code, loc);
-      for (int i = 0; i < 8; ++i) neighbours.locs[8 * std::size_t{code} + i] = loc[i];
-    }
-    neighbours.width = LX;
-    neighbours.height = LY;
+namespace geometry_detail {
+
+neighbour_key neighbour_table_key;
+
+const LocCode* make_neighbour_table() {
+  neighbours.locs.resize(8 * std::size_t{total_no_of_tiles});
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+    std::array<LocCode, 8> loc;
+    neighbour_locs(code, loc);
+    for (int i = 0; i < 8; ++i) neighbours.locs[8 * std::size_t{code} + i] = loc[i];
   }
-  return neighbours.locs.data();
+  neighbours.width = LX;
+  neighbours.height = LY;
+  neighbour_table_key = {LX, LY, total_no_of_tiles, neighbours.locs.data()};
+  return neighbour_table_key.locs;
 }
+
+}  // namespace geometry_detail
 
 // Fills the 20 tiles of the city area around a tile (distance 100 to 250),
 // wrapping east-west; rows beyond the poles give the sentinels.

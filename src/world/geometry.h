@@ -32,7 +32,21 @@ std::uint16_t direction_tile_to_tile(LocCode a, LocCode b);
 // The eight neighbour location codes of every tile of the current grid, tile
 // after tile in list order, exactly as set_neighborhood_tiles gives them; made
 // once per grid size.  For loops that walk the neighbours of many tiles.
-const LocCode* neighbour_table();
+namespace geometry_detail {
+// The grid the table was made for, and the table.
+struct neighbour_key {
+  std::uint32_t width = 0, height = 0, tiles = 0;
+  const LocCode* locs = nullptr;
+};
+extern neighbour_key neighbour_table_key;
+const LocCode* make_neighbour_table();
+}  // namespace geometry_detail
+
+inline const LocCode* neighbour_table() {
+  const geometry_detail::neighbour_key& key = geometry_detail::neighbour_table_key;
+  if (key.locs != nullptr && key.width == LX && key.height == LY && key.tiles == total_no_of_tiles) return key.locs;
+  return geometry_detail::make_neighbour_table();
+}
 
 // Whether the city area of a tile lies wholly on the grid without crossing the
 // east-west seam, and then the offset of each of its 20 entries from the tile,
