@@ -76,16 +76,52 @@ void collect_group(std::uint8_t mask, std::uint8_t value) {
 // location code is never a member, as in dist_tile_to_group.  The sweep stops
 // at `limit`: tiles at that distance or farther keep a value of at least
 // `limit` (their exact distance, or 0x7FFF), which is all the zones ask.
+//
+// The distances depend on nothing but the group, the grid and the limit.
+// When the group holds every member of the previous sweep's group (same
+// pattern, limit and grid), the previous distances are kept and the sweep
+// starts from the new members alone: a tile whose cheapest walk to a new
+// member passes a tile no nearer to the new members than to the old group is
+// no nearer to them itself, so passing over tiles the new walk does not
+// improve gives the least of the two distances, which is the distance to
+// the whole group.
+struct previous_sweep {
+  bool made = false;
+  std::uint8_t mask = 0, value = 0;
+  std::uint32_t limit = 0, width = 0, height = 0;
+  std::vector<LocCode> members;  // in location order
+};
+previous_sweep last_sweep;
+
 void sweep_group_distances(std::uint8_t mask, std::uint8_t value, std::uint32_t limit) {
   const std::uint32_t tiles = total_no_of_tiles;
   Distance* const dist = group_distance.data();
-  std::fill(dist, dist + tiles, Distance{0x7FFF});
   for (auto& bucket : sweep_buckets) bucket.clear();
-  sweep_reached.clear();
   if (tiles != 0) collect_group(mask, value);
-  for (LocCode i : sweep_buckets[0]) dist[i] = 0;
-  std::uint32_t pending = static_cast<std::uint32_t>(sweep_buckets[0].size());
-  sweep_reached = sweep_buckets[0];
+  std::vector<LocCode>& seeds = sweep_buckets[0];
+  const bool grown = last_sweep.made && last_sweep.mask == mask && last_sweep.value == value &&
+                     last_sweep.limit == limit && last_sweep.width == LX && last_sweep.height == LY &&
+                     std::includes(seeds.begin(), seeds.end(), last_sweep.members.begin(), last_sweep.members.end());
+  last_sweep.members = seeds;
+  last_sweep.made = true;
+  last_sweep.mask = mask;
+  last_sweep.value = value;
+  last_sweep.limit = limit;
+  last_sweep.width = LX;
+  last_sweep.height = LY;
+  if (grown) {
+    // Only the new members start walks; the tiles reached before stay reached.
+    std::size_t kept = 0;
+    for (LocCode i : seeds)
+      if (dist[i] != 0) seeds[kept++] = i;
+    seeds.resize(kept);
+    sweep_reached.insert(sweep_reached.end(), seeds.begin(), seeds.end());
+  } else {
+    std::fill(dist, dist + tiles, Distance{0x7FFF});
+    sweep_reached = seeds;
+  }
+  for (LocCode i : seeds) dist[i] = 0;
+  std::uint32_t pending = static_cast<std::uint32_t>(seeds.size());
   const LocCode* const table = neighbour_table();
   // Buckets are worked in order of distance; a tile whose distance has
   // improved since it was put in a bucket is passed over there.
