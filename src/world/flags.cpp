@@ -12,6 +12,7 @@
 #include "world/flags.h"
 
 #include <cstdio>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -126,8 +127,15 @@ void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
     const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
     by_word[i] = ttl == 0 ? 2 : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
   }
+  // Per tile, worked out when the flood first meets it: 2 a reserved code,
+  // 1 a tile the flood may still take (in the TTL, without the tag), 0 any
+  // other; a tile the flood takes becomes 0.
+  constexpr std::uint8_t UNSEEN = 3;
   const TileWord* const words = world;
   std::uint8_t* const flags = world_flags;
+  static std::vector<std::uint8_t> flood_state;
+  flood_state.assign(tiles, UNSEEN);
+  std::uint8_t* const state = flood_state.data();
   const LocCode* const table = neighbour_table();
   const std::uint32_t seeds = collect_tagged(tag);
   std::uint32_t head = 0, tail = seeds;
@@ -136,15 +144,21 @@ void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
     for (int i = 0; i < 8; ++i) {
       const LocCode n = nb[i];
       if (n >= tiles) continue;
-      const TileWord word = words[n];
-      const std::uint8_t in_class = by_word[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
-      if (in_class == 2) {
+      std::uint8_t here = state[n];
+      if (here == UNSEEN) {
+        const TileWord word = words[n];
+        const std::uint8_t in_class = by_word[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
+        here = in_class == 2 ? 2 : static_cast<std::uint8_t>(in_class & ((flags[n] & tag) == 0));
+        state[n] = here;
+      }
+      if (here == 0) continue;
+      if (here == 2) {
         for (std::uint32_t j = seeds; j < tail; ++j)
           flags[flood_work_list[j]] = static_cast<std::uint8_t>(flags[flood_work_list[j]] & ~tag);
         flood_by_passes(tag, in_TTL);
         return;
       }
-      if (!in_class || (flags[n] & tag)) continue;
+      state[n] = 0;
       flags[n] = static_cast<std::uint8_t>(flags[n] | tag);
       flood_work_list[tail++] = n;
     }
