@@ -7,6 +7,7 @@
 
 #include "config/keys.h"
 #include "driver/run_log.h"
+#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "positions/rating.h"
 #include "positions/resources.h"
@@ -92,16 +93,19 @@ void build_islands() {
 // Visits every tile outside the islands' water belts in random order and
 // turns each non-GLACIER one into land drawn from the land around it.
 // Returns the last land tile placed, or NO_TILE when none was.
+// The unvisited tiles are kept as a candidate set (nothing else changes the
+// scratch bytes meanwhile), each pick the one the pattern search would make.
 LocCode fill_continent() {
   LocCode last_land = NO_TILE;
+  growth_zones unvisited{{0x80, 0}};
   for (;;) {
-    LocCode t = draw_on_flag_pattern_match(0x80, 0);
+    LocCode t = unvisited.draw(0);
     if (t == NO_TILE) return last_land;
     if (terrain_of(world[t]) != GLACIER) {
       world[t] = draw_island_tile(t, basic_probability_desert, basic_probability_prairie, basic_probability_tundra);
       last_land = t;
     }
-    world_flags[t] |= 0x80;
+    unvisited.set_bits(t, 0x80);
   }
 }
 
