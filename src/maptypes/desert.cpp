@@ -8,6 +8,7 @@
 
 #include "config/keys.h"
 #include "driver/run_log.h"
+#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
@@ -40,13 +41,15 @@ void apply_desert_defaults() {
 
 // Grows the region of `mask` (0x01 desert, 0x02 ocean) by one random
 // candidate tile that no region has taken yet; 0xff when none is left.
-std::uint8_t add_one_tile(std::uint8_t mask) {
-  const std::uint8_t taken = static_cast<std::uint8_t>(mask << 4);
-  const LocCode t = draw_on_flag_pattern_match(static_cast<std::uint8_t>(mask | taken), mask);
+// Both regions' candidates are kept in `zones` (mass 0 the desert, pattern
+// 0x11 / 0x01, mass 1 the ocean, 0x22 / 0x02), the bits going through it, so
+// that each pick is the one draw_on_flag_pattern_match would make.
+std::uint8_t add_one_tile(growth_zones& zones, std::uint8_t mask) {
+  const LocCode t = zones.draw(mask == 0x01 ? 0 : 1);
   if (t == NO_TILE) return 0xff;
   world[t] = (mask == 0x01) ? DESERT : OCEAN;
-  world_flags[t] |= 0xf0;
-  tag_adjacent_tiles(t, mask);
+  zones.set_bits(t, 0xf0);
+  zones.tag_adjacent(t, mask);
   return 0;
 }
 
@@ -68,10 +71,11 @@ void grow_desert_and_ocean() {
   world_flags[seed0] |= 0x01;
   world_flags[seed1] |= 0x02;
   std::uint8_t pending = 0x03;
+  growth_zones zones{{0x11, 0x01}, {0x22, 0x02}};
   while (pending != 0) {
     for (unsigned i = 0; i < 2; ++i) {
       const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
-      if ((pending & bit) && add_one_tile(bit) != 0) pending &= static_cast<std::uint8_t>(~bit);
+      if ((pending & bit) && add_one_tile(zones, bit) != 0) pending &= static_cast<std::uint8_t>(~bit);
     }
   }
   release_flags(0xff, WHO);

@@ -89,6 +89,12 @@ class growth_zones {
     for_each_neighbour(centre, [&](LocCode loc, TileWord) { set_bits(loc, tag); });
   }
 
+  // tag_adjacent_tiles: the centre and its adjacent tiles on the grid.
+  void tag_adjacent(LocCode centre, std::uint8_t tag) {
+    set_bits(centre, tag);
+    for_each_adjacent(centre, [&](LocCode loc, TileWord) { set_bits(loc, tag); });
+  }
+
   // tag_inside_radius: every tile at most `radius` from the centre (a tile
   // on the grid).  A tile dy rows away and dX half tiles across (the shorter
   // way round) is 75 * max + 25 * min away, which grows with dX, so the tiles
