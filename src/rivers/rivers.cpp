@@ -423,9 +423,9 @@ void move_head_water(LocCode head, std::uint16_t visibility) {
 // Raises a trapped tile onto the lowest flowable land next to it (first in
 // NE, SE, SW, NW order on ties) and marks it flowable; false when no adjacent
 // land tile is flowable yet.
-bool join_flowable_land(LocCode code) {
+bool join_flowable_land(LocCode code, const std::array<LocCode, 4>& adjacent) {
   LocCode lowest = NO_TILE;
-  for (LocCode n : adjacent_locs(code)) {
+  for (LocCode n : adjacent) {
     if (!on_grid(n) || !(world_flags[n] & WORK_MARK) || !is_land(n)) continue;
     if (lowest == NO_TILE || elev[n] < elev[lowest]) lowest = n;
   }
@@ -594,12 +594,13 @@ void force_flow() {
   std::vector<LocCode> trapped;
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     if (!(world_flags[t] & WORK_MARK)) trapped.push_back(t);
+  const std::array<LocCode, 4>* const table = adjacency_table();
   bool changed = true;
   while (changed) {
     changed = false;
     std::size_t kept = 0;
     for (LocCode t : trapped) {
-      if (join_flowable_land(t))
+      if (join_flowable_land(t, table[t]))
         changed = true;
       else
         trapped[kept++] = t;
