@@ -118,20 +118,43 @@ class growth_zones {
       disk_radius_ = radius;
       half_widths_.clear();
       for (std::uint32_t dy = 0; dy <= reach; ++dy) half_widths_.push_back(half_width(static_cast<std::int32_t>(dy), radius));
+      plan_width_ = 0;
     }
     const std::int32_t width = static_cast<std::int32_t>(LX);
     const std::int32_t Xc = double_x_of(centre);
     // A neighbour whose disk of this radius carries the tag, if any.
     LocCode done = NO_TILE;
-    for_each_neighbour(centre, [&](LocCode loc, TileWord) {
-      if (done == NO_TILE && (disks_[loc] & tag) == tag) done = loc;
-    });
+    unsigned side = NO_SIDE;
+    const LocCode* const around = neighbour_table() + 8 * std::size_t{centre};
+    for (unsigned k = 0; k < 8 && done == NO_TILE; ++k)
+      if (on_grid(around[k]) && (disks_[around[k]] & tag) == tag) {
+        done = around[k];
+        side = k;
+      }
     const std::int32_t yn = done == NO_TILE ? 0 : static_cast<std::int32_t>(done / LX);
     // The neighbour's X relative to Xc the shorter way round (any
     // representative would do; this one overlaps most).
     std::int32_t delta = done == NO_TILE ? 0 : double_x_of(done) - Xc;
     if (delta > width) delta -= 2 * width;
     if (delta < -width) delta += 2 * width;
+    if (done == NO_TILE || (delta == SIDE_OFFSETS[side][0] && yn - static_cast<std::int32_t>(y) == SIDE_OFFSETS[side][1])) {
+      // The usual case: the runs of every row come from the plans.
+      if (plan_width_ != LX) make_plans(reach);
+      const row_plan* plan = &plans_[((y & 1) * (NO_SIDE + 1) + side) * (2 * reach + 1) + (first + reach - y)];
+      const std::int32_t x = static_cast<std::int32_t>(centre % LX);
+      for (std::uint32_t row = first; row <= last; ++row, ++plan) {
+        const LocCode base = row * LX;
+        if (plan->kind == PLAN_SKIP) continue;
+        if (plan->kind == PLAN_WHOLE_ROW) {
+          for (LocCode code = base; code < base + LX; ++code) set_bits(code, tag);
+          continue;
+        }
+        tag_columns(base, x + plan->lo[0], x + plan->hi[0], tag);
+        tag_columns(base, x + plan->lo[1], x + plan->hi[1], tag);
+      }
+      disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
+      return;
+    }
     for (std::uint32_t row = first; row <= last; ++row) {
       const LocCode base = row * LX;
       const std::int32_t D = half_widths_[row > y ? row - y : y - row];
@@ -188,6 +211,69 @@ class growth_zones {
     return D;
   }
 
+  // The plans of the rows of a disk: for a centre in a row of either parity,
+  // for the neighbour whose tagged disk is subtracted (N, NE, ... NW in list
+  // order, or none) and for each row offset from -reach to reach, what the
+  // row loop above does in that row, with the runs turned into columns
+  // relative to the centre's column.  The neighbour sits at a fixed offset
+  // (X and row) on every grid at least two tiles wide; a centre whose
+  // neighbour lies elsewhere takes the row loop.
+  static constexpr unsigned NO_SIDE = 8;
+  static constexpr std::int32_t SIDE_OFFSETS[8][2] = {{0, -2}, {1, -1}, {2, 0},  {1, 1},
+                                                      {0, 2},  {-1, 1}, {-2, 0}, {-1, -1}};
+  enum : std::uint8_t { PLAN_SKIP, PLAN_WHOLE_ROW, PLAN_RUNS };
+  struct row_plan {
+    std::uint8_t kind;
+    std::int32_t lo[2], hi[2];  // column offsets of up to two runs (lo > hi: none)
+  };
+
+  void make_plans(std::uint32_t reach) {
+    const std::int32_t width = static_cast<std::int32_t>(LX), rows = static_cast<std::int32_t>(reach);
+    plans_.clear();
+    for (std::int32_t parity = 0; parity < 2; ++parity)
+      for (unsigned side = 0; side <= NO_SIDE; ++side)
+        for (std::int32_t r = -rows; r <= rows; ++r) {
+          const std::int32_t q = parity - ((parity + r) & 1);
+          const std::int32_t D = half_widths_[static_cast<std::size_t>(std::abs(r))];
+          std::int32_t Dn = -1, delta = 0;
+          if (side != NO_SIDE) {
+            delta = SIDE_OFFSETS[side][0];
+            const std::int32_t dyn = std::abs(r - SIDE_OFFSETS[side][1]);
+            if (dyn <= rows) Dn = half_widths_[static_cast<std::size_t>(dyn)];
+          }
+          row_plan plan{PLAN_RUNS, {0, 0}, {-1, -1}};
+          std::int32_t from[2] = {-D, 0}, to[2] = {D, -1};
+          bool second = false;
+          if (Dn >= width) {
+            plan.kind = PLAN_SKIP;
+          } else if (D >= width) {
+            plan.kind = PLAN_WHOLE_ROW;
+          } else if (Dn >= 0) {
+            to[0] = std::min(D, delta - Dn - 1);
+            from[1] = std::max(-D, delta + Dn + 1);
+            to[1] = D;
+            second = true;
+          }
+          for (int i = 0; i < 2; ++i) {
+            if (i == 1 && !second) break;
+            plan.lo[i] = floor_half(q + from[i] + 1);
+            plan.hi[i] = floor_half(q + to[i]);
+          }
+          plans_.push_back(plan);
+        }
+    plan_width_ = LX;
+  }
+
+  // Tags the columns lo to hi of a row (each column once: the range is
+  // shorter than the row, and may reach past either end of it).
+  void tag_columns(LocCode base, std::int32_t lo, std::int32_t hi, std::uint8_t tag) {
+    const std::int32_t width = static_cast<std::int32_t>(LX);
+    for (; lo <= hi && lo < 0; ++lo) set_bits(base + static_cast<LocCode>(lo + width), tag);
+    const std::int32_t inside = hi < width ? hi : width - 1;
+    for (; lo <= inside; ++lo) set_bits(base + static_cast<LocCode>(lo), tag);
+    for (; lo <= hi; ++lo) set_bits(base + static_cast<LocCode>(lo - width), tag);
+  }
+
   // Tags the tiles of a row whose X = 2x + row parity lies in [from, to];
   // the range lies within one run of fewer than 2 * LX half tiles, so each
   // column comes up once.
@@ -211,6 +297,8 @@ class growth_zones {
   std::vector<std::uint8_t> disks_;
   Distance disk_radius_ = 0;
   std::vector<std::int32_t> half_widths_;
+  std::vector<row_plan> plans_;
+  std::uint32_t plan_width_ = 0;  // the grid width the plans are for, 0 none
 };
 
 }  // namespace landloom
