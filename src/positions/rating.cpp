@@ -73,10 +73,21 @@ yield_triple best_four_total() {
 
 
 // The `count` largest values of v[0..19], summed.
+// The values are below 128 (the callers check), so they are counted by
+// value and taken from the largest down.
 unsigned sum_of_largest(std::uint8_t* v, int count) {
-  std::nth_element(v, v + count - 1, v + 20, [](std::uint8_t a, std::uint8_t b) { return a > b; });
+  std::uint8_t how_many[128] = {};
+  unsigned high = 0;
+  for (int i = 0; i < 20; ++i) {
+    ++how_many[v[i]];
+    if (v[i] > high) high = v[i];
+  }
   unsigned sum = 0;
-  for (int i = 0; i < count; ++i) sum += v[i];
+  for (unsigned value = high; count > 0; --value) {
+    const int take = std::min(count, int{how_many[value]});
+    sum += static_cast<unsigned>(take) * value;
+    count -= take;
+  }
   return sum;
 }
 
@@ -107,8 +118,18 @@ yield_triple fast_best_four_total() {
     if (sum >= 128) return best_four_total();
     key[i] = sorted[i] = 256u * sum + y.food;
   }
-  std::nth_element(sorted, sorted + 3, sorted + 20, [](unsigned a, unsigned b) { return a > b; });
-  const unsigned fourth = sorted[3];
+  // The fourth largest key, counting equal keys apart: the four largest
+  // kept in order as the keys go by.
+  unsigned top[4] = {sorted[0], 0, 0, 0};
+  int held = 1;
+  for (int i = 1; i < 20; ++i) {
+    const unsigned k = sorted[i];
+    if (held == 4 && k <= top[3]) continue;
+    int at = held < 4 ? held++ : 3;
+    for (; at > 0 && top[at - 1] < k; --at) top[at] = top[at - 1];
+    top[at] = k;
+  }
+  const unsigned fourth = top[3];
   yield_triple sum{0, 0, 0};
   int above = 0;
   int tied_first = -1;
@@ -397,13 +418,22 @@ void check_kept_ratings() {
 
 // Worked out at the first rating of a batch: the land masses and which kept
 // ratings still hold.
+// The labels depend on nothing but which tiles are land, so the labels of
+// the last batch stay right while every tile is land or not as the words
+// that batch saw (seen_words) tell; they are made afresh otherwise.
 bool batch_short_cuts() {
+  static bool labels_kept = false;
   if (!batch_prepared) {
     batch_prepared = true;
     batch_usable = grid_allows_short_cuts();
     if (batch_usable) {
+      const bool same_memory = kept_capacity >= total_no_of_tiles;
       reserve_batch_memory();
-      label_land_masses();
+      bool same_land = labels_kept && same_memory && kept_valid && kept_lx == LX && kept_ly == LY;
+      for (LocCode i = 0; i < total_no_of_tiles && same_land; ++i)
+        same_land = ((tile2TTL(world[i] & RATED_BITS) & TTL_LAND) != 0) == ((tile2TTL(seen_words[i]) & TTL_LAND) != 0);
+      if (!same_land) label_land_masses();
+      labels_kept = true;
       check_kept_ratings();
     } else {
       kept_valid = false;
