@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/run_log.h"
 #include "positions/yields.h"
@@ -73,21 +77,33 @@ yield_triple best_four_total() {
 
 
 // The `count` largest values of v[0..19], summed.
-// The values are below 128 (the callers check), so they are counted by
-// value and taken from the largest down.
+// The values are below 128 (the callers check).  The sum of the `count`
+// largest is, level by level, the number of values above the level, at most
+// `count`, added up over the levels 0, 1, 2, ... up to the largest value.
 unsigned sum_of_largest(std::uint8_t* v, int count) {
-  std::uint8_t how_many[128] = {};
-  unsigned high = 0;
-  for (int i = 0; i < 20; ++i) {
-    ++how_many[v[i]];
-    if (v[i] > high) high = v[i];
-  }
+  const unsigned most = static_cast<unsigned>(count);
   unsigned sum = 0;
-  for (unsigned value = high; count > 0; --value) {
-    const int take = std::min(count, int{how_many[value]});
-    sum += static_cast<unsigned>(take) * value;
-    count -= take;
+#if defined(__SSE2__)
+  alignas(16) std::uint8_t padded[32] = {};  // zeros never lie above a level
+  std::memcpy(padded, v, 20);
+  const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+  const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16));
+  for (int level = 0;; ++level) {
+    const __m128i at = _mm_set1_epi8(static_cast<char>(level));
+    const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(low, at))) |
+                           (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(high, at))) << 16);
+    if (above == 0) break;
+    const unsigned n = static_cast<unsigned>(__builtin_popcount(above));
+    sum += n < most ? n : most;
   }
+#else
+  for (unsigned level = 0;; ++level) {
+    unsigned n = 0;
+    for (int i = 0; i < 20; ++i) n += v[i] > level;
+    if (n == 0) break;
+    sum += n < most ? n : most;
+  }
+#endif
   return sum;
 }
 
@@ -556,10 +572,14 @@ void memo_fill(const city_record& city, int full_set, const modifier_record& ful
     entry.loc = city.loc[i];
     if (!on_grid(entry.loc)) {
       entry.yield = {0, 0, 0};
-    } else if (full(entry.loc)) {
-      entry.yield = memo_yield(full_set, full_mod, city.tile[i]);
     } else {
-      entry.yield = memo_yield(reduced_set, reduced_mod, city.tile[i]);
+      // The memo entry looked up here, memo_yield called only to make it.
+      const bool is_full = full(entry.loc);
+      const int set = is_full ? full_set : reduced_set;
+      const TileWord word = city.tile[i] & RATED_BITS;
+      const yield_memo& m =
+          yield_memos[set][(word & 0xF) | ((word >> 1) & 0x10) | ((word >> 2) & 0x20) | ((word >> 18) & 0x40)];
+      entry.yield = m.made ? m.yield : memo_yield(set, is_full ? full_mod : reduced_mod, word);
     }
   }
 }
