@@ -140,17 +140,17 @@ class growth_zones {
     if (done == NO_TILE || (delta == SIDE_OFFSETS[side][0] && yn - static_cast<std::int32_t>(y) == SIDE_OFFSETS[side][1])) {
       // The usual case: the runs of every row come from the plans.
       if (plan_width_ != LX) make_plans(reach);
-      const row_plan* plan = &plans_[((y & 1) * (NO_SIDE + 1) + side) * (2 * reach + 1) + (first + reach - y)];
+      const std::vector<run_plan>& runs = plans_[(y & 1) * (NO_SIDE + 1) + side];
       const std::int32_t x = static_cast<std::int32_t>(centre % LX);
-      for (std::uint32_t row = first; row <= last; ++row, ++plan) {
-        const LocCode base = row * LX;
-        if (plan->kind == PLAN_SKIP) continue;
-        if (plan->kind == PLAN_WHOLE_ROW) {
+      for (const run_plan& r : runs) {
+        const std::int32_t row = static_cast<std::int32_t>(y) + r.dy;
+        if (row < 0 || row >= static_cast<std::int32_t>(LY)) continue;
+        const LocCode base = static_cast<LocCode>(row) * LX;
+        if (r.whole_row) {
           for (LocCode code = base; code < base + LX; ++code) set_bits(code, tag);
           continue;
         }
-        tag_columns(base, x + plan->lo[0], x + plan->hi[0], tag);
-        tag_columns(base, x + plan->lo[1], x + plan->hi[1], tag);
+        tag_columns(base, x + r.lo, x + r.hi, tag);
       }
       disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
       return;
@@ -211,27 +211,30 @@ class growth_zones {
     return D;
   }
 
-  // The plans of the rows of a disk: for a centre in a row of either parity,
-  // for the neighbour whose tagged disk is subtracted (N, NE, ... NW in list
-  // order, or none) and for each row offset from -reach to reach, what the
-  // row loop above does in that row, with the runs turned into columns
-  // relative to the centre's column.  The neighbour sits at a fixed offset
+  // The plans of the rows of a disk: for a centre in a row of either parity
+  // and for the neighbour whose tagged disk is subtracted (N, NE, ... NW in
+  // list order, or none), what the row loop above does in the rows from
+  // -reach to reach, with the runs turned into columns relative to the
+  // centre's column.  The neighbour sits at a fixed offset
   // (X and row) on every grid at least two tiles wide; a centre whose
   // neighbour lies elsewhere takes the row loop.
   static constexpr unsigned NO_SIDE = 8;
   static constexpr std::int32_t SIDE_OFFSETS[8][2] = {{0, -2}, {1, -1}, {2, 0},  {1, 1},
                                                       {0, 2},  {-1, 1}, {-2, 0}, {-1, -1}};
-  enum : std::uint8_t { PLAN_SKIP, PLAN_WHOLE_ROW, PLAN_RUNS };
-  struct row_plan {
-    std::uint8_t kind;
-    std::int32_t lo[2], hi[2];  // column offsets of up to two runs (lo > hi: none)
+  // One piece of a plan: the row offset, and the whole row or the columns
+  // lo to hi relative to the centre's column.  Empty runs are left out.
+  struct run_plan {
+    std::int32_t dy;
+    bool whole_row;
+    std::int32_t lo, hi;
   };
 
   void make_plans(std::uint32_t reach) {
     const std::int32_t width = static_cast<std::int32_t>(LX), rows = static_cast<std::int32_t>(reach);
-    plans_.clear();
+    plans_.assign(2 * (NO_SIDE + 1), {});
     for (std::int32_t parity = 0; parity < 2; ++parity)
-      for (unsigned side = 0; side <= NO_SIDE; ++side)
+      for (unsigned side = 0; side <= NO_SIDE; ++side) {
+        std::vector<run_plan>& runs = plans_[static_cast<std::size_t>(parity) * (NO_SIDE + 1) + side];
         for (std::int32_t r = -rows; r <= rows; ++r) {
           const std::int32_t q = parity - ((parity + r) & 1);
           const std::int32_t D = half_widths_[static_cast<std::size_t>(std::abs(r))];
@@ -241,26 +244,25 @@ class growth_zones {
             const std::int32_t dyn = std::abs(r - SIDE_OFFSETS[side][1]);
             if (dyn <= rows) Dn = half_widths_[static_cast<std::size_t>(dyn)];
           }
-          row_plan plan{PLAN_RUNS, {0, 0}, {-1, -1}};
+          if (Dn >= width) continue;  // the whole row is tagged already
+          if (D >= width) {
+            runs.push_back({r, true, 0, 0});
+            continue;
+          }
           std::int32_t from[2] = {-D, 0}, to[2] = {D, -1};
-          bool second = false;
-          if (Dn >= width) {
-            plan.kind = PLAN_SKIP;
-          } else if (D >= width) {
-            plan.kind = PLAN_WHOLE_ROW;
-          } else if (Dn >= 0) {
+          int pieces = 1;
+          if (Dn >= 0) {
             to[0] = std::min(D, delta - Dn - 1);
             from[1] = std::max(-D, delta + Dn + 1);
             to[1] = D;
-            second = true;
+            pieces = 2;
           }
-          for (int i = 0; i < 2; ++i) {
-            if (i == 1 && !second) break;
-            plan.lo[i] = floor_half(q + from[i] + 1);
-            plan.hi[i] = floor_half(q + to[i]);
+          for (int i = 0; i < pieces; ++i) {
+            const std::int32_t lo = floor_half(q + from[i] + 1), hi = floor_half(q + to[i]);
+            if (lo <= hi) runs.push_back({r, false, lo, hi});
           }
-          plans_.push_back(plan);
         }
+      }
     plan_width_ = LX;
   }
 
@@ -297,7 +299,7 @@ class growth_zones {
   std::vector<std::uint8_t> disks_;
   Distance disk_radius_ = 0;
   std::vector<std::int32_t> half_widths_;
-  std::vector<row_plan> plans_;
+  std::vector<std::vector<run_plan>> plans_;  // by centre row parity and side
   std::uint32_t plan_width_ = 0;  // the grid width the plans are for, 0 none
 };
 
