@@ -446,8 +446,12 @@ bool batch_short_cuts() {
       const bool same_memory = kept_capacity >= total_no_of_tiles;
       reserve_batch_memory();
       bool same_land = labels_kept && same_memory && kept_valid && kept_lx == LX && kept_ly == LY;
-      for (LocCode i = 0; i < total_no_of_tiles && same_land; ++i)
-        same_land = ((tile2TTL(world[i] & RATED_BITS) & TTL_LAND) != 0) == ((tile2TTL(seen_words[i]) & TTL_LAND) != 0);
+      // No reserved code is on the grid (nor was), so the terrain table tells land.
+      for (LocCode i = 0; i < total_no_of_tiles && same_land; ++i) {
+        const TileWord now = world[i] & RATED_BITS, then = seen_words[i];
+        same_land = now == then || ((TTL_OF_TERRAIN[now & TERRAIN_MASK] & TTL_LAND) != 0) ==
+                                       ((TTL_OF_TERRAIN[then & TERRAIN_MASK] & TTL_LAND) != 0);
+      }
       if (!same_land) label_land_masses();
       labels_kept = true;
       check_kept_ratings();
