@@ -658,11 +658,10 @@ std::uint16_t rate_kept(LocCode code) {
   if (k.step == STEP_UNRATED) {
     k = rate_in_batch(code, cap, false);
   } else if (k.step != STEP_QUIET) {
-    claim_flags(SITE_BIT, WHO);
-    release_flags(SITE_BIT, WHO);
+    // The rating's claims of bit 0x08, each given back at once: only a bit
+    // already held makes a difference (the claim ends the run).
+    if (flags_in_use & SITE_BIT) claim_flags(SITE_BIT, WHO);
     if (k.step == STEP_CITY_AREA) {
-      claim_flags(SITE_BIT, WHO);
-      release_flags(SITE_BIT, WHO);
       total = k.best_four;
       is_coast_city = k.coast;
     }
