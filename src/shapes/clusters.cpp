@@ -188,12 +188,17 @@ LocCode pick_water_candidate(bool try_mostly_water) {
 
 // Method 5 pick: a candidate touching the most placed tiles, uniformly among
 // equals.
+// The counts are tried from 7 down and the first one any tile has wins, which
+// is the largest count on the grid: that one is found first, so that only
+// its search draws (as the searches of the larger counts, which match
+// nothing, draw nothing).
 LocCode pick_most_touching_candidate() {
-  for (std::uint8_t value : COUNT_VALUES) {
-    LocCode found = draw_on_flag_pattern_match(CANDIDATE_FIELD, value);
-    if (found != NO_TILE) return found;
-  }
-  return NO_TILE;
+  const std::uint8_t* const flags = world_flags;
+  std::uint8_t most = 0;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) most = std::max(most, static_cast<std::uint8_t>(flags[t] & CANDIDATE_FIELD));
+  if (most == 0) return NO_TILE;
+  static_assert(COUNT_VALUES.front() == CANDIDATE_FIELD && COUNT_VALUES.back() == 1);
+  return draw_on_flag_pattern_match(CANDIDATE_FIELD, most);
 }
 
 // The next tile to add under the record's method, NO_TILE when none is left.

@@ -4,6 +4,7 @@
 // so that later islands keep their distance.
 #include "shapes/islands.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -32,13 +33,18 @@ constexpr std::array<std::uint8_t, 7> TOUCH_PATTERNS = {
 };
 
 // The next tile to add, NO_TILE when no candidate is left.
+// A compact island's first pattern with a match is the largest touching
+// count f on the grid: a pattern p matches only counts holding all of p's
+// bits, which are p itself or larger.  So that count is found first and only
+// its search draws (the searches before it match nothing and draw nothing).
 LocCode pick_island_candidate(std::uint8_t island_class) {
   if (island_class != ISLAND_CLASS_COMPACT) return draw_on_flag_pattern_match(CANDIDATE, CANDIDATE);
-  for (std::uint8_t pattern : TOUCH_PATTERNS) {
-    LocCode found = draw_on_flag_pattern_match(pattern, pattern);
-    if (found != NO_TILE) return found;
-  }
-  return NO_TILE;
+  const std::uint8_t* const flags = world_flags;
+  std::uint8_t most = 0;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) most = std::max(most, static_cast<std::uint8_t>(flags[t] & CANDIDATE_FIELD));
+  if (most == 0) return NO_TILE;
+  static_assert(TOUCH_PATTERNS.front() == CANDIDATE_FIELD && TOUCH_PATTERNS.back() == 1);
+  return draw_on_flag_pattern_match(most, most);
 }
 
 }  // namespace
