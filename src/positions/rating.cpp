@@ -175,13 +175,10 @@ yield_triple fast_best_four_total() {
 
 // Cap from the site's own terrain; 0 when no first city may stand there.
 std::uint16_t terrain_cap(TileWord word) {
-  switch (terrain_of(word)) {
-    case GRASSLAND:
-    case PRAIRIE: return 999;
-    case TUNDRA:
-    case HILLS: return 10;
-    default: return 0;
-  }
+  // GRASSLAND and PRAIRIE 999, TUNDRA and HILLS 10, every other code 0.
+  static constexpr std::uint16_t CAP[16] = {0, 0, 999, 0, 999, 10, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0};
+  static_assert(CAP[GRASSLAND] == 999 && CAP[PRAIRIE] == 999 && CAP[TUNDRA] == 10 && CAP[HILLS] == 10);
+  return CAP[terrain_of(word)];
 }
 
 inline void lower_cap(std::uint16_t& cap, std::uint16_t limit) {
@@ -341,11 +338,16 @@ std::uint32_t kept_lx = 0, kept_ly = 0;
 // A grid holding a reserved terrain code (8, 12, 13) is left to the literal
 // flood, which stops the run only if such a tile touches the flooded land.
 bool grid_allows_short_cuts() {
+  // Every word is looked at (no early way out), which lets the loop go
+  // several words at a time.
+  const TileWord* const words = world;
+  std::uint32_t reserved = 0;
   for (LocCode i = 0; i < total_no_of_tiles; ++i) {
-    const TileWord terrain = terrain_of(world[i]);
-    if (terrain == 8 || terrain == 12 || terrain == 13) return false;
+    const TileWord terrain = terrain_of(words[i]);
+    reserved |= static_cast<std::uint32_t>(terrain == 8) | static_cast<std::uint32_t>(terrain == 12) |
+                static_cast<std::uint32_t>(terrain == 13);
   }
-  return true;
+  return reserved == 0;
 }
 
 void reserve_batch_memory() {
