@@ -93,11 +93,15 @@ struct previous_sweep {
 };
 previous_sweep last_sweep;
 
-void sweep_group_distances(std::uint8_t mask, std::uint8_t value, std::uint32_t limit) {
+// `collected`: the first bucket holds the group already (and the others are
+// empty).
+void sweep_group_distances(std::uint8_t mask, std::uint8_t value, std::uint32_t limit, bool collected) {
   const std::uint32_t tiles = total_no_of_tiles;
   Distance* const dist = group_distance.data();
-  for (auto& bucket : sweep_buckets) bucket.clear();
-  if (tiles != 0) collect_group(mask, value);
+  if (!collected) {
+    for (auto& bucket : sweep_buckets) bucket.clear();
+    if (tiles != 0) collect_group(mask, value);
+  }
   std::vector<LocCode>& seeds = sweep_buckets[0];
   const bool grown = last_sweep.made && last_sweep.mask == mask && last_sweep.value == value &&
                      last_sweep.limit == limit && last_sweep.width == LX && last_sweep.height == LY &&
@@ -146,6 +150,82 @@ void sweep_group_distances(std::uint8_t mask, std::uint8_t value, std::uint32_t 
     pending -= static_cast<std::uint32_t>(bucket.size());
     bucket.clear();
   }
+}
+
+// The zones of a small group drawn as disks around its members instead of a
+// sweep: a tile lies in a zone when some member is nearer than the zone's
+// distance, and the tiles within a distance of a member form, in each row,
+// one run of columns (as the radius tags have it).  Used when the group is
+// small next to the grid, the zones are at most 0x7FFF (so a tile without a
+// member in reach is outside them) and no distance on the grid can exceed 16
+// bits; false otherwise, leaving the work to the sweep (with the group in the
+// first bucket when `collected` says so).  Like the sweep it
+// reads the group before it marks, and the last tile is never marked.
+bool mark_zones_by_disks(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, Distance zone1_dist,
+                         std::uint8_t zone2_mask, Distance zone2_dist, bool& collected) {
+  const std::uint32_t tiles = total_no_of_tiles, width = LX, height = LY;
+  if (zone1_dist > 0x7FFF || zone2_dist > 0x7FFF || 100u * std::max(width, height) > 0x7FFFu || tiles == 0) return false;
+  const std::uint32_t limit = std::max<std::uint32_t>(zone1_dist, zone2_dist);
+  if (limit == 0) return true;  // d < 0 holds nowhere
+  for (auto& bucket : sweep_buckets) bucket.clear();
+  std::vector<LocCode>& members = sweep_buckets[0];
+  collect_group(mask, value);
+  collected = true;
+  const std::uint32_t reach = (limit - 1) / 75;  // rows: 75 * dy <= limit - 1
+  const std::uint64_t work = std::uint64_t{members.size()} * (2 * reach + 1) * (std::min(reach, width) + 2);
+  // A group that holds the whole group of the call before (same pattern,
+  // zones and grid) is growing: it is left to the sweep, which then walks on
+  // from the new members only at the calls after.
+  static previous_sweep last_call;
+  const bool grown = last_call.made && last_call.mask == mask && last_call.value == value &&
+                     last_call.limit == limit && last_call.width == width && last_call.height == height &&
+                     std::includes(members.begin(), members.end(), last_call.members.begin(), last_call.members.end());
+  last_call = {true, mask, value, limit, width, height, members};
+  if (grown || work > std::uint64_t{tiles}) return false;  // the group stays for the sweep
+  // Largest dX (half tiles) with 75 * max + 25 * min <= r for a row dy away,
+  // -1 when none.
+  auto half_width = [](std::int32_t dy, std::int32_t r) -> std::int32_t {
+    if (r < 75 * dy) return -1;
+    std::int32_t D = (r - 75 * dy) / 25;
+    if (D > dy) D = (r - 25 * dy) / 75;
+    return D;
+  };
+  std::uint8_t* const flags = world_flags;
+  const std::uint8_t last_byte = flags[tiles - 1];
+  const std::int32_t w = static_cast<std::int32_t>(width);
+  const struct {
+    std::uint8_t bits;
+    std::int32_t radius;  // d < dist means d <= dist - 1
+  } zones[2] = {{zone1_mask, static_cast<std::int32_t>(zone1_dist) - 1},
+                {zone2_mask, static_cast<std::int32_t>(zone2_dist) - 1}};
+  for (LocCode m : members) {
+    const std::int32_t y = static_cast<std::int32_t>(m / width);
+    const std::int32_t X = 2 * static_cast<std::int32_t>(m % width) + (y & 1);
+    const std::int32_t first = std::max<std::int32_t>(0, y - static_cast<std::int32_t>(reach));
+    const std::int32_t last = std::min<std::int32_t>(static_cast<std::int32_t>(height) - 1, y + static_cast<std::int32_t>(reach));
+    for (std::int32_t row = first; row <= last; ++row) {
+      const std::int32_t dy = row > y ? row - y : y - row;
+      std::uint8_t* const line = flags + static_cast<std::size_t>(row) * width;
+      const std::int32_t p = row & 1;
+      for (const auto& zone : zones) {
+        if (zone.bits == 0 || zone.radius < 0) continue;
+        const std::int32_t D = half_width(dy, zone.radius);
+        if (D < 0) continue;
+        if (D >= w) {
+          for (std::int32_t x = 0; x < w; ++x) line[x] = static_cast<std::uint8_t>(line[x] | zone.bits);
+          continue;
+        }
+        // Columns whose X = 2x + p lies in [X - D, X + D], round the seam.
+        for (std::int32_t x = (X - D - p + 1) >> 1, hi = (X + D - p) >> 1; x <= hi; ++x) {
+          const std::int32_t column = x < 0 ? x + w : (x >= w ? x - w : x);
+          line[column] = static_cast<std::uint8_t>(line[column] | zone.bits);
+        }
+      }
+    }
+  }
+  flags[tiles - 1] = last_byte;
+  members.clear();
+  return true;
 }
 
 bool is_cluster_tile(LocCode code, const cluster_params* params) {
@@ -275,7 +355,9 @@ void mark_zones(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, 
     mark_zones_literal(mask, value, zone1_mask, zone1_dist, zone2_mask, zone2_dist);
     return;
   }
-  sweep_group_distances(mask, value, std::max<std::uint32_t>(zone1_dist, zone2_dist));
+  bool collected = false;
+  if (mark_zones_by_disks(mask, value, zone1_mask, zone1_dist, zone2_mask, zone2_dist, collected)) return;
+  sweep_group_distances(mask, value, std::max<std::uint32_t>(zone1_dist, zone2_dist), collected);
   std::uint8_t* const flags = world_flags;
   const std::uint32_t tiles = total_no_of_tiles;
   if (zone1_dist <= 0x7FFF && zone2_dist <= 0x7FFF && sweep_reached.size() < tiles / 2) {
