@@ -108,6 +108,88 @@ void flood_by_work_list(std::uint8_t tag, InClass in_class) {
   }
 }
 
+// Floods over the same tiles of a class, one after another (the trial sites
+// of a search flood the same land again and again): the class of every tile
+// is compared with the one the flood before saw, and from the second flood
+// over an unchanged class map on, the connected pieces of the class are
+// labelled once and a flood tags the pieces touching its tagged tiles.  The
+// tagged tiles are the seeds: a seed of the class reaches its own piece, and
+// every seed reaches the pieces of its neighbours of the class; tiles that
+// carry some bit of the tag are left as they are.  Only grids without a
+// reserved code take this way (the work list stops where it meets one).
+struct class_pieces {
+  TtlMask mask = 0;
+  std::uint32_t width = 0, height = 0;
+  bool seen = false;     // `classes` holds the class map of the last flood
+  bool labelled = false; // `piece` labels that map
+  std::vector<std::uint8_t> classes;
+  std::vector<std::uint32_t> piece;
+};
+class_pieces flood_pieces;
+
+bool flood_by_labels(TtlMask mask, std::uint8_t tag, const std::uint8_t by_word[32]) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  static std::vector<std::uint8_t> now;
+  now.resize(tiles);
+  const TileWord* const words = world;
+  std::uint8_t reserved = 0;
+  for (LocCode t = 0; t < tiles; ++t) {
+    const TileWord word = words[t];
+    const std::uint8_t c = by_word[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
+    now[t] = c;
+    reserved |= c;
+  }
+  class_pieces& p = flood_pieces;
+  const bool same = p.seen && p.mask == mask && p.width == LX && p.height == LY && p.classes == now;
+  if (!same) {
+    p.classes.swap(now);
+    p.mask = mask;
+    p.width = LX;
+    p.height = LY;
+    p.seen = true;
+    p.labelled = false;
+    return false;
+  }
+  if (reserved & 2) return false;
+  const LocCode* const table = neighbour_table();
+  const std::uint8_t* const cls = p.classes.data();
+  if (!p.labelled) {
+    p.piece.assign(tiles, 0xFFFFFFFFu);
+    for (LocCode start = 0; start < tiles; ++start) {
+      if (cls[start] != 1 || p.piece[start] != 0xFFFFFFFFu) continue;
+      std::uint32_t n = 0;
+      p.piece[start] = start;
+      flood_work_list[n++] = start;
+      while (n > 0) {
+        const LocCode* nb = table + 8 * std::size_t{flood_work_list[--n]};
+        for (int i = 0; i < 8; ++i) {
+          const LocCode m = nb[i];
+          if (m >= tiles || cls[m] != 1 || p.piece[m] != 0xFFFFFFFFu) continue;
+          p.piece[m] = start;
+          flood_work_list[n++] = m;
+        }
+      }
+    }
+    p.labelled = true;
+  }
+  static std::vector<std::uint8_t> reached;
+  reached.assign(tiles, 0);
+  const std::uint32_t seeds = collect_tagged(tag);
+  bool any = false;
+  for (std::uint32_t k = 0; k < seeds; ++k) {
+    const LocCode s = flood_work_list[k];
+    if (cls[s] == 1) reached[p.piece[s]] = 1, any = true;
+    const LocCode* nb = table + 8 * std::size_t{s};
+    for (int i = 0; i < 8; ++i)
+      if (nb[i] < tiles && cls[nb[i]] == 1) reached[p.piece[nb[i]]] = 1, any = true;
+  }
+  if (!any) return true;
+  std::uint8_t* const flags = world_flags;
+  for (LocCode t = 0; t < tiles; ++t)
+    if (cls[t] == 1 && reached[p.piece[t]] && !(flags[t] & tag)) flags[t] = static_cast<std::uint8_t>(flags[t] | tag);
+  return true;
+}
+
 // Flood over the tiles of a TTL, by work list with the class of each tile
 // read from a table of the 32 combinations of terrain code and river bit.
 // The passes classify every neighbour of every tagged tile, and a reserved
@@ -127,6 +209,7 @@ void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
     const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
     by_word[i] = ttl == 0 ? 2 : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
   }
+  if (flood_by_labels(mask, tag, by_word)) return;
   // Per tile, worked out when the flood first meets it: 2 a reserved code,
   // 1 a tile the flood may still take (in the TTL, without the tag), 0 any
   // other; a tile the flood takes becomes 0.
