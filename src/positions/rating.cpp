@@ -702,6 +702,9 @@ void close_rating_batch() {
 
 // Rates `code` as a first-city site; 0 means unusable.
 std::uint16_t rate_1st_pos(LocCode code) {
+  // Terrain no first city may stand on rates 0 at once either way, touching
+  // nothing, once a batch has made its preparations.
+  if (terrain_cap(world[code]) == 0 && (batch_depth == 0 || batch_prepared)) return 0;
   if (batch_depth > 0 && batch_short_cuts()) return rate_kept(code);
   return rate_alone(code);
 }
