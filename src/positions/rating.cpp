@@ -703,10 +703,14 @@ void close_rating_batch() {
 // Rates `code` as a first-city site; 0 means unusable.
 std::uint16_t rate_1st_pos(LocCode code) {
   // Terrain no first city may stand on rates 0 at once either way, touching
-  // nothing, once a batch has made its preparations.
+  // nothing, once a batch has made its preparations; the searches ask for
+  // every tile, so that answer comes without the rating's set-up.
   if (terrain_cap(world[code]) == 0 && (batch_depth == 0 || batch_prepared)) return 0;
-  if (batch_depth > 0 && batch_short_cuts()) return rate_kept(code);
-  return rate_alone(code);
+  auto rate = [](LocCode site) __attribute__((noinline)) -> std::uint16_t {
+    if (batch_depth > 0 && batch_short_cuts()) return rate_kept(site);
+    return rate_alone(site);
+  };
+  return rate(code);
 }
 
 }  // namespace landloom
