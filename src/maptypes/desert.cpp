@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "config/keys.h"
+#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
 #include "positions/resources.h"
@@ -44,13 +45,15 @@ void apply_desert_defaults() {
 
 // Grows the region of `mask` (DESERT_FRONTIER or OCEAN_FRONTIER) by one random
 // candidate tile that no region has taken yet; 0xff when none is left.
-std::uint8_t add_one_tile(std::uint8_t mask) {
-  const std::uint8_t taken = static_cast<std::uint8_t>(mask << 4);
-  const LocCode t = draw_on_flag_pattern_match(static_cast<std::uint8_t>(mask | taken), mask);
+// Both regions' candidates are kept in `zones` (mass 0 the desert, mass 1
+// the ocean: frontier tiles the region has not taken), the bits going through
+// it, so that each pick is the one draw_on_flag_pattern_match would make.
+std::uint8_t add_one_tile(growth_zones& zones, std::uint8_t mask) {
+  const LocCode t = zones.draw(mask == DESERT_FRONTIER ? 0 : 1);
   if (t == NO_TILE) return 0xff;
   world[t] = (mask == DESERT_FRONTIER) ? DESERT : OCEAN;
-  world_flags[t] |= TAKEN;
-  tag_adjacent_tiles(t, mask);
+  zones.set_bits(t, TAKEN);
+  zones.tag_adjacent(t, mask);
   return 0;
 }
 
@@ -72,10 +75,11 @@ void grow_desert_and_ocean() {
   world_flags[seed0] |= DESERT_FRONTIER;
   world_flags[seed1] |= OCEAN_FRONTIER;
   std::uint8_t pending = DESERT_FRONTIER | OCEAN_FRONTIER;
+  growth_zones zones{{DESERT_CANDIDATE_MASK, DESERT_FRONTIER}, {OCEAN_CANDIDATE_MASK, OCEAN_FRONTIER}};
   while (pending != 0) {
     for (unsigned i = 0; i < 2; ++i) {
       const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
-      if ((pending & bit) && add_one_tile(bit) != 0) pending &= static_cast<std::uint8_t>(~bit);
+      if ((pending & bit) && add_one_tile(zones, bit) != 0) pending &= static_cast<std::uint8_t>(~bit);
     }
   }
   release_flags(REGION_GROWTH_BITS, WHO);

@@ -90,6 +90,12 @@ class growth_zones {
     for_each_neighbour(centre, [&](LocCode loc, TileWord) { set_bits(loc, tag); });
   }
 
+  // tag_adjacent_tiles: the centre and its adjacent tiles on the grid.
+  void tag_adjacent(LocCode centre, std::uint8_t tag) {
+    set_bits(centre, tag);
+    for_each_adjacent(centre, [&](LocCode loc, TileWord) { set_bits(loc, tag); });
+  }
+
   // tag_inside_radius: every tile at most `radius` from the centre (a tile
   // on the grid).  A tile dy rows away and dX half tiles across (the shorter
   // way round) is 75 * max + 25 * min away, which grows with dX, so the tiles
@@ -113,20 +119,43 @@ class growth_zones {
       disk_radius_ = radius;
       half_widths_.clear();
       for (std::uint32_t dy = 0; dy <= reach; ++dy) half_widths_.push_back(half_width(static_cast<std::int32_t>(dy), radius));
+      plan_width_ = 0;
     }
     const std::int32_t width = static_cast<std::int32_t>(LX);
     const std::int32_t Xc = double_x_of(centre);
     // A neighbour whose disk of this radius carries the tag, if any.
     LocCode done = NO_TILE;
-    for_each_neighbour(centre, [&](LocCode loc, TileWord) {
-      if (done == NO_TILE && (disks_[loc] & tag) == tag) done = loc;
-    });
+    unsigned side = NO_SIDE;
+    const LocCode* const around = neighbour_table() + 8 * std::size_t{centre};
+    for (unsigned k = 0; k < 8 && done == NO_TILE; ++k)
+      if (on_grid(around[k]) && (disks_[around[k]] & tag) == tag) {
+        done = around[k];
+        side = k;
+      }
     const std::int32_t yn = done == NO_TILE ? 0 : static_cast<std::int32_t>(done / LX);
     // The neighbour's X relative to Xc the shorter way round (any
     // representative would do; this one overlaps most).
     std::int32_t delta = done == NO_TILE ? 0 : double_x_of(done) - Xc;
     if (delta > width) delta -= 2 * width;
     if (delta < -width) delta += 2 * width;
+    if (done == NO_TILE || (delta == SIDE_OFFSETS[side][0] && yn - static_cast<std::int32_t>(y) == SIDE_OFFSETS[side][1])) {
+      // The usual case: the runs of every row come from the plans.
+      if (plan_width_ != LX) make_plans(reach);
+      const std::vector<run_plan>& runs = plans_[(y & 1) * (NO_SIDE + 1) + side];
+      const std::int32_t x = static_cast<std::int32_t>(centre % LX);
+      for (const run_plan& r : runs) {
+        const std::int32_t row = static_cast<std::int32_t>(y) + r.dy;
+        if (row < 0 || row >= static_cast<std::int32_t>(LY)) continue;
+        const LocCode base = static_cast<LocCode>(row) * LX;
+        if (r.whole_row) {
+          for (LocCode code = base; code < base + LX; ++code) set_bits(code, tag);
+          continue;
+        }
+        tag_columns(base, x + r.lo, x + r.hi, tag);
+      }
+      disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
+      return;
+    }
     for (std::uint32_t row = first; row <= last; ++row) {
       const LocCode base = row * LX;
       const std::int32_t D = half_widths_[row > y ? row - y : y - row];
@@ -171,7 +200,8 @@ class growth_zones {
       count = static_cast<std::uint32_t>(count + d);
     }
   };
-  static std::int32_t floor_half(std::int32_t v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+  // v / 2 rounded down (an arithmetic shift).
+  static std::int32_t floor_half(std::int32_t v) { return v >> 1; }
   static std::int32_t double_x_of(LocCode code) { return static_cast<std::int32_t>(2 * (code % LX) + (code / LX) % 2); }
 
   // Largest dX within `radius` of a tile dy rows away (dy within reach):
@@ -182,17 +212,84 @@ class growth_zones {
     return D;
   }
 
+  // The plans of the rows of a disk: for a centre in a row of either parity
+  // and for the neighbour whose tagged disk is subtracted (N, NE, ... NW in
+  // list order, or none), what the row loop above does in the rows from
+  // -reach to reach, with the runs turned into columns relative to the
+  // centre's column.  The neighbour sits at a fixed offset
+  // (X and row) on every grid at least two tiles wide; a centre whose
+  // neighbour lies elsewhere takes the row loop.
+  static constexpr unsigned NO_SIDE = 8;
+  static constexpr std::int32_t SIDE_OFFSETS[8][2] = {{0, -2}, {1, -1}, {2, 0},  {1, 1},
+                                                      {0, 2},  {-1, 1}, {-2, 0}, {-1, -1}};
+  // One piece of a plan: the row offset, and the whole row or the columns
+  // lo to hi relative to the centre's column.  Empty runs are left out.
+  struct run_plan {
+    std::int32_t dy;
+    bool whole_row;
+    std::int32_t lo, hi;
+  };
+
+  void make_plans(std::uint32_t reach) {
+    const std::int32_t width = static_cast<std::int32_t>(LX), rows = static_cast<std::int32_t>(reach);
+    plans_.assign(2 * (NO_SIDE + 1), {});
+    for (std::int32_t parity = 0; parity < 2; ++parity)
+      for (unsigned side = 0; side <= NO_SIDE; ++side) {
+        std::vector<run_plan>& runs = plans_[static_cast<std::size_t>(parity) * (NO_SIDE + 1) + side];
+        for (std::int32_t r = -rows; r <= rows; ++r) {
+          const std::int32_t q = parity - ((parity + r) & 1);
+          const std::int32_t D = half_widths_[static_cast<std::size_t>(std::abs(r))];
+          std::int32_t Dn = -1, delta = 0;
+          if (side != NO_SIDE) {
+            delta = SIDE_OFFSETS[side][0];
+            const std::int32_t dyn = std::abs(r - SIDE_OFFSETS[side][1]);
+            if (dyn <= rows) Dn = half_widths_[static_cast<std::size_t>(dyn)];
+          }
+          if (Dn >= width) continue;  // the whole row is tagged already
+          if (D >= width) {
+            runs.push_back({r, true, 0, 0});
+            continue;
+          }
+          std::int32_t from[2] = {-D, 0}, to[2] = {D, -1};
+          int pieces = 1;
+          if (Dn >= 0) {
+            to[0] = std::min(D, delta - Dn - 1);
+            from[1] = std::max(-D, delta + Dn + 1);
+            to[1] = D;
+            pieces = 2;
+          }
+          for (int i = 0; i < pieces; ++i) {
+            const std::int32_t lo = floor_half(q + from[i] + 1), hi = floor_half(q + to[i]);
+            if (lo <= hi) runs.push_back({r, false, lo, hi});
+          }
+        }
+      }
+    plan_width_ = LX;
+  }
+
+  // Tags the columns lo to hi of a row (each column once: the range is
+  // shorter than the row, and may reach past either end of it).
+  void tag_columns(LocCode base, std::int32_t lo, std::int32_t hi, std::uint8_t tag) {
+    const std::int32_t width = static_cast<std::int32_t>(LX);
+    for (; lo <= hi && lo < 0; ++lo) set_bits(base + static_cast<LocCode>(lo + width), tag);
+    const std::int32_t inside = hi < width ? hi : width - 1;
+    for (; lo <= inside; ++lo) set_bits(base + static_cast<LocCode>(lo), tag);
+    for (; lo <= hi; ++lo) set_bits(base + static_cast<LocCode>(lo - width), tag);
+  }
+
   // Tags the tiles of a row whose X = 2x + row parity lies in [from, to];
   // the range lies within one run of fewer than 2 * LX half tiles, so each
   // column comes up once.
   void tag_run(LocCode base, std::uint32_t row, std::int32_t from, std::int32_t to, std::uint8_t tag) {
     const std::int32_t width = static_cast<std::int32_t>(LX);
     const std::int32_t p = static_cast<std::int32_t>(row % 2);
-    const std::int32_t lo = floor_half(from - p + 1), hi = floor_half(to - p);
-    for (std::int32_t x = lo; x <= hi; ++x) {
-      const std::int32_t column = x < 0 ? x + width : (x >= width ? x - width : x);
-      set_bits(base + static_cast<LocCode>(column), tag);
-    }
+    std::int32_t lo = floor_half(from - p + 1);
+    const std::int32_t hi = floor_half(to - p);
+    // The columns west of the seam, those of the row, those east of it.
+    for (; lo <= hi && lo < 0; ++lo) set_bits(base + static_cast<LocCode>(lo + width), tag);
+    const std::int32_t inside = hi < width ? hi : width - 1;
+    for (; lo <= inside; ++lo) set_bits(base + static_cast<LocCode>(lo), tag);
+    for (; lo <= hi; ++lo) set_bits(base + static_cast<LocCode>(lo - width), tag);
   }
 
   bool fast_;
@@ -203,6 +300,8 @@ class growth_zones {
   std::vector<std::uint8_t> disks_;
   Distance disk_radius_ = 0;
   std::vector<std::int32_t> half_widths_;
+  std::vector<std::vector<run_plan>> plans_;  // by centre row parity and side
+  std::uint32_t plan_width_ = 0;  // the grid width the plans are for, 0 none
 };
 
 }  // namespace landloom

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "config/keys.h"
+#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
 #include "positions/rating.h"
@@ -96,16 +97,19 @@ void build_islands() {
 // Visits every tile outside the islands' water belts in random order and
 // turns each non-GLACIER one into land drawn from the land around it.
 // Returns the last land tile placed, or NO_TILE when none was.
+// The unvisited tiles are kept as a candidate set (nothing else changes the
+// scratch bytes meanwhile), each pick the one the pattern search would make.
 LocCode fill_continent() {
   LocCode last_land = NO_TILE;
+  growth_zones unvisited{{ISLAND_BELT, 0}};
   for (;;) {
-    LocCode t = draw_on_flag_pattern_match(ISLAND_BELT, 0);
+    LocCode t = unvisited.draw(0);
     if (t == NO_TILE) return last_land;
     if (terrain_of(world[t]) != GLACIER) {
       world[t] = draw_island_tile(t, basic_probability_desert, basic_probability_prairie, basic_probability_tundra);
       last_land = t;
     }
-    world_flags[t] |= ISLAND_BELT;
+    unvisited.set_bits(t, ISLAND_BELT);
   }
 }
 

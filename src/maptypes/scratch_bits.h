@@ -69,6 +69,9 @@ inline constexpr std::uint8_t DESERT_FRONTIER = 0x01;
 inline constexpr std::uint8_t OCEAN_FRONTIER = 0x02;
 inline constexpr std::uint8_t TAKEN = 0xF0;
 inline constexpr std::uint8_t REGION_GROWTH_BITS = 0xFF;  // claimed whole
+// A region's candidates: on its frontier and not yet taken by it.
+inline constexpr std::uint8_t DESERT_CANDIDATE_MASK = DESERT_FRONTIER | (DESERT_FRONTIER << 4);
+inline constexpr std::uint8_t OCEAN_CANDIDATE_MASK = OCEAN_FRONTIER | (OCEAN_FRONTIER << 4);
 // The ridge: deep desert (land whose whole city area is DESERT), the ridge
 // and hill tiles, and the foot of the ridge where the hills grow.
 inline constexpr std::uint8_t DEEP_DESERT = 0x10;

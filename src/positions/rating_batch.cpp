@@ -64,10 +64,12 @@ std::uint32_t kept_lx = 0, kept_ly = 0;
 // A grid holding a reserved terrain code (8, 12, 13) is left to the literal
 // flood, which stops the run only if such a tile touches the flooded land.
 bool grid_allows_short_cuts() {
-  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
-    if (is_reserved_terrain(terrain_of(world[i]))) return false;
-  }
-  return true;
+  // Every word is looked at (no early way out), which lets the loop go
+  // several words at a time.
+  const TileWord* const words = world;
+  bool reserved = false;
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) reserved |= is_reserved_terrain(terrain_of(words[i]));
+  return !reserved;
 }
 
 void reserve_batch_memory() {
@@ -156,13 +158,26 @@ void check_kept_ratings() {
 
 // Worked out at the first rating of a batch: the land masses and which kept
 // ratings still hold.
+// The labels depend on nothing but which tiles are land, so the labels of
+// the last batch stay right while every tile is land or not as the words
+// that batch saw (seen_words) tell; they are made afresh otherwise.
 bool batch_short_cuts() {
+  static bool labels_kept = false;
   if (!batch_prepared) {
     batch_prepared = true;
     batch_usable = grid_allows_short_cuts();
     if (batch_usable) {
+      const bool same_memory = kept_capacity >= total_no_of_tiles;
       reserve_batch_memory();
-      label_land_masses();
+      bool same_land = labels_kept && same_memory && kept_valid && kept_lx == LX && kept_ly == LY;
+      // No reserved code is on the grid (nor was), so the terrain table tells land.
+      for (LocCode i = 0; i < total_no_of_tiles && same_land; ++i) {
+        const TileWord now = world[i] & RATED_BITS, then = seen_words[i];
+        same_land = now == then || ((TTL_OF_TERRAIN[now & TERRAIN_MASK] & TTL_LAND) != 0) ==
+                                       ((TTL_OF_TERRAIN[then & TERRAIN_MASK] & TTL_LAND) != 0);
+      }
+      if (!same_land) label_land_masses();
+      labels_kept = true;
       check_kept_ratings();
     } else {
       kept_valid = false;
@@ -294,10 +309,13 @@ void memo_fill(const city_record& city, int full_set, const modifier_record& ful
     entry.loc = city.loc[i];
     if (!on_grid(entry.loc)) {
       entry.yield = {0, 0, 0};
-    } else if (full(entry.loc)) {
-      entry.yield = memo_yield(full_set, full_mod, city.tile[i]);
     } else {
-      entry.yield = memo_yield(reduced_set, reduced_mod, city.tile[i]);
+      // The memo entry looked up here, memo_yield called only to make it.
+      const bool is_full = full(entry.loc);
+      const int set = is_full ? full_set : reduced_set;
+      const TileWord word = city.tile[i] & RATED_BITS;
+      const yield_memo& m = yield_memos[set][memo_key(word)];
+      entry.yield = m.made ? m.yield : memo_yield(set, is_full ? full_mod : reduced_mod, word);
     }
   }
 }
@@ -362,6 +380,8 @@ kept_rating rate_in_batch(LocCode code, std::uint16_t cap, bool by_sort) {
 
 bool rating_batch_active() { return batch_depth > 0 && batch_short_cuts(); }
 
+bool rating_batch_unprepared() { return batch_depth > 0 && !batch_prepared; }
+
 // Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
 std::uint16_t rate_kept(LocCode code) {
   const std::uint16_t cap = terrain_cap(world[code]);
@@ -372,14 +392,12 @@ std::uint16_t rate_kept(LocCode code) {
   if (k.step == STEP_UNRATED) {
     k = rate_in_batch(code, cap, false);
   } else if (k.step != STEP_QUIET) {
-    // The claim replays: a kept rating makes the claims its rating made (the
-    // land mass, then the city area) with nothing in between, so a caller
-    // that holds bit 0x08 ends the run at the same claim as without a batch.
-    claim_flags(SITE_BIT, WHO);
-    release_flags(SITE_BIT, WHO);
+    // The claim replays: a kept rating stands for the claims its rating made
+    // (the land mass, then the city area), each given back at once.  Only a
+    // caller that holds bit 0x08 already is told apart by them: its first
+    // claim ends the run, at the same claim as without a batch.
+    if (flags_in_use & SITE_BIT) claim_flags(SITE_BIT, WHO);
     if (k.step == STEP_CITY_AREA) {
-      claim_flags(SITE_BIT, WHO);
-      release_flags(SITE_BIT, WHO);
       total = k.best_four;
       is_coast_city = k.coast;
     }

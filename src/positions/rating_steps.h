@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "positions/rating.h"
 #include "positions/yields.h"
@@ -58,10 +62,33 @@ yield_triple best_four_total();
 std::uint16_t rate_alone(LocCode code);
 
 // The `count` largest values of v[0..19], summed.
+// The values are below 128 (the callers check).  The sum of the `count`
+// largest is, level by level, the number of values above the level, at most
+// `count`, added up over the levels 0, 1, 2, ... up to the largest value.
 inline unsigned sum_of_largest(std::uint8_t* v, int count) {
-  std::nth_element(v, v + count - 1, v + 20, [](std::uint8_t a, std::uint8_t b) { return a > b; });
+  const unsigned most = static_cast<unsigned>(count);
   unsigned sum = 0;
-  for (int i = 0; i < count; ++i) sum += v[i];
+#if defined(__SSE2__)
+  alignas(16) std::uint8_t padded[32] = {};  // zeros never lie above a level
+  std::memcpy(padded, v, 20);
+  const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+  const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16));
+  for (int level = 0;; ++level) {
+    const __m128i at = _mm_set1_epi8(static_cast<char>(level));
+    const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(low, at))) |
+                           (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(high, at))) << 16);
+    if (above == 0) break;
+    const unsigned n = static_cast<unsigned>(__builtin_popcount(above));
+    sum += n < most ? n : most;
+  }
+#else
+  for (unsigned level = 0;; ++level) {
+    unsigned n = 0;
+    for (int i = 0; i < 20; ++i) n += v[i] > level;
+    if (n == 0) break;
+    sum += n < most ? n : most;
+  }
+#endif
   return sum;
 }
 
@@ -161,8 +188,18 @@ inline yield_triple fast_best_four_total() {
     if (sum >= 128) return best_four_total();
     key[i] = sorted[i] = best_four_key(sum, y.food);
   }
-  std::nth_element(sorted, sorted + 3, sorted + 20, [](unsigned a, unsigned b) { return a > b; });
-  const unsigned fourth = sorted[3];
+  // The fourth largest key, counting equal keys apart: the four largest
+  // kept in order as the keys go by.
+  unsigned top[4] = {sorted[0], 0, 0, 0};
+  int held = 1;
+  for (int i = 1; i < 20; ++i) {
+    const unsigned k = sorted[i];
+    if (held == 4 && k <= top[3]) continue;
+    int at = held < 4 ? held++ : 3;
+    for (; at > 0 && top[at - 1] < k; --at) top[at] = top[at - 1];
+    top[at] = k;
+  }
+  const unsigned fourth = top[3];
   yield_triple sum{0, 0, 0};
   int above = 0;
   int tied_first = -1;
@@ -251,6 +288,9 @@ namespace landloom {
 // True while a rating batch is open and its short cuts hold for the grid
 // (positions/rating_batch.cpp); rate_1st_pos then takes rate_kept.
 bool rating_batch_active();
+// True while a batch is open but has not yet made its preparations (its
+// first rating makes them).
+bool rating_batch_unprepared();
 // The kept or new rating of `code` inside the open batch, with the claims,
 // globals and scratch bits rate_alone would leave.
 std::uint16_t rate_kept(LocCode code);

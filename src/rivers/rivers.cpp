@@ -41,15 +41,18 @@ constexpr int MAX_FLOW_PASSES = 201;
 constexpr std::uint16_t LAND_BASE_ELEVATION = 50000;
 
 // The adjacent neighbours (NE, SE, SW, NW) of every tile, read once per grid
-// size: the flow steps look them up millions of times.
+// size: the flow steps look them up millions of times.  `symmetric` tells
+// whether every tile is among the adjacent tiles of each of its own adjacent
+// tiles (true on every grid wide enough to have distinct neighbours).
 struct adjacency_cache {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  bool symmetric = false;
   std::vector<std::array<LocCode, 4>> adjacent;
 };
 adjacency_cache adjacency;
 
-const std::array<LocCode, 4>& adjacent_locs(LocCode code) {
+const std::array<LocCode, 4>* adjacency_table() {
   if (adjacency.width != LX || adjacency.height != LY || adjacency.adjacent.size() != total_no_of_tiles) {
     adjacency.adjacent.resize(total_no_of_tiles);
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
@@ -57,15 +60,72 @@ const std::array<LocCode, 4>& adjacent_locs(LocCode code) {
       set_neighborhood_tiles(t, &nb);
       for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb.loc[ADJACENT_ENTRIES[i]];
     }
+    adjacency.symmetric = true;
+    for (LocCode t = 0; t < total_no_of_tiles && adjacency.symmetric; ++t)
+      for (LocCode n : adjacency.adjacent[t]) {
+        if (!on_grid(n)) continue;
+        const std::array<LocCode, 4>& back = adjacency.adjacent[n];
+        if (std::find(back.begin(), back.end(), t) == back.end()) adjacency.symmetric = false;
+      }
     adjacency.width = LX;
     adjacency.height = LY;
   }
-  return adjacency.adjacent[code];
+  return adjacency.adjacent.data();
 }
 
+const std::array<LocCode, 4>& adjacent_locs(LocCode code) { return adjacency_table()[code]; }
+
 // is_in_TTL(code, TTL_WATER) and is_land_tile, inline for the flow loops.
-bool is_water(LocCode code) { return code < total_no_of_tiles && (word_TTL(world[code]) & TTL_WATER) != 0; }
+bool is_water_word(TileWord word) { return (word_TTL(word) & TTL_WATER) != 0; }
+bool is_water(LocCode code) { return code < total_no_of_tiles && is_water_word(world[code]); }
 bool is_land(LocCode code) { return terrain_of(world[code]) > COAST; }
+
+// flows_to for a tile whose adjacent tiles are `adjacent`.
+inline LocCode flow_target(LocCode code, const std::array<LocCode, 4>& adjacent) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  const std::uint16_t here = elev[code];
+  LocCode lowest = NO_TILE;
+  std::uint16_t low = 0;
+  for (LocCode n : adjacent) {
+    if (n >= tiles) continue;
+    if (is_water_word(world[n])) return n;
+    const std::uint16_t e = elev[n];
+    if ((world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
+    if (lowest == NO_TILE || e < low) {
+      lowest = n;
+      low = e;
+    }
+  }
+  if (lowest != NO_TILE && low < here) return lowest;
+  return NO_TILE;
+}
+
+// The downstream tiles of the flow passes of one cycle, kept per tile: in a
+// cycle the elevation and the tiles stay as they are and the river-flow
+// marks are only ever set, so a tile's downstream tile changes only when one
+// of its adjacent tiles gains the mark, and then it is worked out afresh.
+// Grids whose adjacency is not symmetric work it out every time.
+constexpr LocCode UNKNOWN_DOWN = 0xFFFFFFFE;
+std::vector<LocCode> cached_down;
+
+void forget_downstream() { cached_down.assign(total_no_of_tiles, UNKNOWN_DOWN); }
+
+LocCode downstream(LocCode code, const std::array<LocCode, 4>* table) {
+  if (!adjacency.symmetric) return flow_target(code, table[code]);
+  LocCode& down = cached_down[code];
+  if (down == UNKNOWN_DOWN) down = flow_target(code, table[code]);
+  return down;
+}
+
+// Sets the river-flow mark of a tile, forgetting the downstream tiles that
+// the mark may change.
+void mark_river_flow(LocCode code, const std::array<LocCode, 4>* table) {
+  if (world_flags[code] & RIVER_FLOW_MARK) return;
+  world_flags[code] = static_cast<std::uint8_t>(world_flags[code] | RIVER_FLOW_MARK);
+  if (!adjacency.symmetric) return;
+  for (LocCode n : table[code])
+    if (on_grid(n)) cached_down[n] = UNKNOWN_DOWN;
+}
 
 int row_of(LocCode code) { return static_cast<int>(code / LX); }
 
@@ -177,6 +237,56 @@ std::uint32_t nearest_marked_distance(LocCode code, const water_rows& rows) {
   return best;
 }
 
+// The same distances for every tile at once.  The distance of two tiles is
+// the cost of the cheapest walk between them over neighbour steps (100 for
+// an adjacent tile, 150 for a corner one): the cost per step is the distance
+// the step covers, the distance is a norm (so no walk is shorter), and a walk
+// of diagonal steps then straight ones, the short way round, costs exactly
+// the distance.  So a cheapest-walk search from all members at once gives
+// dist_tile_to_group for every tile.  Costs are multiples of 50, steps cost
+// 2 or 3 such units, so four buckets of pending tiles suffice.  Used on grids
+// wide enough for distinct neighbours and small enough that every distance
+// stays below 0x7FFF (the no-member value); 0x7FFF where no member exists.
+bool walk_distances_usable() { return LX >= 4 && LY >= 2 && 100u * std::max(LX, LY) < 0x7FFFu; }
+
+std::vector<std::uint16_t> walk_distances_to_marked() {
+  const std::uint32_t tiles = total_no_of_tiles;
+  const LocCode last = tiles - 1;
+  std::vector<std::uint16_t> dist(tiles, 0x7FFF);
+  const LocCode* const table = neighbour_table();
+  std::vector<LocCode> bucket[4];
+  std::size_t pending = 0;
+  for (LocCode t = 0; t < tiles; ++t)
+    if (t != last && (world_flags[t] & WORK_MARK) == WORK_MARK) {
+      dist[t] = 0;
+      bucket[0].push_back(t);
+      ++pending;
+    }
+  for (std::uint32_t units = 0; pending != 0; ++units) {
+    std::vector<LocCode>& now = bucket[units & 3];
+    const std::uint32_t here = 50 * units;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      const LocCode t = now[i];
+      --pending;
+      if (dist[t] != here) continue;  // reached more cheaply since
+      const LocCode* nb = table + 8 * std::size_t{t};
+      for (int k = 0; k < 8; ++k) {
+        const LocCode n = nb[k];
+        if (n >= tiles) continue;
+        const std::uint32_t step = (k & 1) ? 2 : 3;
+        const std::uint32_t there = here + 50 * step;
+        if (there < dist[n]) {
+          dist[n] = static_cast<std::uint16_t>(there);
+          bucket[(units + step) & 3].push_back(n);
+          ++pending;
+        }
+      }
+    }
+    now.clear();
+  }
+  return dist;
+}
+
 // The pull of the water on one land tile, sum over the water tiles w of
 // 30 / s(w) with s = distance / 100.  30 / s counts the j = 1 ... 30 with
 // s <= 30 / j, so the pull is the sum over those bounds q of the number of
@@ -229,21 +339,28 @@ std::vector<pull_span> make_pull_spans(const std::vector<pull_ring>& rings) {
 // grows by 2), so the runs are placed once per row and then slid.  Spans that
 // take a whole row add the same for every tile of the row.  The counts are
 // read from the doubled rows so that a run round the seam is one difference.
+// The pulls of a row are summed run after run over the whole row (the tiles
+// whose run starts before the seam, then those past it), in 16 bits: the
+// elevation keeps only the low 16 bits of the sum, whatever the order.
 void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_rows& rows,
                          const std::vector<pull_span>& spans) {
   const int width = static_cast<int>(LX), height = static_cast<int>(LY);
   const std::size_t stride = 2 * static_cast<std::size_t>(width) + 1;
-  struct run {
-    const std::uint16_t* twice;
-    int start;  // first column for the row's first tile, 0 ... LX - 1
-    int length;
-    std::uint32_t weight;
+  std::vector<std::uint16_t> pull(static_cast<std::size_t>(width));
+  std::uint16_t* const sum = pull.data();
+  // One run over the tiles [from, to) of the row: the count of tile x is
+  // the difference of the counts at x + shift + length and at x + shift.
+  auto add_run = [sum](const std::uint16_t* counts, int shift, int from, int to, int length, std::uint16_t weight) {
+    const std::uint16_t* const starts = counts + (from + shift);
+    const std::uint16_t* const ends = starts + length;
+    std::uint16_t* const out = sum + from;
+    for (int i = 0; i < to - from; ++i)
+      out[i] = static_cast<std::uint16_t>(out[i] + weight * static_cast<std::uint16_t>(ends[i] - starts[i]));
   };
-  std::vector<run> runs;
   for (int y = 0; y < height; ++y) {
-    runs.clear();
     std::uint32_t whole_rows = 0;
     const int X0 = y & 1;
+    std::fill(pull.begin(), pull.end(), std::uint16_t{0});
     for (const pull_span& span : spans) {
       const int m = span.widest;
       for (int side = 0; side < (span.dy ? 2 : 1); ++side) {
@@ -257,19 +374,19 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
         const int parity = row & 1;
         const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
         const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
-        runs.push_back({twice, first < 0 ? first + width : first, last - first + 1, span.weight});
+        const int start = first < 0 ? first + width : first;
+        const int length = last - first + 1;
+        const std::uint16_t weight = static_cast<std::uint16_t>(span.weight);
+        // Tile x starts its run at column start + x, less a round past the seam.
+        add_run(twice, start, 0, width - start, length, weight);
+        add_run(twice, start - width, width - start, width, length, weight);
       }
     }
+    const std::uint16_t whole = static_cast<std::uint16_t>(whole_rows);
     for (int x = 0; x < width; ++x) {
       const LocCode t = static_cast<LocCode>(y * width + x);
       if (water[t]) continue;
-      std::uint32_t sum = whole_rows;
-      for (const run& r : runs) {
-        int start = r.start + x;
-        if (start >= width) start -= width;
-        sum += r.weight * static_cast<std::uint32_t>(r.twice[start + r.length] - r.twice[start]);
-      }
-      elev[t] = static_cast<std::uint16_t>(elev[t] - sum);
+      elev[t] = static_cast<std::uint16_t>(elev[t] - static_cast<std::uint16_t>(whole + sum[x]));
     }
   }
 }
@@ -306,9 +423,9 @@ void move_head_water(LocCode head, std::uint16_t visibility) {
 // Raises a trapped tile onto the lowest flowable land next to it (first in
 // NE, SE, SW, NW order on ties) and marks it flowable; false when no adjacent
 // land tile is flowable yet.
-bool join_flowable_land(LocCode code) {
+bool join_flowable_land(LocCode code, const std::array<LocCode, 4>& adjacent) {
   LocCode lowest = NO_TILE;
-  for (LocCode n : adjacent_locs(code)) {
+  for (LocCode n : adjacent) {
     if (!on_grid(n) || !(world_flags[n] & WORK_MARK) || !is_land(n)) continue;
     if (lowest == NO_TILE || elev[n] < elev[lowest]) lowest = n;
   }
@@ -329,20 +446,21 @@ bool join_flowable_land(LocCode code) {
 Truth let_listed_flow(std::uint16_t visibility, std::vector<LocCode>& listed, std::vector<std::uint8_t>& queued) {
   std::uint8_t* const flags = world_flags;
   const TileWord* const words = world;
+  const std::array<LocCode, 4>* const table = adjacency_table();
   for (LocCode t : listed) {
     if (terrain_of(words[t]) <= COAST) continue;
     flags[t] = static_cast<std::uint8_t>(quantity[t] ? flags[t] | WORK_MARK : flags[t] & ~WORK_MARK);
   }
   for (LocCode t : listed) {
     if (!quantity[t] || terrain_of(words[t]) <= COAST) continue;
-    const LocCode down = flows_to(t);
+    const LocCode down = downstream(t, table);
     if (down != NO_TILE) flags[down] = static_cast<std::uint8_t>(flags[down] & ~WORK_MARK);
   }
   std::vector<LocCode> moved_into;
   for (LocCode t : listed) {
     if (!(flags[t] & WORK_MARK) || terrain_of(words[t]) <= COAST) continue;
-    if (quantity[t] > visibility) flags[t] = static_cast<std::uint8_t>(flags[t] | RIVER_FLOW_MARK);
-    const LocCode down = flows_to(t);
+    if (quantity[t] > visibility) mark_river_flow(t, table);
+    const LocCode down = downstream(t, table);
     if (down != NO_TILE && !is_water(down)) {
       quantity[down] = static_cast<std::uint16_t>(quantity[down] + quantity[t]);
       moved_into.push_back(down);
@@ -410,6 +528,7 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     if (quantity[t]) listed.push_back(t);
   std::vector<std::uint8_t> queued(total_no_of_tiles, 0);
+  forget_downstream();
   for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
     if (!let_listed_flow(request->visibility, listed, queued)) break;
   for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
@@ -419,17 +538,7 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
 // first adjacent tile with the river-flow mark that is lower, checked in NE,
 // SE, SW, NW order; otherwise the lowest adjacent tile if it is strictly
 // lower.  NO_TILE means the tile is a pit.
-LocCode flows_to(LocCode code) {
-  LocCode lowest = NO_TILE;
-  for (LocCode n : adjacent_locs(code)) {
-    if (!on_grid(n)) continue;
-    if (is_water(n)) return n;
-    if ((world_flags[n] & RIVER_FLOW_MARK) && elev[n] < elev[code]) return n;
-    if (lowest == NO_TILE || elev[n] < elev[lowest]) lowest = n;
-  }
-  if (lowest != NO_TILE && elev[lowest] < elev[code]) return lowest;
-  return NO_TILE;
-}
+LocCode flows_to(LocCode code) { return flow_target(code, adjacent_locs(code)); }
 
 // Elevation: water 0; land 50000 + its distance to water / 10, lowered by the
 // pull of the water around it, plus random bumps in location order.
@@ -438,8 +547,14 @@ void generate_elevation() {
   log_with_timestamp("Entry generate_elevation");
   const std::vector<std::uint8_t> water = mark_water_tiles();
   const water_rows rows = index_water_rows(water);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, rows) / 10);
+  if (walk_distances_usable()) {
+    const std::vector<std::uint16_t> dist = walk_distances_to_marked();
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + dist[t] / 10);
+  } else {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, rows) / 10);
+  }
   subtract_water_pull(water, rows, make_pull_spans(make_pull_rings()));
   add_noise();
   log_with_timestamp("Hight profile done");
@@ -455,11 +570,12 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
   enum : std::uint8_t { UNKNOWN, FLOWABLE, TRAPPED };
   std::vector<std::uint8_t> state(total_no_of_tiles, UNKNOWN);
   std::vector<LocCode> chain;
+  const std::array<LocCode, 4>* const table = adjacency_table();
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
     LocCode at = t;
     while (state[at] == UNKNOWN && is_land(at)) {
       chain.push_back(at);
-      at = flows_to(at);
+      at = flow_target(at, table[at]);
       if (at == NO_TILE) break;
     }
     std::uint8_t outcome = TRAPPED;  // the chain ends in a pit
@@ -484,12 +600,13 @@ void force_flow() {
   std::vector<LocCode> trapped;
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     if (!(world_flags[t] & WORK_MARK)) trapped.push_back(t);
+  const std::array<LocCode, 4>* const table = adjacency_table();
   bool changed = true;
   while (changed) {
     changed = false;
     std::size_t kept = 0;
     for (LocCode t : trapped) {
-      if (join_flowable_land(t))
+      if (join_flowable_land(t, table[t]))
         changed = true;
       else
         trapped[kept++] = t;

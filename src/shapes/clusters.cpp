@@ -76,16 +76,56 @@ void collect_group(std::uint8_t mask, std::uint8_t value) {
 // location code is never a member, as in dist_tile_to_group.  The sweep stops
 // at `limit`: tiles at that distance or farther keep a value of at least
 // `limit` (their exact distance, or 0x7FFF), which is all the zones ask.
-void sweep_group_distances(std::uint8_t mask, std::uint8_t value, std::uint32_t limit) {
+//
+// The distances depend on nothing but the group, the grid and the limit.
+// When the group holds every member of the previous sweep's group (same
+// pattern, limit and grid), the previous distances are kept and the sweep
+// starts from the new members alone: a tile whose cheapest walk to a new
+// member passes a tile no nearer to the new members than to the old group is
+// no nearer to them itself, so passing over tiles the new walk does not
+// improve gives the least of the two distances, which is the distance to
+// the whole group.
+struct previous_sweep {
+  bool made = false;
+  std::uint8_t mask = 0, value = 0;
+  std::uint32_t limit = 0, width = 0, height = 0;
+  std::vector<LocCode> members;  // in location order
+};
+previous_sweep last_sweep;
+
+// `collected`: the first bucket holds the group already (and the others are
+// empty).
+void sweep_group_distances(std::uint8_t mask, std::uint8_t value, std::uint32_t limit, bool collected) {
   const std::uint32_t tiles = total_no_of_tiles;
   Distance* const dist = group_distance.data();
-  std::fill(dist, dist + tiles, Distance{0x7FFF});
-  for (auto& bucket : sweep_buckets) bucket.clear();
-  sweep_reached.clear();
-  if (tiles != 0) collect_group(mask, value);
-  for (LocCode i : sweep_buckets[0]) dist[i] = 0;
-  std::uint32_t pending = static_cast<std::uint32_t>(sweep_buckets[0].size());
-  sweep_reached = sweep_buckets[0];
+  if (!collected) {
+    for (auto& bucket : sweep_buckets) bucket.clear();
+    if (tiles != 0) collect_group(mask, value);
+  }
+  std::vector<LocCode>& seeds = sweep_buckets[0];
+  const bool grown = last_sweep.made && last_sweep.mask == mask && last_sweep.value == value &&
+                     last_sweep.limit == limit && last_sweep.width == LX && last_sweep.height == LY &&
+                     std::includes(seeds.begin(), seeds.end(), last_sweep.members.begin(), last_sweep.members.end());
+  last_sweep.members = seeds;
+  last_sweep.made = true;
+  last_sweep.mask = mask;
+  last_sweep.value = value;
+  last_sweep.limit = limit;
+  last_sweep.width = LX;
+  last_sweep.height = LY;
+  if (grown) {
+    // Only the new members start walks; the tiles reached before stay reached.
+    std::size_t kept = 0;
+    for (LocCode i : seeds)
+      if (dist[i] != 0) seeds[kept++] = i;
+    seeds.resize(kept);
+    sweep_reached.insert(sweep_reached.end(), seeds.begin(), seeds.end());
+  } else {
+    std::fill(dist, dist + tiles, Distance{0x7FFF});
+    sweep_reached = seeds;
+  }
+  for (LocCode i : seeds) dist[i] = 0;
+  std::uint32_t pending = static_cast<std::uint32_t>(seeds.size());
   const LocCode* const table = neighbour_table();
   // Buckets are worked in order of distance; a tile whose distance has
   // improved since it was put in a bucket is passed over there.
@@ -110,6 +150,82 @@ void sweep_group_distances(std::uint8_t mask, std::uint8_t value, std::uint32_t 
     pending -= static_cast<std::uint32_t>(bucket.size());
     bucket.clear();
   }
+}
+
+// The zones of a small group drawn as disks around its members instead of a
+// sweep: a tile lies in a zone when some member is nearer than the zone's
+// distance, and the tiles within a distance of a member form, in each row,
+// one run of columns (as the radius tags have it).  Used when the group is
+// small next to the grid, the zones are at most 0x7FFF (so a tile without a
+// member in reach is outside them) and no distance on the grid can exceed 16
+// bits; false otherwise, leaving the work to the sweep (with the group in the
+// first bucket when `collected` says so).  Like the sweep it
+// reads the group before it marks, and the last tile is never marked.
+bool mark_zones_by_disks(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, Distance zone1_dist,
+                         std::uint8_t zone2_mask, Distance zone2_dist, bool& collected) {
+  const std::uint32_t tiles = total_no_of_tiles, width = LX, height = LY;
+  if (zone1_dist > 0x7FFF || zone2_dist > 0x7FFF || 100u * std::max(width, height) > 0x7FFFu || tiles == 0) return false;
+  const std::uint32_t limit = std::max<std::uint32_t>(zone1_dist, zone2_dist);
+  if (limit == 0) return true;  // d < 0 holds nowhere
+  for (auto& bucket : sweep_buckets) bucket.clear();
+  std::vector<LocCode>& members = sweep_buckets[0];
+  collect_group(mask, value);
+  collected = true;
+  const std::uint32_t reach = (limit - 1) / 75;  // rows: 75 * dy <= limit - 1
+  const std::uint64_t work = std::uint64_t{members.size()} * (2 * reach + 1) * (std::min(reach, width) + 2);
+  // A group that holds the whole group of the call before (same pattern,
+  // zones and grid) is growing: it is left to the sweep, which then walks on
+  // from the new members only at the calls after.
+  static previous_sweep last_call;
+  const bool grown = last_call.made && last_call.mask == mask && last_call.value == value &&
+                     last_call.limit == limit && last_call.width == width && last_call.height == height &&
+                     std::includes(members.begin(), members.end(), last_call.members.begin(), last_call.members.end());
+  last_call = {true, mask, value, limit, width, height, members};
+  if (grown || work > std::uint64_t{tiles}) return false;  // the group stays for the sweep
+  // Largest dX (half tiles) with 75 * max + 25 * min <= r for a row dy away,
+  // -1 when none.
+  auto half_width = [](std::int32_t dy, std::int32_t r) -> std::int32_t {
+    if (r < 75 * dy) return -1;
+    std::int32_t D = (r - 75 * dy) / 25;
+    if (D > dy) D = (r - 25 * dy) / 75;
+    return D;
+  };
+  std::uint8_t* const flags = world_flags;
+  const std::uint8_t last_byte = flags[tiles - 1];
+  const std::int32_t w = static_cast<std::int32_t>(width);
+  const struct {
+    std::uint8_t bits;
+    std::int32_t radius;  // d < dist means d <= dist - 1
+  } zones[2] = {{zone1_mask, static_cast<std::int32_t>(zone1_dist) - 1},
+                {zone2_mask, static_cast<std::int32_t>(zone2_dist) - 1}};
+  for (LocCode m : members) {
+    const std::int32_t y = static_cast<std::int32_t>(m / width);
+    const std::int32_t X = 2 * static_cast<std::int32_t>(m % width) + (y & 1);
+    const std::int32_t first = std::max<std::int32_t>(0, y - static_cast<std::int32_t>(reach));
+    const std::int32_t last = std::min<std::int32_t>(static_cast<std::int32_t>(height) - 1, y + static_cast<std::int32_t>(reach));
+    for (std::int32_t row = first; row <= last; ++row) {
+      const std::int32_t dy = row > y ? row - y : y - row;
+      std::uint8_t* const line = flags + static_cast<std::size_t>(row) * width;
+      const std::int32_t p = row & 1;
+      for (const auto& zone : zones) {
+        if (zone.bits == 0 || zone.radius < 0) continue;
+        const std::int32_t D = half_width(dy, zone.radius);
+        if (D < 0) continue;
+        if (D >= w) {
+          for (std::int32_t x = 0; x < w; ++x) line[x] = static_cast<std::uint8_t>(line[x] | zone.bits);
+          continue;
+        }
+        // Columns whose X = 2x + p lies in [X - D, X + D], round the seam.
+        for (std::int32_t x = (X - D - p + 1) >> 1, hi = (X + D - p) >> 1; x <= hi; ++x) {
+          const std::int32_t column = x < 0 ? x + w : (x >= w ? x - w : x);
+          line[column] = static_cast<std::uint8_t>(line[column] | zone.bits);
+        }
+      }
+    }
+  }
+  flags[tiles - 1] = last_byte;
+  members.clear();
+  return true;
 }
 
 bool is_cluster_tile(LocCode code, const cluster_params* params) {
@@ -152,12 +268,17 @@ LocCode pick_water_candidate(bool try_mostly_water) {
 
 // GROW_COMPACT pick: a candidate touching the most placed tiles, uniformly among
 // equals.
+// The counts are tried from 7 down and the first one any tile has wins, which
+// is the largest count on the grid: that one is found first, so that only
+// its search draws (as the searches of the larger counts, which match
+// nothing, draw nothing).
 LocCode pick_most_touching_candidate() {
-  for (std::uint8_t value : COUNT_VALUES) {
-    LocCode found = draw_on_flag_pattern_match(CANDIDATE_FIELD, value);
-    if (found != NO_TILE) return found;
-  }
-  return NO_TILE;
+  const std::uint8_t* const flags = world_flags;
+  std::uint8_t most = 0;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) most = std::max(most, static_cast<std::uint8_t>(flags[t] & CANDIDATE_FIELD));
+  if (most == 0) return NO_TILE;
+  static_assert(COUNT_VALUES.front() == CANDIDATE_FIELD && COUNT_VALUES.back() == 1);
+  return draw_on_flag_pattern_match(CANDIDATE_FIELD, most);
 }
 
 // The next tile to add under the record's method, NO_TILE when none is left.
@@ -235,7 +356,9 @@ void mark_zones(std::uint8_t mask, std::uint8_t value, std::uint8_t zone1_mask, 
     mark_zones_literal(mask, value, zone1_mask, zone1_dist, zone2_mask, zone2_dist);
     return;
   }
-  sweep_group_distances(mask, value, std::max<std::uint32_t>(zone1_dist, zone2_dist));
+  bool collected = false;
+  if (mark_zones_by_disks(mask, value, zone1_mask, zone1_dist, zone2_mask, zone2_dist, collected)) return;
+  sweep_group_distances(mask, value, std::max<std::uint32_t>(zone1_dist, zone2_dist), collected);
   std::uint8_t* const flags = world_flags;
   const std::uint32_t tiles = total_no_of_tiles;
   if (zone1_dist <= 0x7FFF && zone2_dist <= 0x7FFF && sweep_reached.size() < tiles / 2) {

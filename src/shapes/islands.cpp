@@ -32,13 +32,16 @@ constexpr std::array<std::uint8_t, 7> TOUCH_PATTERNS = {
     0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,
 };
 
-// The next tile to add, NO_TILE when no candidate is left.
-LocCode pick_island_candidate(std::uint8_t island_class) {
+// The next tile to add, NO_TILE when no candidate is left.  A compact
+// island's first pattern with a match is the largest touching count f on the
+// grid: a pattern p matches only counts holding all of p's bits, which are p
+// itself or larger.  So that count, read from `by_count` (tiles per count),
+// is searched alone: the searches before it match nothing and draw nothing.
+LocCode pick_island_candidate(std::uint8_t island_class, const std::array<std::uint32_t, 8>& by_count) {
   if (island_class != ISLAND_CLASS_COMPACT) return draw_on_flag_pattern_match(CANDIDATE, CANDIDATE);
-  for (std::uint8_t pattern : TOUCH_PATTERNS) {
-    LocCode found = draw_on_flag_pattern_match(pattern, pattern);
-    if (found != NO_TILE) return found;
-  }
+  static_assert(TOUCH_PATTERNS.front() == CANDIDATE_FIELD && TOUCH_PATTERNS.back() == 1);
+  for (std::uint8_t most = CANDIDATE_FIELD; most > 0; --most)
+    if (by_count[most] != 0) return draw_on_flag_pattern_match(most, most);
   return NO_TILE;
 }
 
@@ -57,9 +60,17 @@ LocCode add_island(std::uint16_t size, std::uint16_t min_size, std::uint8_t isla
     log_with_timestamp("could not find a suitable start point for an island\n");
     landloom_exit();
   }
+  // Tiles per touching count, kept up to date: the field is clear everywhere
+  // now, and only a new tile and its neighbours change it.
+  const bool compact = island_class == ISLAND_CLASS_COMPACT;
+  std::array<std::uint32_t, 8> by_count{};
+  by_count[0] = total_no_of_tiles;
+  auto field = [](LocCode c) { return world_flags[c] & CANDIDATE_FIELD; };
+  --by_count[field(start)];
   world_flags[start] |= CANDIDATE;
+  ++by_count[field(start)];
   for (std::uint32_t i = 1; i <= size; ++i) {
-    LocCode next = pick_island_candidate(island_class);
+    LocCode next = pick_island_candidate(island_class, by_count);
     if (next == NO_TILE) {
       if (i < min_size) {
         std::fprintf(stderr, "cannot find tile to add to island\n");
@@ -69,7 +80,17 @@ LocCode add_island(std::uint16_t size, std::uint16_t min_size, std::uint8_t isla
       std::fprintf(log_fp, "premature end of island generation\n");
       break;
     }
+    LocCode changed[9] = {next};
+    int changes = 1;
+    if (compact)
+      for_each_neighbour(next, [&](LocCode c, TileWord) {
+        for (int k = 0; k < changes; ++k)
+          if (changed[k] == c) return;
+        changed[changes++] = c;
+      });
+    for (int k = 0; k < changes && compact; ++k) --by_count[field(changed[k])];
     add_tile_to_island(next, island_class, desert, prairie, tundra);
+    for (int k = 0; k < changes && compact; ++k) ++by_count[field(changed[k])];
   }
   mark_zones(ISLAND_TILE, ISLAND_TILE, ZONE1, zone1_dist, ZONE2, zone2_dist);
   release_flags(OWN_BITS, "add_island");

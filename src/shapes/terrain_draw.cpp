@@ -24,6 +24,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "config/keys.h"
 #include "support/random.h"
@@ -98,20 +101,34 @@ constexpr std::array<weight_rule, 16> NEIGHBOUR_RULES = {{
     NONE,                                                                      // 15 north of the map, unassigned
 }};
 
+// The rules as two masks per slot, for the weight loop: each slot becomes
+// (weight & keep) + add, keep and add being 0 for the slots the rule zeroes.
+struct slot_rule {
+  std::array<std::uint32_t, 10> keep, add;
+};
+
+constexpr std::array<slot_rule, 16> slot_rules(const std::array<weight_rule, 16>& rules) {
+  std::array<slot_rule, 16> out{};
+  for (int t = 0; t < 16; ++t)
+    for (int slot = 0; slot < 10; ++slot) {
+      const bool zero = (rules[t].zero & slot_bit(slot)) != 0;
+      out[t].keep[slot] = zero ? 0u : 0xFFFFFFFFu;
+      out[t].add[slot] = zero ? 0u : rules[t].add[slot];
+    }
+  return out;
+}
+constexpr std::array<slot_rule, 16> CITY_SLOT_RULES = slot_rules(CITY_RULES);
+constexpr std::array<slot_rule, 16> NEIGHBOUR_SLOT_RULES = slot_rules(NEIGHBOUR_RULES);
+
 // Applies the rule of one surrounding tile; an illegal tile stops the run
 // with `message` (COAST or a reserved code should not be near new land).
-void apply_rule(const weight_rule& rule, terrain_weights& weights, const char* message) {
+inline void apply_slot_rule(const weight_rule& rule, const slot_rule& masks, terrain_weights& weights,
+                            const char* message) {
   if (rule.illegal) {
     std::fprintf(stderr, "%s", message);
     landloom_exit();
   }
-  for (int slot = 0; slot < 10; ++slot) {
-    if (rule.zero & slot_bit(slot)) {
-      weights[slot] = 0;
-    } else {
-      weights[slot] += rule.add[slot];
-    }
-  }
+  for (int slot = 0; slot < 10; ++slot) weights[slot] = (weights[slot] & masks.keep[slot]) + masks.add[slot];
 }
 
 // Number of the eight scratch bytes from `first` on with (byte & mask) ==
@@ -154,6 +171,39 @@ std::uint32_t matches_in_block(const std::uint8_t* first, __m128i mask, __m128i 
 }
 #endif
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define LANDLOOM_WIDE_COUNT 1
+// The counts of all whole blocks from tile 0, 32 bytes at a time, on
+// processors that have the wider compares (chosen when the program runs).
+// Returns the number of blocks counted.
+__attribute__((target("avx2"))) std::uint32_t count_whole_blocks_wide(std::uint32_t whole, std::uint8_t mask,
+                                                                      std::uint8_t value, std::uint32_t& total) {
+  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)), v = _mm256_set1_epi8(static_cast<char>(value));
+  const std::uint8_t* bytes = world_flags;
+  std::uint32_t sum = 0;
+  for (std::uint32_t b = 0; b < whole; ++b, bytes += BLOCK) {
+    __m256i lanes = _mm256_setzero_si256();
+    for (std::uint32_t i = 0; i < BLOCK; i += 32) {
+      const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_and_si256(chunk, m), v));
+    }
+    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    const std::uint32_t here =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+    block_matches[b] = static_cast<std::uint16_t>(here);
+    sum += here;
+  }
+  total += sum;
+  return whole;
+}
+
+bool wide_count_usable() {
+  static const bool usable = __builtin_cpu_supports("avx2");
+  return usable;
+}
+#endif
+
 // Matches among `length` bytes from `first` (a block, or the grid's last
 // partial block).
 std::uint32_t matches_in_run(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value) {
@@ -176,8 +226,7 @@ LocCode kth_match_in_run(LocCode first, std::uint32_t length, std::uint8_t mask,
   const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));
   for (; i + 16 <= length; i += 16) {
     std::uint32_t bits = match_bits16(world_flags + first + i, m, v);
-    std::uint32_t here = 0;
-    for (std::uint32_t b = bits; b != 0; b &= b - 1) ++here;
+    const std::uint32_t here = static_cast<std::uint32_t>(__builtin_popcount(bits));
     if (here < k) {
       k -= here;
       continue;
@@ -237,12 +286,17 @@ terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uin
   weights[W_MOUNTAINS] = found_basic_probability_mountains ? basic_probability_mountains : 80;
   city_record city;
   set_city_tiles(code, &city);
-  for (TileWord word : city.tile)
-    apply_rule(CITY_RULES[terrain_of(word)], weights, "draw_island_tile: illegal tile type (1)\n");
+  for (TileWord word : city.tile) {
+    const TileWord terrain = terrain_of(word);
+    apply_slot_rule(CITY_RULES[terrain], CITY_SLOT_RULES[terrain], weights, "draw_island_tile: illegal tile type (1)\n");
+  }
   neighborhood_record nb;
   set_neighborhood_tiles(code, &nb);
-  for (TileWord word : nb.tile)
-    apply_rule(NEIGHBOUR_RULES[terrain_of(word)], weights, "draw_island_tile: illegal tile type (2)\n");
+  for (TileWord word : nb.tile) {
+    const TileWord terrain = terrain_of(word);
+    apply_slot_rule(NEIGHBOUR_RULES[terrain], NEIGHBOUR_SLOT_RULES[terrain], weights,
+                    "draw_island_tile: illegal tile type (2)\n");
+  }
   return weights;
 }
 
@@ -266,8 +320,11 @@ LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value) {
   const std::uint32_t tiles = total_no_of_tiles;
   const std::uint32_t blocks = (tiles + BLOCK - 1) / BLOCK;
   if (block_matches.size() < blocks) block_matches.resize(blocks);
-  std::uint32_t total = 0;
-  for (std::uint32_t b = 0; b < blocks; ++b) {
+  std::uint32_t total = 0, b = 0;
+#if defined(LANDLOOM_WIDE_COUNT)
+  if (wide_count_usable()) b = count_whole_blocks_wide(tiles / BLOCK, mask, value, total);
+#endif
+  for (; b < blocks; ++b) {
     const LocCode first = b * BLOCK;
     const std::uint32_t here = matches_in_run(first, tiles - first < BLOCK ? tiles - first : BLOCK, mask, value);
     block_matches[b] = static_cast<std::uint16_t>(here);

@@ -15,10 +15,15 @@ void put_U16_little_endian(std::FILE* stream, std::uint16_t value) {
   put_U8(stream, static_cast<std::uint8_t>(value >> 8));
 }
 
-// Low 16 bits, then high 16 bits: four bytes, least significant first.
+// Low 16 bits, then high 16 bits: four bytes, least significant first.  The
+// map writer is the only user of its stream, so the bytes go in without
+// taking the stream's lock for each (a failed write shows when the stream is
+// closed).
 void put_U32_little_endian(std::FILE* stream, std::uint32_t value) {
-  put_U16_little_endian(stream, static_cast<std::uint16_t>(value & 0xFFFFu));
-  put_U16_little_endian(stream, static_cast<std::uint16_t>(value >> 16));
+  putc_unlocked(static_cast<int>(value & 0xFFu), stream);
+  putc_unlocked(static_cast<int>((value >> 8) & 0xFFu), stream);
+  putc_unlocked(static_cast<int>((value >> 16) & 0xFFu), stream);
+  putc_unlocked(static_cast<int>(value >> 24), stream);
 }
 
 // High byte, then low byte.

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -125,6 +126,88 @@ void flood_by_work_list(std::uint8_t tag, InClass in_class) {
   }
 }
 
+// Floods over the same tiles of a class, one after another (the trial sites
+// of a search flood the same land again and again): the class of every tile
+// is compared with the one the flood before saw, and from the second flood
+// over an unchanged class map on, the connected pieces of the class are
+// labelled once and a flood tags the pieces touching its tagged tiles.  The
+// tagged tiles are the seeds: a seed of the class reaches its own piece, and
+// every seed reaches the pieces of its neighbours of the class; tiles that
+// carry some bit of the tag are left as they are.  Only grids without a
+// reserved code take this way (the work list stops where it meets one).
+struct class_pieces {
+  TtlMask mask = 0;
+  std::uint32_t width = 0, height = 0;
+  bool seen = false;     // `classes` holds the class map of the last flood
+  bool labelled = false; // `piece` labels that map
+  std::vector<std::uint8_t> classes;
+  std::vector<std::uint32_t> piece;
+};
+class_pieces flood_pieces;
+
+bool flood_by_labels(TtlMask mask, std::uint8_t tag, const class_table& by_word) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  static std::vector<std::uint8_t> now;
+  now.resize(tiles);
+  const TileWord* const words = world;
+  std::uint8_t reserved = 0;
+  for (LocCode t = 0; t < tiles; ++t) {
+    const TileWord word = words[t];
+    const std::uint8_t c = by_word[class_index(word)];
+    now[t] = c;
+    reserved |= c;
+  }
+  class_pieces& p = flood_pieces;
+  const bool same = p.seen && p.mask == mask && p.width == LX && p.height == LY && p.classes == now;
+  if (!same) {
+    p.classes.swap(now);
+    p.mask = mask;
+    p.width = LX;
+    p.height = LY;
+    p.seen = true;
+    p.labelled = false;
+    return false;
+  }
+  if (reserved & RESERVED_CLASS) return false;
+  const LocCode* const table = neighbour_table();
+  const std::uint8_t* const cls = p.classes.data();
+  if (!p.labelled) {
+    p.piece.assign(tiles, 0xFFFFFFFFu);
+    for (LocCode start = 0; start < tiles; ++start) {
+      if (cls[start] != 1 || p.piece[start] != 0xFFFFFFFFu) continue;
+      std::uint32_t n = 0;
+      p.piece[start] = start;
+      flood_work_list[n++] = start;
+      while (n > 0) {
+        const LocCode* nb = table + 8 * std::size_t{flood_work_list[--n]};
+        for (int i = 0; i < 8; ++i) {
+          const LocCode m = nb[i];
+          if (m >= tiles || cls[m] != 1 || p.piece[m] != 0xFFFFFFFFu) continue;
+          p.piece[m] = start;
+          flood_work_list[n++] = m;
+        }
+      }
+    }
+    p.labelled = true;
+  }
+  static std::vector<std::uint8_t> reached;
+  reached.assign(tiles, 0);
+  const std::uint32_t seeds = collect_tagged(tag);
+  bool any = false;
+  for (std::uint32_t k = 0; k < seeds; ++k) {
+    const LocCode s = flood_work_list[k];
+    if (cls[s] == 1) reached[p.piece[s]] = 1, any = true;
+    const LocCode* nb = table + 8 * std::size_t{s};
+    for (int i = 0; i < 8; ++i)
+      if (nb[i] < tiles && cls[nb[i]] == 1) reached[p.piece[nb[i]]] = 1, any = true;
+  }
+  if (!any) return true;
+  std::uint8_t* const flags = world_flags;
+  for (LocCode t = 0; t < tiles; ++t)
+    if (cls[t] == 1 && reached[p.piece[t]] && !(flags[t] & tag)) flags[t] = static_cast<std::uint8_t>(flags[t] | tag);
+  return true;
+}
+
 // Flood over the tiles of a TTL, by work list with the class of each tile
 // read from a table of the 32 combinations of terrain code and river bit.
 // The passes classify every neighbour of every tagged tile, and a reserved
@@ -141,8 +224,16 @@ void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
     return;
   }
   const class_table by_word = make_class_table(mask);
+  if (flood_by_labels(mask, tag, by_word)) return;
+  // Per tile, worked out when the flood first meets it: RESERVED_CLASS,
+  // 1 a tile the flood may still take (in the TTL, without the tag), 0 any
+  // other; a tile the flood takes becomes 0.
+  constexpr std::uint8_t UNSEEN = 3;
   const TileWord* const words = world;
   std::uint8_t* const flags = world_flags;
+  static std::vector<std::uint8_t> flood_state;
+  flood_state.assign(tiles, UNSEEN);
+  std::uint8_t* const state = flood_state.data();
   const LocCode* const table = neighbour_table();
   const std::uint32_t seeds = collect_tagged(tag);
   std::uint32_t head = 0, tail = seeds;
@@ -151,15 +242,21 @@ void flood_over_TTL(TtlMask mask, std::uint8_t tag) {
     for (int i = 0; i < 8; ++i) {
       const LocCode n = nb[i];
       if (n >= tiles) continue;
-      const TileWord word = words[n];
-      const std::uint8_t in_class = by_word[class_index(word)];
-      if (in_class == RESERVED_CLASS) {
+      std::uint8_t here = state[n];
+      if (here == UNSEEN) {
+        const TileWord word = words[n];
+        const std::uint8_t in_class = by_word[class_index(word)];
+        here = in_class == RESERVED_CLASS ? RESERVED_CLASS : static_cast<std::uint8_t>(in_class & ((flags[n] & tag) == 0));
+        state[n] = here;
+      }
+      if (here == 0) continue;
+      if (here == RESERVED_CLASS) {
         for (std::uint32_t j = seeds; j < tail; ++j)
           flags[flood_work_list[j]] = static_cast<std::uint8_t>(flags[flood_work_list[j]] & ~tag);
         flood_by_passes(tag, in_TTL);
         return;
       }
-      if (!in_class || (flags[n] & tag)) continue;
+      state[n] = 0;
       flags[n] = static_cast<std::uint8_t>(flags[n] | tag);
       flood_work_list[tail++] = n;
     }

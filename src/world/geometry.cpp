@@ -67,14 +67,10 @@ std::int32_t double_x(LocCode code) {
   return static_cast<std::int32_t>(2 * (code % LX) + (code / LX) % 2);
 }
 
-}  // namespace
-
-// Fills the eight neighbours N, NE, E, SE, S, SW, W, NW of a tile, wrapping
-// east-west and marking rows beyond the poles with the sentinels.
-neighborhood_record* set_neighborhood_tiles(LocCode code, neighborhood_record* record) {
-  if (!record) null_record("set_neighborhood_tiles");
+// The eight neighbour location codes N, NE, E, SE, S, SW, W, NW of a tile,
+// wrapping east-west and marking rows beyond the poles with the sentinels.
+void neighbour_locs(LocCode code, std::array<LocCode, 8>& loc) {
   const LocCode x = code % LX, y = code / LX;
-  auto& loc = record->loc;
   if (y % 2 == 0) {
     loc = {code - LX2, code - LX, code + 1, code + LX, code + LX2, code + LX - 1, code - 1, code - LX - 1};
   } else {
@@ -98,6 +94,22 @@ neighborhood_record* set_neighborhood_tiles(LocCode code, neighborhood_record* r
   if (code < LX) loc[NB_NE] = loc[NB_NW] = NORTH_OF_MAP;
   if (code >= (LY - 2) * LX) loc[NB_S] = SOUTH_OF_MAP;
   if (code >= (LY - 1) * LX) loc[NB_SE] = loc[NB_SW] = SOUTH_OF_MAP;
+}
+
+}  // namespace
+
+// Fills the eight neighbours N, NE, E, SE, S, SW, W, NW of a tile, wrapping
+// east-west and marking rows beyond the poles with the sentinels.  A tile on
+// the grid takes its list from the neighbour table.
+neighborhood_record* set_neighborhood_tiles(LocCode code, neighborhood_record* record) {
+  if (!record) null_record("set_neighborhood_tiles");
+  auto& loc = record->loc;
+  if (code < total_no_of_tiles) {
+    const LocCode* from = neighbour_table() + 8 * std::size_t{code};
+    for (int i = 0; i < 8; ++i) loc[i] = from[i];
+  } else {
+    neighbour_locs(code, loc);
+  }
   for (int i = 0; i < 8; ++i) record->tile[i] = word_at(loc[i]);
   return record;
 }
@@ -142,20 +154,25 @@ const std::int32_t* city_offset_table(std::uint32_t row_parity) {
   return city_deltas.offsets[row_parity & 1];
 }
 
+namespace geometry_detail {
+
+neighbour_key neighbour_table_key;
+
 // Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
-const LocCode* neighbour_table() {
-  if (neighbours.width != LX || neighbours.height != LY || neighbours.locs.size() != 8 * std::size_t{total_no_of_tiles}) {
-    neighbours.locs.resize(8 * std::size_t{total_no_of_tiles});
-    for (LocCode code = 0; code < total_no_of_tiles; ++code) {
-      neighborhood_record nb;
-      set_neighborhood_tiles(code, &nb);
-      for (int i = 0; i < 8; ++i) neighbours.locs[8 * std::size_t{code} + i] = nb.loc[i];
-    }
-    neighbours.width = LX;
-    neighbours.height = LY;
+const LocCode* make_neighbour_table() {
+  neighbours.locs.resize(8 * std::size_t{total_no_of_tiles});
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+    std::array<LocCode, 8> loc;
+    neighbour_locs(code, loc);
+    for (int i = 0; i < 8; ++i) neighbours.locs[8 * std::size_t{code} + i] = loc[i];
   }
-  return neighbours.locs.data();
+  neighbours.width = LX;
+  neighbours.height = LY;
+  neighbour_table_key = {LX, LY, total_no_of_tiles, neighbours.locs.data()};
+  return neighbour_table_key.locs;
 }
+
+}  // namespace geometry_detail
 
 // Fills the 20 tiles of the city area around a tile (distance 100 to 250),
 // wrapping east-west; rows beyond the poles give the sentinels.

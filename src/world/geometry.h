@@ -50,7 +50,21 @@ std::uint16_t direction_tile_to_tile(LocCode a, LocCode b);
 // The eight neighbour location codes of every tile of the current grid, tile
 // after tile in list order, exactly as set_neighborhood_tiles gives them; made
 // once per grid size.  For loops that walk the neighbours of many tiles.
-const LocCode* neighbour_table();
+namespace geometry_detail {
+// The grid the table was made for, and the table.
+struct neighbour_key {
+  std::uint32_t width = 0, height = 0, tiles = 0;
+  const LocCode* locs = nullptr;
+};
+extern neighbour_key neighbour_table_key;
+const LocCode* make_neighbour_table();
+}  // namespace geometry_detail
+
+inline const LocCode* neighbour_table() {
+  const geometry_detail::neighbour_key& key = geometry_detail::neighbour_table_key;
+  if (key.locs != nullptr && key.width == LX && key.height == LY && key.tiles == total_no_of_tiles) return key.locs;
+  return geometry_detail::make_neighbour_table();
+}
 
 // Whether the city area of a tile lies wholly on the grid without crossing the
 // east-west seam, and then the offset of each of its 20 entries from the tile,
@@ -65,9 +79,18 @@ const std::int32_t* city_offset_table(std::uint32_t row_parity);
 
 // "For each neighbour / adjacent tile / city-area tile on the grid", in list
 // order.  The callback gets the location code and the tile word as read when
-// the list was filled.
+// the list was filled.  For a tile on the grid the list comes from the
+// neighbour table or the city offsets and each word is read just before its
+// callback, which is the same word as long as the callbacks leave the tile
+// words of the list alone (none reads a word after changing one).
 template <class Fn>
 void for_each_neighbour(LocCode code, Fn&& fn) {
+  if (code < total_no_of_tiles) {
+    const LocCode* nb = neighbour_table() + 8 * std::size_t{code};
+    for (int i = 0; i < 8; ++i)
+      if (on_grid(nb[i])) fn(nb[i], world[nb[i]]);
+    return;
+  }
   neighborhood_record nb;
   set_neighborhood_tiles(code, &nb);
   for (int i = 0; i < 8; ++i)
@@ -76,6 +99,12 @@ void for_each_neighbour(LocCode code, Fn&& fn) {
 
 template <class Fn>
 void for_each_adjacent(LocCode code, Fn&& fn) {
+  if (code < total_no_of_tiles) {
+    const LocCode* nb = neighbour_table() + 8 * std::size_t{code};
+    for (int i : ADJACENT_ENTRIES)
+      if (on_grid(nb[i])) fn(nb[i], world[nb[i]]);
+    return;
+  }
   neighborhood_record nb;
   set_neighborhood_tiles(code, &nb);
   for (int i : ADJACENT_ENTRIES)
@@ -84,6 +113,14 @@ void for_each_adjacent(LocCode code, Fn&& fn) {
 
 template <class Fn>
 void for_each_city_tile(LocCode code, Fn&& fn) {
+  if (code < total_no_of_tiles && city_area_inside(code)) {
+    const std::int32_t* deltas = city_offset_table((code / LX) & 1);
+    for (int i = 0; i < 20; ++i) {
+      const LocCode loc = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
+      fn(loc, world[loc]);
+    }
+    return;
+  }
   city_record city;
   set_city_tiles(code, &city);
   for (int i = 0; i < 20; ++i)

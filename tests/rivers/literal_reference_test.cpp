@@ -306,6 +306,39 @@ TEST(RiverLiteralReference, ElevationFlowableTilesAndDrainedPitsMatch) {
   }
 }
 
+// The elevation where the water is a few single tiles: the distance to the
+// water is then the whole-grid distance, round the seam and past the last
+// location code (which never counts as water for it); a grid whose only
+// water is the last tile gets the no-water distance everywhere.
+TEST(RiverLiteralReference, ElevationAroundSingleWaterTilesMatches) {
+  struct layout {
+    std::uint32_t width, height;
+    std::vector<LocCode> water;  // counted back from the end when >= 1000000
+  };
+  const layout layouts[] = {
+      {30, 46, {1000000}},          {30, 46, {1000000, 0}},     {31, 40, {29, 30}},
+      {40, 52, {0, 1000039}},       {9, 12, {50}},              {4, 6, {0}},
+      {100, 96, {4321, 1000000}},   {57, 33, {56, 57, 1000001}},
+  };
+  for (const layout& l : layouts) {
+    SCOPED_TRACE(std::to_string(l.width) + "x" + std::to_string(l.height));
+    test::fresh_grid(l.width, l.height, 11);
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) world[t] = (t % 7 == 0) ? HILLS : GRASSLAND;
+    for (LocCode w : l.water) world[w >= 1000000 ? total_no_of_tiles - 1 - (w - 1000000) : w] = OCEAN;
+    take_river_arrays();
+    const std::vector<TileWord> words(world, world + total_no_of_tiles);
+    const std::vector<std::uint8_t> flags(total_no_of_tiles, 0);
+    const std::uint32_t state = random_state_for_test();
+    restore(words, flags);
+    generate_elevation();
+    const snapshot fast = take_snapshot();
+    restore(words, flags);
+    random_set_state_for_test(state);
+    literal_generate_elevation();
+    expect_same(fast, take_snapshot());
+  }
+}
+
 // Runs `body`; false when it ended the run (through an exit handler that
 // throws, the debug map going to the scratch directory the test works in).
 template <class Fn>

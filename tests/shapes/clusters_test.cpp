@@ -552,5 +552,38 @@ TEST_F(Clusters, ZoneSweepMatchesTheLiteralScan) {
   EXPECT_EQ(grids, 3 * 25 + 3 * 8);
 }
 
+// Groups that grow from call to call (as the volcanoes do), now and then
+// losing members or meeting a grid of another size, with the same zones each
+// time: every call gives what the tile-by-tile scan gives.
+TEST_F(Clusters, ZoneSweepOfAGrowingGroupMatchesTheLiteralScan) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{30, 46}, {60, 70}, {100, 96}, {100, 96}};
+  std::uint32_t lcg = 777;
+  auto next = [&] { return (lcg = lcg * 1103515245u + 12345u) >> 16; };
+  for (auto [w, h] : sizes) {
+    start(1, w, h);
+    const Distance d1 = static_cast<Distance>(300 + next() % 900), d2 = static_cast<Distance>(next() % 2000);
+    for (LocCode c = 0; c < total_no_of_tiles; ++c) world_flags[c] = static_cast<std::uint8_t>(next() & 0x2F);
+    for (int call = 0; call < 30; ++call) {
+      // A few new members in a patch, the zone bits of earlier calls cleared.
+      const LocCode centre = next() % total_no_of_tiles;
+      for (int k = 0; k < 6; ++k) {
+        const LocCode c = (centre + next() % 5 + (next() % 3) * LX) % total_no_of_tiles;
+        world_flags[c] |= 0x10;
+      }
+      if (call % 9 == 8)  // the members of ten rows leave
+        for (LocCode c = (centre / LX) * LX; c < std::min(total_no_of_tiles, (centre / LX + 10) * LX); ++c)
+          world_flags[c] &= static_cast<std::uint8_t>(~0x10);
+      if (call == 20) world_flags[total_no_of_tiles - 1] |= 0x10;
+      for (LocCode c = 0; c < total_no_of_tiles; ++c) world_flags[c] &= static_cast<std::uint8_t>(~0xC0);
+      const std::vector<std::uint8_t> painted(world_flags, world_flags + total_no_of_tiles);
+      mark_zones_literal(0x10, 0x10, 0x40, d1, 0x80, d2);
+      const std::vector<std::uint8_t> literal(world_flags, world_flags + total_no_of_tiles);
+      std::copy(painted.begin(), painted.end(), world_flags);
+      mark_zones(0x10, 0x10, 0x40, d1, 0x80, d2);
+      ASSERT_TRUE(std::equal(literal.begin(), literal.end(), world_flags)) << w << "x" << h << " call " << call;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace landloom::test

@@ -99,5 +99,31 @@ TEST_F(Coast, CoastReachesAcrossTheWrapAndRunningTwiceChangesNothing) {
   EXPECT_EQ(log(), "");
 }
 
+// The whole-map decision against the tile-by-tile one as first written, on
+// random grids of sparse or dense land of every kind (glacier, unassigned
+// words and stray bits included), narrow and wide.
+TEST_F(Coast, OceanAndCoastMatchTheTileByTileCountOnRandomGrids) {
+  constexpr TileWord KINDS[] = {OCEAN,  COAST,     GRASSLAND, DESERT, PRAIRIE,    TUNDRA, GLACIER,
+                                TERRAIN_7, FOREST, HILLS,     MOUNTAINS, UNASSIGNED, OCEAN | RIVER | BONUS_RESOURCE_1};
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{30, 46}, {5, 7}, {6, 9}, {41, 33}, {100, 96}};
+  std::uint32_t lcg = 4242;
+  auto next = [&lcg](std::uint32_t bound) { return ((lcg = lcg * 1103515245u + 12345u) >> 8) % bound; };
+  for (auto [w, h] : sizes) {
+    for (int grid = 0; grid < 6; ++grid) {
+      start(1, w, h);
+      const std::uint32_t land_share = 1 + next(60);  // per cent
+      for (LocCode c = 0; c < total_no_of_tiles; ++c)
+        world[c] = next(100) < land_share ? KINDS[2 + next(10)] : KINDS[std::array<int, 3>{0, 1, 12}[next(3)]];
+      std::vector<TileWord> want(world, world + total_no_of_tiles);
+      for (LocCode c = 0; c < total_no_of_tiles; ++c) {
+        if (!is_in_TTL(c, TTL_WATER)) continue;
+        want[c] = count_city_tiles(c, 0x0EBC) != 0 ? COAST : OCEAN;  // land other than glacier
+      }
+      set_ocean_and_coast();
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), world)) << w << "x" << h << " grid " << grid;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace landloom::test

@@ -141,7 +141,7 @@ TEST_F(IslandPicks, CompactIslandTakesTheMostTouchedOceanTile) {
 TEST_F(IslandPicks, PicksFollowTheClassRuleInDrawOrder) {
   for (std::uint8_t island_class : {COMPACT, RAGGED}) {
     for (std::uint16_t seed = 1; seed <= 25; ++seed) {
-      for (std::uint16_t n : {2, 3, 8, 30}) {
+      for (std::uint16_t n : {2, 3, 8, 30, 90}) {
         const island_step step = nth_pick(island_class, seed, n);
         random_set_state_for_test(step.state);
         LocCode expected = NO_TILE;

@@ -123,6 +123,61 @@ TEST_F(TerrainDraw, IslandTileWeightsFollowTheSurroundings) {
   }
 }
 
+// The weights as written first: base weights, then each city-area tile and
+// each neighbour in list order adding its row of the table or zeroing slots.
+terrain_weights literal_island_tile_weights(LocCode code, std::uint32_t desert, std::uint32_t prairie,
+                                            std::uint32_t tundra) {
+  terrain_weights w = {0, 100, desert, prairie, tundra, 0, 100, 200, 100, 80};
+  enum { D = 2, T = 4, G = 5 };
+  auto add = [&w](std::array<std::uint32_t, 10> a) {
+    for (int s = 0; s < 10; ++s) w[s] += a[s];
+  };
+  auto rule = [&](TileWord terrain, bool neighbour) {
+    switch (terrain) {
+      case GRASSLAND: add({0, 100, 0, 50, 0, 0, 10, 50, 50, 0}); break;
+      case DESERT: w[T] = w[G] = 0; if (neighbour) w[D] += 300; break;
+      case PRAIRIE: add({0, 50, 0, 100, 0, 0, 10, 50, 50, 0}); break;
+      case TUNDRA: w[D] = 0; if (neighbour) w[T] += 80; break;
+      case GLACIER: if (neighbour) { w[D] = 0; w[G] += 200; } break;
+      case TERRAIN_7:
+        add({0, 50, 0, 50, 0, 0, neighbour ? 10u : 20u, 50, 50, 0});
+        if (neighbour) w[D] = 0;
+        break;
+      case FOREST: add({0, 50, 0, 50, 0, 0, 10, 100, 50, 20}); break;
+      case HILLS: add({0, 50, 0, 50, 0, 0, 10, 50, 100, 20}); break;
+      case MOUNTAINS: add({0, 50, 0, 50, 0, 0, 10, 50, 100, neighbour ? 200u : 180u}); break;
+      default: break;
+    }
+  };
+  city_record city;
+  set_city_tiles(code, &city);
+  for (TileWord word : city.tile) rule(terrain_of(word), false);
+  neighborhood_record nb;
+  set_neighborhood_tiles(code, &nb);
+  for (TileWord word : nb.tile) rule(terrain_of(word), true);
+  return w;
+}
+
+TEST_F(TerrainDraw, IslandWeightsMatchTheirLiteralFormOnRandomGrids) {
+  constexpr TileWord LEGAL[] = {OCEAN, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER,
+                                TERRAIN_7, FOREST, HILLS, MOUNTAINS, GRASSLAND | RIVER | BONUS_RESOURCE_2};
+  for (std::uint32_t g = 0; g < 12; ++g) {
+    start(1, 20 + 3 * g, 24 + 2 * g);
+    std::uint32_t state = g + 1;
+    auto next = [&state](std::uint32_t bound) {
+      state = state * 1103515245u + 12345u;
+      return (state >> 8) % bound;
+    };
+    const std::uint32_t kinds = 2 + g % 10;  // few kinds make long runs of zeroing rules
+    for (LocCode c = 0; c < total_no_of_tiles; ++c) world[c] = LEGAL[next(kinds)];
+    for (LocCode c = 0; c < total_no_of_tiles; ++c) {
+      const std::uint32_t desert = next(500), prairie = next(500), tundra = next(500);
+      ASSERT_EQ(island_tile_weights(c, desert, prairie, tundra), literal_island_tile_weights(c, desert, prairie, tundra))
+          << "grid " << g << " tile " << c;
+    }
+  }
+}
+
 TEST_F(TerrainDraw, FoundGrasslandAndMountainKeysReplaceTheirBaseWeights) {
   fill(OCEAN);
   basic_probability_grassland = 0;

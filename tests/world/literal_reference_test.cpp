@@ -130,6 +130,29 @@ TEST(LiteralReference, FloodsLeaveTheSameBits) {
   }
 }
 
+// Floods one after another over the same tiles (as the trial sites of a
+// search make them), from few seeds or many, the words between floods now
+// and then changed within the class or across it, and the tag sometimes
+// partly on the grid already.
+TEST(LiteralReference, RepeatedFloodsOverTheSameLandLeaveTheSameBits) {
+  test::test_rng rng{2468};
+  for (const GridSize& size : SIZES) {
+    random_grid(rng, size.width, size.height);
+    for (int round = 0; round < 16; ++round) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " round " + std::to_string(round));
+      const TtlMask ttl = round % 4 == 3 ? TTL_WATER : TTL_LAND;
+      const std::uint8_t tag = round % 5 == 4 ? 0x18 : 0x08;
+      for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+        world_flags[code] = static_cast<std::uint8_t>(world_flags[code] & ~0x18);
+        if (rng.below(round % 3 == 0 ? 2000 : 60) == 0) world_flags[code] |= rng.below(3) == 0 ? 0x10 : 0x08;
+      }
+      if (round % 6 == 5) world[rng.below(total_no_of_tiles)] = GRASSLAND;  // land stays land, or water turns land
+      if (round % 7 == 6) world[rng.below(total_no_of_tiles)] = COAST;
+      expect_same_bytes("TTL", [&] { tag_whole_TTL(ttl, tag); }, [&] { literal_tag_whole_TTL(ttl, tag); });
+    }
+  }
+}
+
 TEST(LiteralReference, GroupDistancesAreTheSame) {
   test::test_rng rng{4242};
   for (const GridSize& size : SIZES) {
@@ -258,6 +281,22 @@ TEST(LiteralReferenceDeath, FloodMeetingAReservedCodeStops) {
         tag_whole_TTL(TTL_LAND, 0x04);
       },
       testing::ExitedWithCode(18), "tile2TTL: unexpected tile: 00000008");
+  // The same after floods over the same land that kept away from the code.
+  EXPECT_EXIT(
+      {
+        test::fresh_grid(30, 46, 1);
+        for (LocCode code = 0; code < total_no_of_tiles; ++code) world[code] = code % 30 < 10 ? GRASSLAND : OCEAN;
+        for (LocCode code = 20 * 30 + 12; code < 20 * 30 + 18; ++code) world[code] = HILLS;  // an island
+        world[20 * 30 + 18] = 12;  // beside it
+        for (int round = 0; round < 3; ++round) {
+          world_flags[5 * 30 + 3] = 0x04;
+          tag_whole_TTL(TTL_LAND, 0x04);
+          clear_flags(0x04);
+        }
+        world_flags[20 * 30 + 12] = 0x04;
+        tag_whole_TTL(TTL_LAND, 0x04);
+      },
+      testing::ExitedWithCode(18), "tile2TTL: unexpected tile: 0000000c");
 }
 
 // Radius tags on the program's grids and on narrow and flat ones (rows that
