@@ -411,7 +411,13 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
       const r = scale / 2;
       forVisibleTiles(width, height, function (loc, cx, cy) {
         if (loc !== hovered) return;
-        diamond(cx, cy, r);
+        // A start's mark rings its marker, so that its label stays readable.
+        if (layers.starts && startAt.has(loc)) {
+          ctx.beginPath();
+          ctx.arc(cx, cy, markerDiameter() / 2 + look.marker.halo + 2, 0, 2 * Math.PI);
+        } else {
+          diamond(cx, cy, r);
+        }
         ctx.lineWidth = 3;
         ctx.strokeStyle = "#000";
         ctx.stroke();
