@@ -1,9 +1,12 @@
 // The interactive page of landloom-view: one self-contained HTML file that
-// draws the map on a canvas (zoom, pan, layer toggles), shows everything about
-// the tile under the pointer and the map's statistics.  What the page shows of
-// a tile (its yield, its rating as a first-city site) is worked out here by the
-// generator's own routines and embedded as data; the page's script only draws
-// and looks things up.
+// draws the map on a canvas as the PNG preview draws it (zoom, pan, layer
+// toggles), under the preview's caption and beside its legend, and shows
+// everything about the tile under the pointer and the map's statistics.  What
+// the page shows of a tile (its yield, its rating as a first-city site) is
+// worked out here by the generator's own routines, and how it looks (colours,
+// marker labels, the zoom the bonus marks need, the caption) by the
+// preview's; both are embedded as data, and the page's script only draws and
+// looks things up.
 #pragma once
 #include <cstdint>
 #include <string>

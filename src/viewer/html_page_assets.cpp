@@ -1,8 +1,12 @@
 // The markup, style and script of the interactive page.  The script draws the
 // map the way the PNG preview does (diamonds, odd rows half a tile east, the
-// map wrapping east-west) in the colours the exporter embeds, and looks up
-// what the exporter worked out for each tile; it computes no yield or rating
-// itself.  Nothing is fetched: the page's security policy allows no network.
+// map wrapping east-west; numbered start markers, bonus marks and textures
+// from the preview's zoom for them, a watermark on a debug map) in the colours,
+// sizes and labels the exporter embeds, shows the preview's caption and
+// legend, and looks up what the exporter worked out for each tile; it computes
+// no yield, rating or caption itself.  Labels and the watermark are bitmaps
+// of the viewer's own font, so they look alike in every browser.  Nothing is
+// fetched: the page's security policy allows no network.
 namespace landloom {
 
 extern const char* const HTML_PAGE_HEAD;

@@ -131,31 +131,31 @@ try {
   }
 
   // Bonus marks show from the zoom the preview draws them at, not below it:
-  // the pixel where the eastern mark of a coast tile with BONUS_RESOURCE_2
-  // sits is the plain coast colour below that zoom and not above it.
+  // the pixel where the eastern mark of a tile with BONUS_RESOURCE_2 sits
+  // (a COAST tile) is the plain terrain colour below that zoom and not above.
   const expected = JSON.parse(readFileSync(expectPath, "utf8"));
   const bonusTile = expected.tiles.find((t) => t.bonus === "BONUS_RESOURCE_2" && t.special === "none");
   const zoom = async () => Number((await text(page, "#zoom-level")).match(/[0-9.]+/)[0]);
-  const markPixel = () => page.evaluate((c, r) => {
+  const markPixel = () => page.evaluate((c, r, terrain) => {
     const data = JSON.parse(document.getElementById("map-data").textContent);
     const at = window.landloomPage.tileCentre(c, r), box = document.getElementById("map").getBoundingClientRect();
     const scale = Number(document.getElementById("zoom-level").textContent.match(/[0-9.]+/)[0]);
     const x = Math.floor(at.x - box.left + scale / 3), y = Math.floor(at.y - box.top);
     return { pixel: Array.from(document.getElementById("map").getContext("2d").getImageData(x, y, 1, 1).data),
-             coast: data.classes[1].colour, threshold: data.look.bonus_min_scale };
-  }, bonusTile.column, bonusTile.row);
-  const differsFromCoast = (probe) => {
-    const coast = [1, 3, 5].map((i) => parseInt(probe.coast.slice(i, i + 2), 16));
-    return Math.max(...coast.map((v, i) => Math.abs(v - probe.pixel[i]))) > CHANNEL_TOLERANCE;
+             terrain: data.classes.find((k) => k.name === terrain).colour, threshold: data.look.bonus_min_scale };
+  }, bonusTile.column, bonusTile.row, bonusTile.terrain);
+  const differsFromTerrain = (probe) => {
+    const plain = [1, 3, 5].map((i) => parseInt(probe.terrain.slice(i, i + 2), 16));
+    return Math.max(...plain.map((v, i) => Math.abs(v - probe.pixel[i]))) > CHANNEL_TOLERANCE;
   };
   await mapView.focus();
   const threshold = (await markPixel()).threshold;
   while ((await zoom()) >= threshold) { await page.keyboard.press("-"); await settled(); }
   const below = await markPixel();
-  check(!differsFromCoast(below), `bonus mark drawn at zoom ${await zoom()}, below ${threshold} px/tile: ${below.pixel}`);
+  check(!differsFromTerrain(below), `bonus mark drawn at zoom ${await zoom()}, below ${threshold} px/tile: ${below.pixel}`);
   while ((await zoom()) < threshold) { await page.keyboard.press("+"); await settled(); }
   const above = await markPixel();
-  check(differsFromCoast(above), `no bonus mark at zoom ${await zoom()}, from ${threshold} px/tile: ${above.pixel}`);
+  check(differsFromTerrain(above), `no bonus mark at zoom ${await zoom()}, from ${threshold} px/tile: ${above.pixel}`);
   await page.keyboard.press("0");
   await settled();
 
