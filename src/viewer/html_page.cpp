@@ -10,7 +10,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "positions/rating.h"
@@ -67,51 +70,18 @@ std::string colour_text(rgb c) {
   return text;
 }
 
-// Hundredths as a number with two decimals (1234 -> 12.34).
-double hundredths(std::uint32_t share) { return share / 100.0; }
-
-json count_and_percent(std::uint32_t count, std::uint32_t total) {
-  return {{"count", count}, {"percent", hundredths(share_hundredths(count, total))}};
-}
-
-// The statistics under the keys of --json.
-json stats_json(const map_stats& stats, const std::string& title) {
-  json j;
-  j["file"] = title;
-  j["width"] = stats.width;
-  j["height"] = stats.height;
-  j["tiles"] = stats.tiles;
-  j["map_size"] = stats.map_size ? json(stats.map_size) : json(nullptr);
-  json terrain = json::object();
-  for (int i = 0; i < TILE_CLASS_COUNT; ++i)
-    terrain[tile_class_name(static_cast<tile_class>(i))] = count_and_percent(stats.terrain[i], stats.tiles);
-  j["terrain"] = terrain;
-  j["land"] = count_and_percent(stats.land, stats.tiles);
-  j["river_tiles"] = stats.river;
-  j["bonus_resources"] = {{"BONUS_RESOURCE_1", stats.bonus_1}, {"BONUS_RESOURCE_2", stats.bonus_2}};
-  j["special_resources"] = {{"DEAD_LANDS", stats.dead_lands},
-                            {"SPECIAL_RESOURCE_1", stats.special_1},
-                            {"SPECIAL_RESOURCE_2", stats.special_2},
-                            {"SPECIAL_RESOURCE_3", stats.special_3},
-                            {"other", stats.special_other}};
-  json starts = json::array();
-  bool any = false;
-  std::uint16_t closest = 0;
-  for (const start_info& s : stats.starts) {
-    const char* kind = s.human && s.computer ? "human+computer" : s.human ? "human" : "computer";
-    starts.push_back({{"kind", kind},
-                      {"column", s.column},
-                      {"row", s.row},
-                      {"location", s.loc},
-                      {"nearest", s.has_nearest ? json(s.nearest_distance) : json(nullptr)}});
-    if (s.has_nearest && (!any || s.nearest_distance < closest)) {
-      closest = s.nearest_distance;
-      any = true;
-    }
-  }
-  j["starts"] = starts;
-  j["closest_starts"] = any ? json(closest) : json(nullptr);
-  return j;
+// The statistics exactly as --json prints them, so that the page has every
+// key of it.
+json stats_json(const map_stats& stats, const std::string& file) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  if (!out) return json::object();
+  print_stats_json(out, file.c_str(), stats);
+  std::fclose(out);
+  json j = json::parse(std::string(text, size), nullptr, false);
+  std::free(text);
+  return j.is_discarded() ? json::object() : j;
 }
 
 // Index of the special-resource field's value in SPECIAL_NAMES.
@@ -135,7 +105,158 @@ int flags_of(TileWord word) {
          (is_computer_start(word) ? FLAG_COMPUTER : 0);
 }
 
-json page_data(const view_map& map, const map_stats& stats, const map_facts& facts, const std::string& file) {
+// ---- the preview's look, as data for the page's script ----
+
+// What the preview draws that viewer.h does not name: the light peak of a
+// mountain, the ridge of a hill, the dark rim of a bonus mark or special
+// square, the halo round a start marker (the tests hold them to the PNG).
+constexpr rgb PEAK_COLOUR = {206, 194, 200};
+constexpr rgb RIDGE_COLOUR = {166, 114, 58};
+constexpr rgb RIM_COLOUR = {0, 0, 0};
+constexpr rgb HALO_COLOUR = {255, 255, 255};
+// Terrain textures need room: below this many pixels per tile a tile shows
+// its colour only.
+constexpr unsigned TEXTURE_MIN_SCALE = 8;
+// Start markers: at least this many pixels across, and one and a half tiles
+// at large scales; a 2-pixel outline inside and a 1-pixel halo outside.
+constexpr unsigned MARKER_MIN_DIAMETER = 18;
+constexpr unsigned MARKER_OUTLINE = 2, MARKER_HALO = 1;
+// The label's dots are 1 pixel, 2 from a 30-pixel marker (the preview's
+// largest is 48); the page zooms further, and there the label grows with the
+// marker: 3 from 90 pixels, 4 from 120.
+constexpr unsigned MARKER_LABEL_STEPS[][2] = {{0, 1}, {30, 2}, {90, 3}, {120, 4}};
+const char* const WATERMARK = "DEBUG MAP";
+
+}  // namespace
+
+unsigned bonus_min_scale() {
+  // The legend lists the bonus marks exactly at the scales the preview draws
+  // them; the smallest such scale is the page's threshold.
+  view_map probe;
+  probe.width = probe.height = 1;
+  probe.tiles = {GRASSLAND | BONUS_RESOURCE_1 | MAP_FILE_BITS};
+  for (unsigned scale = SCALE_MIN; scale <= SCALE_MAX; ++scale) {
+    render_options with, without;
+    with.scale = without.scale = scale;
+    without.bonus = false;
+    if (legend_texts(probe, with).size() != legend_texts(probe, without).size()) return scale;
+  }
+  return SCALE_MAX + 1;
+}
+
+page_caption page_caption_for(const char* map_path, const view_map& map) {
+  page_caption caption;
+  caption.debug = is_debug_map(map_path, map);
+  caption.text = caption_from_run_log(map_path, map, caption.debug);
+  return caption;
+}
+
+namespace {
+
+// Text in the viewer's font as rows of '1' (dot) and '0', one dot a pixel.
+json bitmap_of(const std::string& text) {
+  rgb_image image;
+  image.width = text_width(text.c_str(), 1);
+  image.height = FONT_HEIGHT;
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height * 3, 0);
+  draw_text(image, 0, 0, text.c_str(), 1, {255, 255, 255});
+  json rows = json::array();
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    std::string row;
+    for (std::uint32_t x = 0; x < image.width; ++x) row += image.at(x, y).r ? '1' : '0';
+    rows.push_back(row);
+  }
+  return {{"width", image.width}, {"height", image.height}, {"rows", rows}};
+}
+
+json look_json(const view_map& map) {
+  json steps = json::array();
+  for (const auto& step : MARKER_LABEL_STEPS) steps.push_back({{"from", step[0]}, {"dot", step[1]}});
+  render_options debug;
+  debug.debug = true;
+  debug.legend = false;
+  return {{"bonus_min_scale", bonus_min_scale()},
+          {"texture_min_scale", TEXTURE_MIN_SCALE},
+          {"marker",
+           {{"min_diameter", MARKER_MIN_DIAMETER},
+            {"tiles_across", 1.5},
+            {"outline", MARKER_OUTLINE},
+            {"halo", MARKER_HALO},
+            {"label_steps", steps}}},
+          {"debug_notice", layout_render(map, debug).caption_lines.at(0)},
+          {"watermark", bitmap_of(WATERMARK)},
+          {"watermark_share", 2.0 / 3.0},
+          {"watermark_alpha", 2.0 / 3.0},
+          {"watermark_copies", 3}};
+}
+
+// Every start in ascending location code with its marker and label.
+json starts_json(const view_map& map) {
+  json starts = json::array();
+  std::vector<std::string> markers = start_markers(map);
+  std::size_t next = 0;
+  for (std::uint32_t loc = 0; loc < map.tiles.size(); ++loc) {
+    TileWord word = map.tiles[loc];
+    if (!is_human_start(word) && !is_computer_start(word)) continue;
+    const std::string& label = markers[next++];
+    starts.push_back({{"location", loc}, {"human", is_human_start(word)}, {"label", label},
+                      {"bitmap", bitmap_of(label)}});
+  }
+  return starts;
+}
+
+// A legend swatch: a tile to draw (class, flags, special index, river
+// links NE 1, SE 2, SW 4, NW 8) or a start marker.
+json swatch_tile(tile_class c, int flags, int special, int links) {
+  return {{"class", static_cast<int>(c)}, {"flags", flags}, {"special", special}, {"links", links}};
+}
+json swatch_marker(bool human) {
+  const char* label = human ? "H" : "1";
+  return {{"marker", human ? "human" : "computer"}, {"label", label}, {"bitmap", bitmap_of(label)}};
+}
+
+// The preview's legend, its labels and counts from legend_texts (what the
+// map holds, bonus marks included), each with the swatch the preview draws
+// for it.  The swatches follow the legend's order: the terrains held, then
+// river, the two bonus resources, dead lands, the three special resources,
+// the human and the computer starts.
+json legend_json(const view_map& map, const map_stats& stats) {
+  constexpr int RIVER_FLAG = 1, BONUS_1_FLAG = 2, BONUS_2_FLAG = 4;
+  std::uint32_t human = 0, computer = 0;
+  for (const start_info& s : stats.starts) {
+    human += s.human;
+    computer += s.computer && !s.human;
+  }
+  std::vector<std::pair<std::uint32_t, json>> swatches;
+  for (int i = 0; i < TILE_CLASS_COUNT; ++i) swatches.push_back({stats.terrain[i], swatch_tile(static_cast<tile_class>(i), 0, 0, 0)});
+  swatches.push_back({stats.river, swatch_tile(tile_class::grassland, RIVER_FLAG, 0, 1 | 4)});
+  swatches.push_back({stats.bonus_1, swatch_tile(tile_class::grassland, BONUS_1_FLAG, 0, 0)});
+  swatches.push_back({stats.bonus_2, swatch_tile(tile_class::grassland, BONUS_2_FLAG, 0, 0)});
+  swatches.push_back({stats.dead_lands, swatch_tile(tile_class::desert, 0, 1, 0)});
+  swatches.push_back({stats.special_1, swatch_tile(tile_class::desert, 0, 2, 0)});
+  swatches.push_back({stats.special_2, swatch_tile(tile_class::desert, 0, 3, 0)});
+  swatches.push_back({stats.special_3, swatch_tile(tile_class::desert, 0, 4, 0)});
+  swatches.push_back({human, swatch_marker(true)});
+  swatches.push_back({computer, swatch_marker(false)});
+  render_options options;
+  options.scale = std::max(bonus_min_scale(), options.scale);
+  std::vector<std::string> texts = legend_texts(map, options);
+  json legend = json::array();
+  std::size_t next = 0;
+  for (const std::string& text : texts) {
+    std::size_t blank = text.rfind(' ');
+    std::string label = text.substr(0, blank);
+    std::uint32_t count = static_cast<std::uint32_t>(std::stoul(text.substr(blank + 1)));
+    while (next < swatches.size() && swatches[next].first == 0) ++next;
+    // A swatch of another count would be another entry's: leave it out.
+    json swatch = next < swatches.size() && swatches[next].first == count ? swatches[next++].second : json(nullptr);
+    legend.push_back({{"label", label}, {"count", count}, {"swatch", swatch}});
+  }
+  return legend;
+}
+
+json page_data(const view_map& map, const map_stats& stats, const map_facts& facts, const std::string& file,
+               const page_caption& caption) {
   json j;
   std::size_t slash = file.find_last_of('/');
   j["title"] = slash == std::string::npos || slash + 1 == file.size() ? file : file.substr(slash + 1);
@@ -149,7 +270,8 @@ json page_data(const view_map& map, const map_stats& stats, const map_facts& fac
                        {"colour", colour_text(terrain_colour(c))},
                        {"land", tile_class_is_land(c)},
                        {"water", c == tile_class::ocean || c == tile_class::coast},
-                       {"hatched", c == tile_class::unassigned}});
+                       {"hatched", c == tile_class::unassigned},
+                       {"texture", c == tile_class::mountains ? "peak" : c == tile_class::hills ? "dome" : ""}});
   }
   j["classes"] = classes;
   j["colours"] = {{"river", colour_text(RIVER_COLOUR)},           {"bonus_1", colour_text(BONUS_1_COLOUR)},
@@ -158,6 +280,12 @@ json page_data(const view_map& map, const map_stats& stats, const map_facts& fac
                   {"special_3", colour_text(SPECIAL_3_COLOUR)},
                   {"special_other", colour_text(terrain_colour(tile_class::unknown))},
                   {"human", colour_text(HUMAN_RING_COLOUR)},      {"computer", colour_text(COMPUTER_RING_COLOUR)},
+                  {"human_text", colour_text(HUMAN_TEXT_COLOUR)}, {"computer_text", colour_text(COMPUTER_TEXT_COLOUR)},
+                  {"marker_outline", colour_text(MARKER_OUTLINE_COLOUR)}, {"halo", colour_text(HALO_COLOUR)},
+                  {"peak", colour_text(PEAK_COLOUR)},             {"ridge", colour_text(RIDGE_COLOUR)},
+                  {"rim", colour_text(RIM_COLOUR)},               {"text", colour_text(TEXT_COLOUR)},
+                  {"caption_background", colour_text(CAPTION_BACKGROUND_COLOUR)},
+                  {"debug_caption", colour_text(DEBUG_CAPTION_COLOUR)},
                   {"background", colour_text(BACKGROUND_COLOUR)}, {"hatch", colour_text(HATCH_COLOUR)}};
   j["special_names"] = {"", "DEAD_LANDS", "SPECIAL_RESOURCE_1", "SPECIAL_RESOURCE_2", "SPECIAL_RESOURCE_3",
                         "other"};
@@ -176,6 +304,11 @@ json page_data(const view_map& map, const map_stats& stats, const map_facts& fac
   j["tiles"] = {{"word", words}, {"class", cls},     {"flags", flags},
                 {"special", special}, {"yield", yields}, {"rating", ratings}};
   j["ratings_refused"] = facts.ratings_refused;
+  j["caption"] = caption.text;
+  j["debug"] = caption.debug;
+  j["look"] = look_json(map);
+  j["starts"] = starts_json(map);
+  j["legend"] = legend_json(map, stats);
   j["stats"] = stats_json(stats, file);
   return j;
 }
@@ -236,8 +369,13 @@ map_facts compute_map_facts(const view_map& map) {
 
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts,
                       const std::string& file) {
+  return html_page(map, stats, facts, file, page_caption_for(file.c_str(), map));
+}
+
+std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts, const std::string& file,
+                      const page_caption& caption) {
   std::string data =
-      page_data(map, stats, facts, file).dump(-1, ' ', false, json::error_handler_t::replace);
+      page_data(map, stats, facts, file, caption).dump(-1, ' ', false, json::error_handler_t::replace);
   std::string page = HTML_PAGE_HEAD;
   page += "<script id=\"map-data\" type=\"application/json\">";
   page += script_safe(data);

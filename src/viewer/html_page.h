@@ -1,9 +1,12 @@
 // The interactive page of landloom-view: one self-contained HTML file that
-// draws the map on a canvas (zoom, pan, layer toggles), shows everything about
-// the tile under the pointer and the map's statistics.  What the page shows of
-// a tile (its yield, its rating as a first-city site) is worked out here by the
-// generator's own routines and embedded as data; the page's script only draws
-// and looks things up.
+// draws the map on a canvas as the PNG preview draws it (zoom, pan, layer
+// toggles), under the preview's caption and beside its legend, and shows
+// everything about the tile under the pointer and the map's statistics.  What
+// the page shows of a tile (its yield, its rating as a first-city site) is
+// worked out here by the generator's own routines, and how it looks (colours,
+// marker labels, the zoom the bonus marks need, the caption) by the
+// preview's; both are embedded as data, and the page's script only draws and
+// looks things up.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -37,10 +40,28 @@ modifier_record plain_tile_switches();
 // first-city rating on it.  The world grid holds the map afterwards.
 map_facts compute_map_facts(const view_map& map);
 
+// What the page says the map is: the preview's caption and whether it is a
+// debug map.
+struct page_caption {
+  std::string text;  // UTF-8
+  bool debug = false;
+};
+
+// As the preview finds them for the map file at `map_path`: a debug map by
+// is_debug_map, the caption from the run log beside it.
+page_caption page_caption_for(const char* map_path, const view_map& map);
+
+// The smallest scale (pixels per tile) at which the preview draws the bonus
+// marks; the page draws them from that zoom on.
+unsigned bonus_min_scale();
+
 // The whole page.  `file` is the map file's name as given (the page's title
-// is its last part); it may hold any bytes.
+// is its last part); it may hold any bytes.  Without `caption`, the caption
+// is page_caption_for(file).
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts,
                       const std::string& file);
+std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts, const std::string& file,
+                      const page_caption& caption);
 
 // Writes `contents` to `path` as write_output_file (viewer.h) writes every
 // file of the viewer.

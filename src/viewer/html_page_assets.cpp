@@ -1,8 +1,12 @@
 // The markup, style and script of the interactive page.  The script draws the
 // map the way the PNG preview does (diamonds, odd rows half a tile east, the
-// map wrapping east-west) in the colours the exporter embeds, and looks up
-// what the exporter worked out for each tile; it computes no yield or rating
-// itself.  Nothing is fetched: the page's security policy allows no network.
+// map wrapping east-west; numbered start markers, bonus marks and textures
+// from the preview's zoom for them, a watermark on a debug map) in the colours,
+// sizes and labels the exporter embeds, shows the preview's caption and
+// legend, and looks up what the exporter worked out for each tile; it computes
+// no yield, rating or caption itself.  Labels and the watermark are bitmaps
+// of the viewer's own font, so they look alike in every browser.  Nothing is
+// fetched: the page's security policy allows no network.
 namespace landloom {
 
 extern const char* const HTML_PAGE_HEAD;
@@ -35,7 +39,7 @@ main { flex: 1; display: flex; min-height: 0; }
 #map-view { flex: 1; position: relative; overflow: hidden; cursor: crosshair; touch-action: none; }
 #map-view.dragging { cursor: grabbing; }
 #map { position: absolute; left: 0; top: 0; width: 100%; height: 100%; display: block; }
-aside { width: 330px; flex: none; overflow-y: auto; padding: 10px 12px; background: #202020;
+aside { width: 370px; flex: none; overflow-y: auto; padding: 10px 12px; background: #202020;
         border-left: 1px solid #3a3a3a; }
 section { margin-bottom: 16px; }
 table { border-collapse: collapse; width: 100%; }
@@ -45,6 +49,16 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 .swatch { display: inline-block; width: 11px; height: 11px; margin-right: 5px; border: 1px solid #000;
           vertical-align: -1px; }
 .note { color: #a8a8a8; font-size: 12px; margin: 6px 0 0; }
+#caption-band { flex: none; padding: 4px 12px; background: #101010; border-bottom: 1px solid #3a3a3a;
+                font-size: 15px; overflow-wrap: anywhere; }
+[hidden] { display: none !important; }
+#debug-notice { font-weight: 700; letter-spacing: 0.03em; }
+#legend-body { display: grid; grid-template-columns: 1fr 1fr; column-gap: 10px; row-gap: 2px; }
+.entry { display: flex; align-items: center; gap: 5px; min-width: 0; font-size: 13px; }
+.entry canvas { flex: none; }
+.entry .label { flex: 1; min-width: 0; overflow: hidden; text-overflow: ellipsis; white-space: nowrap; }
+.entry .count { font-variant-numeric: tabular-nums; }
+.entry.hidden { opacity: 0.4; }
 </style>
 </head>
 <body>
@@ -63,10 +77,16 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; }
 <span id="zoom-level"></span>
 </div>
 </header>
+<div id="caption-band"><div id="debug-notice" hidden></div><div id="caption" hidden></div></div>
 <main>
 <div id="map-view" tabindex="0" aria-label="map: drag to pan, wheel to zoom"><canvas id="map"></canvas>
 <noscript><p style="padding: 12px">The map is drawn by the page's script: allow JavaScript for this file.</p></noscript></div>
 <aside>
+<section id="legend">
+<h2>Legend</h2>
+<div id="legend-body"></div>
+<p class="note" id="legend-note" hidden></p>
+</section>
 <section id="tile">
 <h2>Tile</h2>
 <table>
@@ -97,7 +117,7 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
 (function () {
   const data = JSON.parse(document.getElementById("map-data").textContent);
   const W = data.width, H = data.height;
-  const tiles = data.tiles, classes = data.classes, colours = data.colours;
+  const tiles = data.tiles, classes = data.classes, colours = data.colours, look = data.look;
   const RIVER = 1, BONUS_1 = 2, BONUS_2 = 4, HUMAN = 8, COMPUTER = 16;
   const MIN_SCALE = 2, MAX_SCALE = 96;
   // Terrain diamonds reach this many pixels further, over the seam that
@@ -149,6 +169,26 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
     });
     if (classes[tiles["class"][loc]].land) links[loc] |= mouth;
   }
+  const startAt = new Map();
+  data.starts.forEach(function (st) { startAt.set(st.location, st); });
+
+  // What the drawing functions draw of a tile.
+  function tileOf(loc) {
+    return { cls: classes[tiles["class"][loc]], flags: tiles.flags[loc], special: tiles.special[loc], links: links[loc] };
+  }
+
+  // What the pointer points at: a start when it is on its marker (which
+  // covers more than its tile), else the tile under it.
+  function startAtPoint(px, py) {
+    let found = -1;
+    if (layers.starts) {
+      const radius = markerDiameter() / 2;
+      forVisibleStarts(view.clientWidth, view.clientHeight, function (st, cx, cy) {
+        if ((px - cx) * (px - cx) + (py - cy) * (py - cy) <= radius * radius) found = st.location;
+      });
+    }
+    return found >= 0 ? found : tileAtPoint(px, py);
+  }
 
   // ---- drawing ----
 
@@ -180,8 +220,10 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
     }
   }
 
-  function drawTerrain(loc, cx, cy, r) {
-    const c = classes[tiles["class"][loc]];
+  // A tile diamond of radius r (half its width) around (cx, cy); from the
+  // preview's texture zoom on, a hill gets a ridge and a mountain a peak.
+  function drawTerrain(t, cx, cy, r, textured) {
+    const c = t.cls;
     ctx.fillStyle = c.colour;
     diamond(cx, cy, r + SEAM);
     ctx.fill();
@@ -199,11 +241,32 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
         ctx.stroke();
       }
       ctx.restore();
+      return;
     }
+    if (!textured || !c.texture) return;
+    const line = Math.max(1, r / 7);
+    ctx.lineCap = "butt";
+    ctx.beginPath();
+    if (c.texture === "peak") {
+      // Two flanks rising to an apex above the centre.
+      const apex = cy - r / 3;
+      ctx.moveTo(cx - r / 2, apex + 0.6 * r);
+      ctx.lineTo(cx, apex);
+      ctx.lineTo(cx + r / 2, apex + 0.6 * r);
+      ctx.strokeStyle = colours.peak;
+      ctx.lineJoin = "miter";
+      ctx.lineWidth = 2 * line / Math.sqrt(1 + 1.2 * 1.2);
+    } else {
+      // A low dome.
+      ctx.arc(cx, cy + r / 5, r / 3, Math.PI, 2 * Math.PI);
+      ctx.strokeStyle = colours.ridge;
+      ctx.lineWidth = 2 * line;
+    }
+    ctx.stroke();
   }
 
-  function drawRiver(loc, cx, cy, r) {
-    if (!(tiles.flags[loc] & RIVER) || classes[tiles["class"][loc]].hatched) return;
+  function drawRiver(t, cx, cy, r) {
+    if (!(t.flags & RIVER) || t.cls.hatched) return;
     const width = Math.max(1, r / 3);
     ctx.fillStyle = ctx.strokeStyle = colours.river;
     diamond(cx, cy, width);
@@ -211,7 +274,7 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
     ctx.lineWidth = Math.SQRT2 * width;
     ctx.lineCap = "butt";
     ADJACENT.forEach(function (d, i) {
-      if (!(links[loc] & (1 << i))) return;
+      if (!(t.links & (1 << i))) return;
       ctx.beginPath();
       ctx.moveTo(cx, cy);
       ctx.lineTo(cx + d[0] * r / 2, cy + d[1] * r / 2);
@@ -219,36 +282,87 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
     });
   }
 
+  // Bonus resources: small rimmed marks in the western and eastern corners,
+  // only where the preview draws them (`bonus`); special resources: the
+  // largest square inside the diamond, with a dark edge.
   const SPECIAL_COLOURS = [null, "dead_lands", "special_1", "special_2", "special_3", "special_other"];
-  function drawResources(loc, cx, cy, r) {
-    if (classes[tiles["class"][loc]].hatched) return;
-    const flags = tiles.flags[loc], dot = Math.max(1, r / 3);
-    if (flags & BONUS_1) { ctx.fillStyle = colours.bonus_1; disc(cx - r / 2, cy, dot); }
-    if (flags & BONUS_2) { ctx.fillStyle = colours.bonus_2; disc(cx + r / 2, cy, dot); }
-    const special = tiles.special[loc];
-    if (special) {
-      const half = Math.max(1, r / 3), edge = Math.max(0.5, r / 10);
-      ctx.fillStyle = "#000";
+  function drawResources(t, cx, cy, r, bonus) {
+    if (t.cls.hatched) return;
+    if (bonus) {
+      const dot = Math.max(1, r / 6);
+      const mark = function (x, fill) {
+        ctx.fillStyle = colours.rim;
+        disc(x, cy, dot + 1);
+        ctx.fillStyle = fill;
+        disc(x, cy, dot);
+      };
+      if (t.flags & BONUS_1) mark(cx - 2 * r / 3, colours.bonus_1);
+      if (t.flags & BONUS_2) mark(cx + 2 * r / 3, colours.bonus_2);
+    }
+    if (t.special) {
+      const half = Math.max(1, r / 2), edge = Math.max(1, r / 8);
+      ctx.fillStyle = colours.rim;
       ctx.fillRect(cx - half, cy - half, 2 * half, 2 * half);
-      ctx.fillStyle = colours[SPECIAL_COLOURS[special]];
+      ctx.fillStyle = colours[SPECIAL_COLOURS[t.special]];
       ctx.fillRect(cx - half + edge, cy - half + edge, 2 * (half - edge), 2 * (half - edge));
     }
   }
 
-  // A ring around a start with a dark outline, larger than its tile; it
-  // stays big enough to see when the map is zoomed far out.
-  function drawStart(loc, cx, cy, r) {
-    const flags = tiles.flags[loc];
-    if (!(flags & (HUMAN | COMPUTER))) return;
-    const outer = Math.max(5, 0.9 * r), band = Math.max(1.5, outer / 4);
-    ctx.beginPath();
-    ctx.arc(cx, cy, outer - band / 2, 0, 2 * Math.PI);
-    ctx.strokeStyle = "#000";
-    ctx.lineWidth = band + 2;
-    ctx.stroke();
-    ctx.strokeStyle = flags & HUMAN ? colours.human : colours.computer;
-    ctx.lineWidth = band;
-    ctx.stroke();
+  // Text in the viewer's font, from the bitmap the exporter made of it.
+  function drawBitmap(bitmap, left, top, dot) {
+    bitmap.rows.forEach(function (row, y) {
+      for (let x = 0; x < row.length; x++)
+        if (row[x] === "1") ctx.fillRect(left + x * dot, top + y * dot, dot, dot);
+    });
+  }
+
+  // A start marker as the preview draws it: a disc (yellow for the human
+  // player, blue for a computer player) larger than its tile and never
+  // smaller than the preview's smallest, a dark outline, a light halo and its
+  // label in the middle.
+  function markerDiameter() { return Math.max(look.marker.min_diameter, look.marker.tiles_across * scale); }
+  function drawMarker(cx, cy, d, human, bitmap) {
+    const m = look.marker;
+    ctx.fillStyle = colours.halo;
+    disc(cx, cy, d / 2 + m.halo);
+    ctx.fillStyle = colours.marker_outline;
+    disc(cx, cy, d / 2);
+    ctx.fillStyle = human ? colours.human : colours.computer;
+    disc(cx, cy, d / 2 - m.outline);
+    let dot = 1;
+    m.label_steps.forEach(function (step) { if (d >= step.from) dot = step.dot; });
+    ctx.fillStyle = human ? colours.human_text : colours.computer_text;
+    // Centred on the height of capitals and digits (seven rows of dots).
+    drawBitmap(bitmap, Math.round(cx - bitmap.width * dot / 2), Math.round(cy - 3.5 * dot), dot);
+  }
+  // Calls fn(start, cx, cy) for every start whose marker shows in the view,
+  // with its centre on the screen, on every copy across the wrap.
+  function forVisibleStarts(width, height, fn) {
+    const reach = markerDiameter() / 2 + look.marker.halo, mapWidth = W * scale;
+    data.starts.forEach(function (st) {
+      const y = Math.floor(st.location / W), cy = oy + (y + 1) * scale / 2;
+      if (cy < -reach || cy > height + reach) return;
+      const cx0 = ox + (halfColumn(st.location) + 1) * scale / 2;
+      for (let cx = cx0 - Math.ceil((cx0 + reach) / mapWidth) * mapWidth; cx <= width + reach; cx += mapWidth)
+        if (cx >= -reach) fn(st, cx, cy);
+    });
+  }
+
+  // A debug map: the map lightened under large "DEBUG MAP" letters, two
+  // thirds of its width, repeated down it, on every copy across the wrap.
+  function drawWatermark(width, height) {
+    const b = look.watermark, mapWidth = W * scale, mapHeight = (H + 1) * scale / 2;
+    const dot = Math.max(2, Math.floor(mapWidth * look.watermark_share / b.width));
+    const w = b.width * dot, h = b.height * dot;
+    const copies = Math.max(1, Math.min(look.watermark_copies, Math.floor(mapHeight / (4 * h))));
+    ctx.fillStyle = "rgba(255, 255, 255, " + look.watermark_alpha + ")";
+    const first = Math.floor(-ox / mapWidth) - 1;
+    for (let n = first; ox + n * mapWidth < width; n++) {
+      for (let k = 0; k < copies; k++) {
+        const top = oy + mapHeight * (2 * k + 1) / (2 * copies) - h / 2;
+        drawBitmap(b, Math.round(ox + n * mapWidth + (mapWidth - w) / 2), Math.round(top), dot);
+      }
+    }
   }
 
   // The map without the pointer's mark, drawn again only when the view or
@@ -263,17 +377,24 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     ctx.fillStyle = colours.background;
     ctx.fillRect(0, 0, width, height);
-    const r = scale / 2;
-    forVisibleTiles(width, height, function (loc, cx, cy) { drawTerrain(loc, cx, cy, r); });
-    if (layers.rivers) forVisibleTiles(width, height, function (loc, cx, cy) { drawRiver(loc, cx, cy, r); });
-    if (layers.resources) forVisibleTiles(width, height, function (loc, cx, cy) { drawResources(loc, cx, cy, r); });
+    const r = scale / 2, textured = scale >= look.texture_min_scale, bonus = scale >= look.bonus_min_scale;
+    forVisibleTiles(width, height, function (loc, cx, cy) { drawTerrain(tileOf(loc), cx, cy, r, textured); });
+    if (layers.rivers) forVisibleTiles(width, height, function (loc, cx, cy) { drawRiver(tileOf(loc), cx, cy, r); });
+    if (layers.resources)
+      forVisibleTiles(width, height, function (loc, cx, cy) { drawResources(tileOf(loc), cx, cy, r, bonus); });
     if (layers.grid) {
       ctx.strokeStyle = "rgba(0, 0, 0, 0.45)";
       ctx.lineWidth = 1;
       forVisibleTiles(width, height, function (loc, cx, cy) { diamond(cx, cy, r); ctx.stroke(); });
     }
-    if (layers.starts) forVisibleTiles(width, height, function (loc, cx, cy) { drawStart(loc, cx, cy, r); });
+    if (data.debug) drawWatermark(width, height);
+    // Markers reach beyond their tile: the rows above and below the view too.
+    if (layers.starts) {
+      const d = markerDiameter();
+      forVisibleStarts(width, height, function (st, cx, cy) { drawMarker(cx, cy, d, st.human, st.bitmap); });
+    }
     ctx = screen;
+    showLegendState();
     baseDirty = false;
   }
 
@@ -294,7 +415,13 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
       const r = scale / 2;
       forVisibleTiles(width, height, function (loc, cx, cy) {
         if (loc !== hovered) return;
-        diamond(cx, cy, r);
+        // A start's mark rings its marker, so that its label stays readable.
+        if (layers.starts && startAt.has(loc)) {
+          ctx.beginPath();
+          ctx.arc(cx, cy, markerDiameter() / 2 + look.marker.halo + 2, 0, 2 * Math.PI);
+        } else {
+          diamond(cx, cy, r);
+        }
         ctx.lineWidth = 3;
         ctx.strokeStyle = "#000";
         ctx.stroke();
@@ -351,7 +478,7 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
       return;
     }
     const point = localPoint(event);
-    const loc = tileAtPoint(point[0], point[1]);
+    const loc = startAtPoint(point[0], point[1]);
     if (loc >= 0 && loc !== hovered) {
       hovered = loc;
       showTile(loc);
@@ -414,7 +541,7 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
     const start = [];
     if (flags & HUMAN) start.push("human");
     if (flags & COMPUTER) start.push("computer");
-    setText("tile-start", start.length ? start.join(" + ") : "none");
+    setText("tile-start", start.length ? start.join(" + ") + ", marker " + startAt.get(loc).label : "none");
     const y = tiles.yield[loc];
     setText("tile-yield", y ? y.join(" / ") : "none (not in the yield model)");
     const rating = tiles.rating[loc];
@@ -424,6 +551,74 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
     else if (data.ratings_refused) ratingText = "not rated: " + data.ratings_refused;
     else ratingText = "not rated: OCEAN or UNASSIGNED within its city area";
     setText("tile-rating", ratingText);
+  }
+
+  // ---- caption and legend ----
+
+  function showCaption() {
+    const band = document.getElementById("caption-band"), notice = document.getElementById("debug-notice"),
+          caption = document.getElementById("caption");
+    band.style.background = colours.caption_background;
+    band.style.color = colours.text;
+    if (data.debug) {
+      notice.textContent = look.debug_notice;
+      notice.style.color = colours.debug_caption;
+      notice.hidden = false;
+    }
+    if (data.caption) {
+      caption.textContent = data.caption;
+      caption.hidden = false;
+    }
+    band.hidden = !data.debug && !data.caption;
+  }
+
+  // Each entry's swatch is drawn by the map's own drawing functions, at a
+  // zoom where every mark shows; an entry whose layer is off, or whose marks
+  // the present zoom leaves out, is dimmed.
+  const SWATCH = 20;
+  const legendEntries = [];
+  function showLegend() {
+    const body = document.getElementById("legend-body"), ratio = window.devicePixelRatio || 1;
+    data.legend.forEach(function (entry) {
+      const div = element("div", undefined, "entry"), swatch = document.createElement("canvas");
+      swatch.width = swatch.height = Math.round(SWATCH * ratio);
+      swatch.style.width = swatch.style.height = SWATCH + "px";
+      const sw = entry.swatch;
+      let layer = null, bonus = false;
+      if (sw) {
+        const saved = ctx;
+        ctx = swatch.getContext("2d");
+        ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+        if (sw.marker) {
+          drawMarker(SWATCH / 2, SWATCH / 2, look.marker.min_diameter, sw.marker === "human", sw.bitmap);
+          layer = "starts";
+        } else {
+          const t = { cls: classes[sw["class"]], flags: sw.flags, special: sw.special, links: sw.links };
+          const r = SWATCH / 2 - 1;
+          drawTerrain(t, SWATCH / 2, SWATCH / 2, r, true);
+          drawRiver(t, SWATCH / 2, SWATCH / 2, r);
+          drawResources(t, SWATCH / 2, SWATCH / 2, r, true);
+          if (t.flags & RIVER) layer = "rivers";
+          if (t.flags & (BONUS_1 | BONUS_2)) { layer = "resources"; bonus = true; }
+          if (t.special) layer = "resources";
+        }
+        ctx = saved;
+      }
+      div.append(swatch, element("span", entry.label, "label"), element("span", String(entry.count), "count"));
+      body.append(div);
+      legendEntries.push({ div: div, layer: layer, bonus: bonus });
+    });
+  }
+  function showLegendState() {
+    const bonusShown = scale >= look.bonus_min_scale;
+    let bonusHeld = false;
+    legendEntries.forEach(function (e) {
+      e.div.classList.toggle("hidden", (e.layer !== null && !layers[e.layer]) || (e.bonus && !bonusShown));
+      bonusHeld = bonusHeld || e.bonus;
+    });
+    const note = document.getElementById("legend-note");
+    note.textContent = "Bonus marks show from " + look.bonus_min_scale + " px per tile: zoom in to see them.";
+    note.hidden = !bonusHeld || bonusShown || !layers.resources;
   }
 
   // ---- the statistics panel ----
@@ -472,10 +667,10 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
                              (s.closest_starts !== null ? ", closest pair " + s.closest_starts + " apart" : "")));
     if (s.starts.length) {
       const starts = element("table"), head = element("tr");
-      ["start", "column", "row", "nearest"].forEach(function (h) { head.append(element("th", h)); });
+      ["start", "marker", "column", "row", "nearest"].forEach(function (h) { head.append(element("th", h)); });
       starts.append(head);
       s.starts.forEach(function (st) {
-        row(starts, st.kind, [st.column, st.row, st.nearest === null ? "\u2013" : st.nearest],
+        row(starts, st.kind, [st.marker, st.column, st.row, st.nearest === null ? "\u2013" : st.nearest],
             st.kind === "computer" ? colours.computer : colours.human);
       });
       body.append(starts);
@@ -486,6 +681,8 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
 
   document.title = data.title + " \u2013 landloom map";
   setText("title", data.title);
+  showCaption();
+  showLegend();
   showStats();
   fit();
 

@@ -156,6 +156,12 @@ json shown_for(const view_map& map, std::uint32_t column, std::uint32_t row) {
                       : is_human_start(word)                          ? "human"
                       : is_computer_start(word)                       ? "computer"
                                                                       : "none";
+  if (start != "none") {
+    std::vector<std::string> markers = start_markers(map);
+    std::size_t index = 0;
+    for (LocCode l = 0; l < loc; ++l) index += is_human_start(map.tiles[l]) || is_computer_start(map.tiles[l]);
+    start += ", marker " + markers.at(index);
+  }
   std::string yield = "none (not in the yield model)";
   if (c != tile_class::ocean) {
     const modifier_record mod = as_it_lies();
@@ -263,6 +269,130 @@ TEST(Page, SelfContainedAndSafeForAnyFileName) {
   EXPECT_EQ(data["stats"]["land"]["count"], stats.land);
   EXPECT_EQ(data["stats"]["starts"].size(), stats.starts.size());
   EXPECT_EQ(data["stats"]["closest_starts"], 1450);
+}
+
+// ---- the preview's look ----
+
+rgb colour_of(const json& text) {
+  unsigned r = 0, g = 0, b = 0;
+  std::sscanf(text.get<std::string>().c_str(), "#%02x%02x%02x", &r, &g, &b);
+  return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)};
+}
+
+bool image_holds(const rgb_image& image, rgb colour) {
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x)
+      if (image.at(x, y) == colour) return true;
+  return false;
+}
+
+rgb_image map_only(const view_map& map, unsigned scale) {
+  render_options options;
+  options.scale = scale;
+  options.legend = false;
+  return render_map(map, options);
+}
+
+// The page's caption and debug notice are the preview's: from the run log
+// beside the map, and for a map named as the debug map.
+TEST(PageLook, CaptionAndDebugNoticeAsThePreviewHasThem) {
+  view_map map = desert_35();
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/desert-35.tavu", test::read_file(data_path("desert-35.tavu")));
+  test::write_file(dir + "/landloom.log", test::read_file(data_path("desert-35.run.log")));
+  json expected = json::parse(test::read_file(data_path("desert-35.expect.json")));
+  json data = embedded_data(html_page(map, compute_stats(map), compute_map_facts(map), dir + "/desert-35.tavu"));
+  EXPECT_EQ(data["caption"], expected["caption"]);
+  EXPECT_EQ(data["caption"], caption_from_run_log((dir + "/desert-35.tavu").c_str(), map, false));
+  EXPECT_EQ(data["debug"], false);
+
+  view_map debug_map;
+  ASSERT_EQ(read_map_file(data_path("debug-35.tavu").c_str(), debug_map).status, VIEW_OK);
+  page_caption caption = page_caption_for((dir + "/debug.tavu map").c_str(), debug_map);
+  EXPECT_TRUE(caption.debug);
+  json debug = embedded_data(html_page(debug_map, compute_stats(debug_map), compute_map_facts(debug_map),
+                                       dir + "/debug.tavu map", caption));
+  EXPECT_EQ(debug["debug"], true);
+  EXPECT_EQ(debug["caption"], caption.text);
+  render_options options;
+  options.debug = true;
+  EXPECT_EQ(debug["look"]["debug_notice"], layout_render(debug_map, options).caption_lines.at(0));
+}
+
+// The markers' labels, the legend's entries and the zoom of the bonus marks
+// come from the preview's own routines.
+TEST(PageLook, MarkersLegendAndBonusZoomAreThePreviews) {
+  view_map map = desert_35();
+  json data = embedded_data(html_page(map, compute_stats(map), compute_map_facts(map), "x.tavu", {}));
+  std::vector<std::string> markers = start_markers(map);
+  ASSERT_EQ(data["starts"].size(), markers.size());
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    EXPECT_EQ(data["starts"][i]["label"], markers[i]);
+    EXPECT_EQ(data["starts"][i]["location"], compute_stats(map).starts[i].loc);
+    EXPECT_EQ(data["starts"][i]["bitmap"]["width"], text_width(markers[i].c_str(), 1));
+  }
+  unsigned threshold = bonus_min_scale();
+  EXPECT_EQ(data["look"]["bonus_min_scale"], threshold);
+  render_options at, below, hidden;
+  at.scale = threshold;
+  below.scale = threshold - 1;
+  hidden.scale = threshold;
+  hidden.bonus = false;
+  EXPECT_GT(legend_texts(map, at).size(), legend_texts(map, hidden).size());
+  EXPECT_EQ(legend_texts(map, below).size(), legend_texts(map, hidden).size());
+  std::vector<std::string> texts = legend_texts(map, at);
+  ASSERT_EQ(data["legend"].size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const json& e = data["legend"][i];
+    EXPECT_EQ(e["label"].get<std::string>() + " " + std::to_string(e["count"].get<unsigned>()), texts[i]);
+    EXPECT_FALSE(e["swatch"].is_null()) << texts[i];
+  }
+  EXPECT_EQ(data["legend"].back()["swatch"]["marker"], "computer");
+  // Every kind of entry finds its swatch on a map that holds them all.
+  view_map all = grid_of(30, 46, DESERT);
+  const TileWord words[] = {COAST, GRASSLAND | RIVER, PRAIRIE | BONUS_RESOURCE_1, TUNDRA | BONUS_RESOURCE_2,
+                            GLACIER | DEAD_LANDS, TERRAIN_7 | SPECIAL_RESOURCE_1, FOREST | SPECIAL_RESOURCE_2,
+                            HILLS | SPECIAL_RESOURCE_3, MOUNTAINS | HUMAN_START, GRASSLAND | COMPUTER_START, UNASSIGNED};
+  for (std::uint32_t i = 0; i < std::size(words); ++i) put(all, 2 * i, 3, words[i]);
+  json legend = embedded_data(html_page(all, compute_stats(all), compute_map_facts(all), "x.tavu", {}))["legend"];
+  ASSERT_EQ(legend.size(), legend_texts(all, at).size());
+  for (const json& e : legend) EXPECT_FALSE(e["swatch"].is_null()) << e.dump();
+}
+
+// The colours and sizes the page has of its own are those the preview draws.
+TEST(PageLook, TexturesRimsAndMarkersAsThePreviewDrawsThem) {
+  view_map map = desert_35();
+  json data = embedded_data(html_page(map, compute_stats(map), compute_map_facts(map), "x.tavu", {}));
+  const json& colours = data["colours"];
+  const json& look = data["look"];
+  unsigned textured = look["texture_min_scale"];
+  struct case_ {
+    TileWord word;
+    const char* colour;
+  } cases[] = {{MOUNTAINS, "peak"}, {HILLS, "ridge"}, {GRASSLAND | BONUS_RESOURCE_1, "rim"}, {DESERT | DEAD_LANDS, "rim"}};
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.colour);
+    view_map tile = grid_of(1, 1, c.word);
+    EXPECT_TRUE(image_holds(map_only(tile, textured), colour_of(colours[c.colour])));
+    if (c.word == MOUNTAINS || c.word == HILLS) {
+      EXPECT_FALSE(image_holds(map_only(tile, textured - 1), colour_of(colours[c.colour])));
+    }
+  }
+  // A marker is as wide as the page draws it, its halo included.
+  view_map one = grid_of(30, 46, DESERT);
+  put(one, 10, 10, DESERT | COMPUTER_START);
+  const rgb desert = terrain_colour(tile_class::desert);
+  for (unsigned scale : {4u, 12u, 20u, 32u}) {
+    SCOPED_TRACE(scale);
+    rgb_image image = map_only(one, scale);
+    EXPECT_TRUE(image_holds(image, colour_of(colours["halo"])));
+    std::uint32_t cx = 0, cy = 0;
+    tile_centre_pixel(one, scale, 10, 10, cx, cy);
+    unsigned across = 0;
+    for (std::uint32_t x = 0; x < image.width; ++x) across += !(image.at(x, cy) == desert);
+    double diameter = std::max(look["marker"]["min_diameter"].get<double>(), look["marker"]["tiles_across"].get<double>() * scale);
+    EXPECT_NEAR(across, diameter + 2 * look["marker"]["halo"].get<double>(), 1.0);
+  }
 }
 
 // ---- writing the page ----

@@ -2,9 +2,11 @@
 // chromium, headless, driven through puppeteer-core (which downloads no
 // browser).  Checks that the page loads without a console error or a network
 // request, that the map view matches a stored picture, that every layer
-// toggle changes the picture and back, and that pointing at known tiles shows
-// their known values.
-//   node page_test.mjs PAGE.html EXPECT.json REFERENCE.png OUT_DIR [--update]
+// toggle changes the picture and back, that bonus marks show only from the
+// preview's zoom for them, that pointing at known tiles shows their known
+// values, and that the caption, the legend and (on a debug map) the debug
+// notice show.
+//   node page_test.mjs PAGE.html EXPECT.json REFERENCE.png OUT_DIR DEBUG_PAGE.html [--update]
 // --update writes the reference picture from this run instead of comparing.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -12,7 +14,7 @@ import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
 
-const [pagePath, expectPath, referencePath, outDir] = process.argv.slice(2, 6).map((p) => resolve(p));
+const [pagePath, expectPath, referencePath, outDir, debugPagePath] = process.argv.slice(2, 7).map((p) => resolve(p));
 const update = process.argv.includes("--update");
 const VIEWPORT = { width: 1000, height: 640, deviceScaleFactor: 1 };
 // A pixel differs when a channel differs by more than CHANNEL_TOLERANCE; the
@@ -45,17 +47,23 @@ const browser = await puppeteer.launch({
   defaultViewport: VIEWPORT,
 });
 try {
-  const page = await browser.newPage();
-  const pageUrl = pathToFileURL(pagePath).href;
-  page.on("console", (message) => {
-    if (message.type() === "error") failures.push(`console error: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
-  page.on("request", (request) => {
-    if (request.url() !== pageUrl) failures.push(`request for ${request.url()}`);
-  });
-  await page.goto(pageUrl, { waitUntil: "load" });
-  await page.waitForFunction(() => window.landloomPage && window.landloomPage.drawn());
+  // Opens a page, failing on any console error or request.
+  const open = async (path) => {
+    const page = await browser.newPage();
+    const pageUrl = pathToFileURL(path).href;
+    page.on("console", (message) => {
+      if (message.type() === "error") failures.push(`console error: ${message.text()}`);
+    });
+    page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
+    page.on("request", (request) => {
+      if (request.url() !== pageUrl) failures.push(`request for ${request.url()}`);
+    });
+    await page.goto(pageUrl, { waitUntil: "load" });
+    await page.waitForFunction(() => window.landloomPage && window.landloomPage.drawn());
+    return page;
+  };
+  const text = (page, selector) => page.$eval(selector, (e) => (e.hidden ? null : e.textContent));
+  const page = await open(pagePath);
   const mapView = await page.$("#map-view");
   const settled = async () => {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
@@ -122,8 +130,36 @@ try {
     check((await shot()).equals(picture), `switching the ${layer} layer twice does not restore the picture`);
   }
 
-  // Pointing at known tiles shows their known values.
+  // Bonus marks show from the zoom the preview draws them at, not below it:
+  // the pixel where the eastern mark of a tile with BONUS_RESOURCE_2 sits
+  // (a COAST tile) is the plain terrain colour below that zoom and not above.
   const expected = JSON.parse(readFileSync(expectPath, "utf8"));
+  const bonusTile = expected.tiles.find((t) => t.bonus === "BONUS_RESOURCE_2" && t.special === "none");
+  const zoom = async () => Number((await text(page, "#zoom-level")).match(/[0-9.]+/)[0]);
+  const markPixel = () => page.evaluate((c, r, terrain) => {
+    const data = JSON.parse(document.getElementById("map-data").textContent);
+    const at = window.landloomPage.tileCentre(c, r), box = document.getElementById("map").getBoundingClientRect();
+    const scale = Number(document.getElementById("zoom-level").textContent.match(/[0-9.]+/)[0]);
+    const x = Math.floor(at.x - box.left + scale / 3), y = Math.floor(at.y - box.top);
+    return { pixel: Array.from(document.getElementById("map").getContext("2d").getImageData(x, y, 1, 1).data),
+             terrain: data.classes.find((k) => k.name === terrain).colour, threshold: data.look.bonus_min_scale };
+  }, bonusTile.column, bonusTile.row, bonusTile.terrain);
+  const differsFromTerrain = (probe) => {
+    const plain = [1, 3, 5].map((i) => parseInt(probe.terrain.slice(i, i + 2), 16));
+    return Math.max(...plain.map((v, i) => Math.abs(v - probe.pixel[i]))) > CHANNEL_TOLERANCE;
+  };
+  await mapView.focus();
+  const threshold = (await markPixel()).threshold;
+  while ((await zoom()) >= threshold) { await page.keyboard.press("-"); await settled(); }
+  const below = await markPixel();
+  check(!differsFromTerrain(below), `bonus mark drawn at zoom ${await zoom()}, below ${threshold} px/tile: ${below.pixel}`);
+  while ((await zoom()) < threshold) { await page.keyboard.press("+"); await settled(); }
+  const above = await markPixel();
+  check(differsFromTerrain(above), `no bonus mark at zoom ${await zoom()}, from ${threshold} px/tile: ${above.pixel}`);
+  await page.keyboard.press("0");
+  await settled();
+
+  // Pointing at known tiles shows their known values.
   const fields = ["column", "row", "location", "word", "terrain", "river", "bonus", "special", "start", "yield",
                   "rating"];
   for (const tile of expected.tiles) {
@@ -145,6 +181,22 @@ try {
   // The statistics panel shows the map's size and its starts.
   const stats = await page.$eval("#stats-body", (e) => e.textContent);
   check(stats.includes("30 \u00d7 46 tiles (1380), map size 35"), `statistics panel: "${stats.slice(0, 80)}..."`);
+
+  // The caption of the run that wrote the map, no debug notice, and a
+  // legend of what the map holds with the counts of the statistics.
+  check((await text(page, "#caption")) === expected.caption,
+        `caption "${await text(page, "#caption")}", expected "${expected.caption}"`);
+  check((await text(page, "#debug-notice")) === null, "a debug notice on a map that is no debug map");
+  const legend = await page.$$eval("#legend-body .entry", (es) => es.map((e) => e.textContent));
+  for (const entry of ["Desert638", "River23", "Human start1", "Computer starts2"])
+    check(legend.includes(entry), `legend ${JSON.stringify(legend)} lacks "${entry}"`);
+
+  // A debug map says so above the map.
+  const debug = await open(debugPagePath);
+  const notice = await text(debug, "#debug-notice");
+  check(notice !== null && notice.replace(/\u00a0/g, " ") === "DEBUG MAP \u2014 not playable",
+        `debug notice "${notice}"`);
+  writeFileSync(join(outDir, "debug-page.png"), await debug.screenshot({ type: "png" }));
 } finally {
   await browser.close();
   rmSync(profile, { recursive: true, force: true });

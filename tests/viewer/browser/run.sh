@@ -4,6 +4,7 @@
 # this folder are missing, unless LANDLOOM_BROWSER_TEST=required (CI), when
 # that is a failure.
 #   tests/viewer/browser/run.sh LANDLOOM_VIEW OUT_DIR [--update]
+# --update stores a new reference picture of the map view (look at OUT_DIR/page-actual.png first).
 set -eu
 view=$1
 out=$2
@@ -22,7 +23,13 @@ missing() {
 command -v node >/dev/null 2>&1 || missing "no node (apt-get install nodejs npm)"
 [ -f "$here/node_modules/puppeteer-core/package.json" ] || missing "no puppeteer-core (run: cd $here && npm ci)"
 
-mkdir -p "$out"
-"$view" "$data/desert-35.tavu" -o "$out/desert-35.html"
+mkdir -p "$out/map" "$out/debug"
+# The fixture with the run log that wrote it beside it, as landloom leaves
+# them, so that the page has its caption; and a debug map by its name.
+cp "$data/desert-35.tavu" "$out/map/desert-35.tavu"
+cp "$data/desert-35.run.log" "$out/map/landloom.log"
+cp "$data/debug-35.tavu" "$out/debug/debug.tavu map"
+"$view" "$out/map/desert-35.tavu" -o "$out/desert-35.html"
+"$view" "$out/debug/debug.tavu map" -o "$out/debug.html"
 CHROMIUM=$chromium node "$here/page_test.mjs" "$out/desert-35.html" "$data/desert-35.expect.json" \
-  "$here/desert-35.png" "$out" "$@"
+  "$here/desert-35.png" "$out" "$out/debug.html" "$@"
