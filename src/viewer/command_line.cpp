@@ -25,8 +25,8 @@ const char* const USAGE =
     "                 markers (H the human player), a caption above and a legend of what the map holds\n"
     "  -o FILE.html   write an interactive page instead: zoom, pan, layers, each tile's yield and site rating\n"
     "  --scale N      pixels per tile in the PNG, 4 to 32 (default 12)\n"
-    "  --caption TEXT the PNG's caption (default: map type, grid, map size and seed from the run log\n"
-    "                 landloom.log beside the map; \"\" for none)\n"
+    "  --caption TEXT the caption of the PNG or the page (default: map type, grid, map size and seed\n"
+    "                 from the run log landloom.log beside the map; \"\" for none)\n"
     "  --no-bonus     no marks for the bonus resources in the PNG\n"
     "  --ascii        print the map with one character per tile, shrunk by whole tiles to fit the\n"
     "                 terminal, and a legend\n"
@@ -200,7 +200,9 @@ int landloom_view_main(int argc, char** argv) {
   if (options.png) {
     read_result written;
     if (is_html_path(options.png)) {
-      written = write_file_atomically(html_page(map, stats, compute_map_facts(map), options.map), options.png);
+      page_caption caption = page_caption_for(options.map, map);
+      if (options.caption) caption.text = options.caption;
+      written = write_file_atomically(html_page(map, stats, compute_map_facts(map), options.map, caption), options.png);
     } else {
       render_options look;
       look.scale = options.scale;
