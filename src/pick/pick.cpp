@@ -170,6 +170,27 @@ std::string find_landloom() {
   return "";
 }
 
+// How the reproduce command names the generator: plain "landloom" when that
+// is what the PATH finds, else the program the runs used, so that the
+// printed command works when pasted as it stands.
+std::string landloom_for_command(const std::string& used) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (std::string::size_type start = 0; start <= dirs.size();) {
+    std::string::size_type end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/landloom";
+    start = end + 1;
+    if (!is_plain_file(candidate) || access(candidate.c_str(), X_OK) != 0) continue;
+    struct stat a {}, b {};
+    if (stat(candidate.c_str(), &a) == 0 && stat(used.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+      return "landloom";
+    break;  // the PATH finds another landloom first
+  }
+  return shell_quote(used);
+}
+
 // The installed sample configuration, else the source tree's.
 std::string sample_configuration() { return shared_data("landloom.ini", false); }
 
@@ -473,7 +494,8 @@ int landloom_pick_main(int argc, char** argv) {
   const std::string reproduce_seed = outcome.kept.empty() ? (groups.empty() ? std::string() : std::to_string(groups[0].seeds[0]))
                                                           : std::to_string(outcome.kept[0].seed);
   const std::string reproduce =
-      reproduce_seed.empty() ? std::string() : "landloom -i " + shell_quote(EFFECTIVE_INI) + " -" + reproduce_seed;
+      reproduce_seed.empty() ? std::string()
+                             : landloom_for_command(landloom) + " -i " + shell_quote(EFFECTIVE_INI) + " -" + reproduce_seed;
   const std::string seeds_text = o.tries ? std::to_string(o.tries) + " seeds from the clock"
                                          : "seeds " + range_text(o.first_seed, o.last_seed);
 

@@ -91,9 +91,22 @@ TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
   std::string last = r.out.substr(r.out.rfind("reproduce the best map: "));
   std::string seed = last.substr(last.rfind('-') + 1);
   seed.erase(seed.find_last_not_of("\n") + 1);
-  EXPECT_EQ(last, "reproduce the best map: landloom -i landloom-pick.ini -" + seed + "\n");
+  // The generator beside the picker is not on the PATH here: the command names it by its path.
+  EXPECT_EQ(last, "reproduce the best map: " + std::string(LANDLOOM_EXE) + " -i landloom-pick.ini -" + seed + "\n");
   EXPECT_EQ(test::read_file(dir + "/my map.tavu map"), test::read_file(dir + "/kept/pick-" + seed + ".tavu map"));
   for (const std::string& name : entries(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
+}
+
+// When the PATH finds the very landloom the runs used, the reproduce command
+// names it plainly; a pasted command then runs that program.
+TEST(PickEndToEnd, ReproduceCommandNamesTheGeneratorAsThePathFindsIt) {
+  std::string dir = test::make_temp_dir();
+  std::string build = std::string(LANDLOOM_EXE).substr(0, std::string(LANDLOOM_EXE).rfind('/'));
+  test::run_result r = test::run_program(
+      dir, "/usr/bin/env",
+      {"PATH=" + build + ":/usr/bin:/bin", PICK, "-i", PRESETS + "/Micronesia-duel.ini", "--seeds", "1-10", "--jobs", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("reproduce the best map: landloom -i landloom-pick.ini -"), std::string::npos) << r.out;
 }
 
 // Values checked by hand for the Micronesia duel preset, seeds 1 to 10: the
@@ -173,7 +186,8 @@ TEST(PickSearch, ReasonSummaryOfConfigurationsThatAbort) {
     EXPECT_NE(r.out.find("Runs without a map, by reason (6):\n     6  " + c.reason + "\n        hint: "), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find(c.hint_part), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("no map finished; reproduce a failed run and its log: landloom -i landloom-pick.ini -1"),
+    EXPECT_NE(r.out.find("no map finished; reproduce a failed run and its log: " + std::string(LANDLOOM_EXE) +
+                         " -i landloom-pick.ini -1"),
               std::string::npos);
     EXPECT_FALSE(test::file_exists(dir + "/landloom.tavu map"));
   }
