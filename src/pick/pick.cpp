@@ -154,40 +154,37 @@ pick_options parse_command_line(int argc, char** argv) {
 }
 
 // The landloom program beside landloom-pick, else the first on the PATH.
-std::string find_landloom() {
-  std::string beside = program_directory() + "/landloom";
-  if (is_plain_file(beside) && access(beside.c_str(), X_OK) == 0) return beside;
+// The first executable landloom in an absolute directory of the PATH (a
+// relative entry would depend on where the search runs), "" when none.
+std::string landloom_on_path() {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "";
   for (std::string::size_type start = 0; start <= dirs.size();) {
     std::string::size_type end = dirs.find(':', start);
     if (end == std::string::npos) end = dirs.size();
     std::string dir = dirs.substr(start, end - start);
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/landloom";
+    std::string candidate = dir + "/landloom";
     if (dir.rfind('/', 0) == 0 && is_plain_file(candidate) && access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
   return "";
 }
 
+std::string find_landloom() {
+  std::string beside = program_directory() + "/landloom";
+  if (is_plain_file(beside) && access(beside.c_str(), X_OK) == 0) return beside;
+  return landloom_on_path();
+}
+
 // How the reproduce command names the generator: plain "landloom" when that
 // is what the PATH finds, else the program the runs used, so that the
 // printed command works when pasted as it stands.
 std::string landloom_for_command(const std::string& used) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (std::string::size_type start = 0; start <= dirs.size();) {
-    std::string::size_type end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/landloom";
-    start = end + 1;
-    if (!is_plain_file(candidate) || access(candidate.c_str(), X_OK) != 0) continue;
-    struct stat a {}, b {};
-    if (stat(candidate.c_str(), &a) == 0 && stat(used.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-      return "landloom";
-    break;  // the PATH finds another landloom first
-  }
+  const std::string found = landloom_on_path();
+  struct stat a {}, b {};
+  if (!found.empty() && stat(found.c_str(), &a) == 0 && stat(used.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino)
+    return "landloom";
   return shell_quote(used);
 }
 
