@@ -18,6 +18,9 @@ std::string log_text();
 // its contents when the running test ends.
 std::string make_temp_dir();
 
+// The names in a directory, "." and ".." left out, in the order listed.
+std::vector<std::string> names_in(const std::string& dir);
+
 // Whole contents of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& contents);

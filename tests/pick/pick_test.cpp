@@ -29,16 +29,6 @@ test::run_result pick(const std::string& dir, const std::vector<std::string>& ar
   return test::run_program(dir, PICK, args);
 }
 
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
 // Starts landloom-pick in `dir` with one environment variable set, its
 // output streams into dir/.stdout and dir/.stderr; returns its process id.
 pid_t start_pick(const std::string& dir, std::vector<std::string> args, const char* name, const std::string& value) {
@@ -74,7 +64,7 @@ TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
   EXPECT_EQ(ini, test::read_file(dir + "/kept/landloom-pick.ini"));
   EXPECT_NE(ini.find("map_type = Desert"), std::string::npos);
   int kept = 0;
-  for (const std::string& name : entries(dir + "/kept")) {
+  for (const std::string& name : test::names_in(dir + "/kept")) {
     if (name.rfind("pick-", 0) != 0 || name.find(".tavu map") == std::string::npos) continue;
     ++kept;
     std::string seed = name.substr(5, name.find('.') - 5);
@@ -94,7 +84,7 @@ TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
   // The generator beside the picker is not on the PATH here: the command names it by its path.
   EXPECT_EQ(last, "reproduce the best map: " + std::string(LANDLOOM_EXE) + " -i landloom-pick.ini -" + seed + "\n");
   EXPECT_EQ(test::read_file(dir + "/my map.tavu map"), test::read_file(dir + "/kept/pick-" + seed + ".tavu map"));
-  for (const std::string& name : entries(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
+  for (const std::string& name : test::names_in(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
 }
 
 // When the PATH finds the very landloom the runs used, the reproduce command
@@ -291,8 +281,8 @@ TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
     bool finished = false;
     for (int i = 0; i < 1000 && !finished; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      for (const std::string& name : entries(tmp))
-        for (const std::string& slot : entries(tmp + "/" + name))
+      for (const std::string& name : test::names_in(tmp))
+        for (const std::string& slot : test::names_in(tmp + "/" + name))
           if (slot.rfind("run-", 0) == 0 && test::file_exists(tmp + "/" + name + "/" + slot + "/landloom.tavu map"))
             finished = true;
     }
@@ -303,11 +293,11 @@ TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_TRUE(entries(tmp).empty()) << "scratch left: " << entries(tmp)[0];
+    EXPECT_TRUE(test::names_in(tmp).empty()) << "scratch left: " << test::names_in(tmp)[0];
     std::string out = test::read_file(dir + "/.stdout");
     EXPECT_NE(out.find("(interrupted)"), std::string::npos) << out;
     EXPECT_NE(out.find("rank   seed"), std::string::npos) << out;
-    for (const std::string& name : entries(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
+    for (const std::string& name : test::names_in(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
   }
 }
 

@@ -397,16 +397,6 @@ TEST(PageLook, TexturesRimsAndMarkersAsThePreviewDrawsThem) {
 
 // ---- writing the page ----
 
-std::vector<std::string> names_in(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
-}
-
 mode_t mode_of(const std::string& path) {
   struct stat s {};
   return ::stat(path.c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
@@ -423,7 +413,7 @@ TEST(PageFile, WrittenWholeWithTheModeOfTheFileItReplaces) {
   EXPECT_EQ(test::read_file(path), "second");
   EXPECT_EQ(mode_of(path), 0640u);
   umask(old_mask);
-  EXPECT_EQ(names_in(dir), std::vector<std::string>{"page.html"});
+  EXPECT_EQ(test::names_in(dir), std::vector<std::string>{"page.html"});
 }
 
 struct write_failure_case {
@@ -479,7 +469,7 @@ TEST(PageFile, FailedWriteKeepsThePreviousPage) {
   EXPECT_EXIT(write_under_size_limit(path), testing::ExitedWithCode(VIEW_CANNOT_OPEN),
               "cannot write .*File too large");
   EXPECT_EQ(test::read_file(path), "previous page");
-  EXPECT_EQ(names_in(dir), std::vector<std::string>{"page.html"});
+  EXPECT_EQ(test::names_in(dir), std::vector<std::string>{"page.html"});
 }
 
 TEST(PageCommandLine, HtmlOutputIsThePageAndFailuresUseTheViewersStatuses) {
