@@ -55,10 +55,10 @@ adjacency_cache adjacency;
 const std::array<LocCode, 4>* adjacency_table() {
   if (adjacency.width != LX || adjacency.height != LY || adjacency.adjacent.size() != total_no_of_tiles) {
     adjacency.adjacent.resize(total_no_of_tiles);
+    const LocCode* const neighbours = neighbour_table();  // set_neighborhood_tiles order
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-      neighborhood_record nb;
-      set_neighborhood_tiles(t, &nb);
-      for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb.loc[ADJACENT_ENTRIES[i]];
+      const LocCode* const nb = neighbours + 8 * std::size_t{t};
+      for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb[ADJACENT_ENTRIES[i]];
     }
     adjacency.symmetric = true;
     for (LocCode t = 0; t < total_no_of_tiles && adjacency.symmetric; ++t)
