@@ -61,10 +61,14 @@ const std::array<LocCode, 4>* adjacency_table() {
       for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb[ADJACENT_ENTRIES[i]];
     }
     adjacency.symmetric = true;
+    // The way back from an adjacent tile is usually the opposite direction
+    // (NE and SW, SE and NW); the whole list is searched only when it is not.
     for (LocCode t = 0; t < total_no_of_tiles && adjacency.symmetric; ++t)
-      for (LocCode n : adjacency.adjacent[t]) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        const LocCode n = adjacency.adjacent[t][i];
         if (!on_grid(n)) continue;
         const std::array<LocCode, 4>& back = adjacency.adjacent[n];
+        if (back[(i + 2) & 3] == t) continue;
         if (std::find(back.begin(), back.end(), t) == back.end()) adjacency.symmetric = false;
       }
     adjacency.width = LX;
