@@ -253,7 +253,19 @@ TEST(LiteralReference, CityListsAndCountsAreTheSame) {
         ASSERT_EQ(nb.loc[i], neighbours[i]) << "neighbour " << i;
       }
       const TtlMask masks[] = {TTL_WATER, TTL_LAND, TTL_OFF_MAP, TTL_RIVER | TTL_OCEAN, rng.next() & 0x3EFF};
-      for (TtlMask mask : masks) ASSERT_EQ(count_city_tiles(code, mask), literal_count_city_tiles(code, mask)) << mask;
+      for (TtlMask mask : masks) {
+        ASSERT_EQ(count_city_tiles(code, mask), literal_count_city_tiles(code, mask)) << mask;
+        std::uint8_t around = 0, adjacent = 0;
+        for (int i = 0; i < 8; ++i) {
+          const TtlMask ttl = neighbours[i] >= total_no_of_tiles ? TTL_OFF_MAP : tile2TTL(world[neighbours[i]]);
+          if (ttl & mask) {
+            ++around;
+            if (i & 1) ++adjacent;
+          }
+        }
+        ASSERT_EQ(count_neighborhood_tiles(code, mask), around) << mask;
+        ASSERT_EQ(count_adjacent_tiles(code, mask), adjacent) << mask;
+      }
     }
   }
 }
