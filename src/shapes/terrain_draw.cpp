@@ -29,6 +29,7 @@
 #endif
 
 #include "config/keys.h"
+#include "support/bit_count.h"
 #include "support/random.h"
 #include "support/run_log.h"
 #include "world/geometry.h"
@@ -226,7 +227,7 @@ LocCode kth_match_in_run(LocCode first, std::uint32_t length, std::uint8_t mask,
   const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));
   for (; i + 16 <= length; i += 16) {
     std::uint32_t bits = match_bits16(world_flags + first + i, m, v);
-    const std::uint32_t here = static_cast<std::uint32_t>(__builtin_popcount(bits));
+    const std::uint32_t here = count_set_bits(bits);
     if (here < k) {
       k -= here;
       continue;
