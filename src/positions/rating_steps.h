@@ -17,6 +17,7 @@
 
 #include "positions/rating.h"
 #include "positions/yields.h"
+#include "support/bit_count.h"
 #include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
@@ -78,7 +79,7 @@ inline unsigned sum_of_largest(std::uint8_t* v, int count) {
     const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(low, at))) |
                            (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(high, at))) << 16);
     if (above == 0) break;
-    const unsigned n = static_cast<unsigned>(__builtin_popcount(above));
+    const unsigned n = count_set_bits(above);
     sum += n < most ? n : most;
   }
 #else

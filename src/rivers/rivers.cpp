@@ -55,16 +55,20 @@ adjacency_cache adjacency;
 const std::array<LocCode, 4>* adjacency_table() {
   if (adjacency.width != LX || adjacency.height != LY || adjacency.adjacent.size() != total_no_of_tiles) {
     adjacency.adjacent.resize(total_no_of_tiles);
+    const LocCode* const neighbours = neighbour_table();  // set_neighborhood_tiles order
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-      neighborhood_record nb;
-      set_neighborhood_tiles(t, &nb);
-      for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb.loc[ADJACENT_ENTRIES[i]];
+      const LocCode* const nb = neighbours + 8 * std::size_t{t};
+      for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb[ADJACENT_ENTRIES[i]];
     }
     adjacency.symmetric = true;
+    // The way back from an adjacent tile is usually the opposite direction
+    // (NE and SW, SE and NW); the whole list is searched only when it is not.
     for (LocCode t = 0; t < total_no_of_tiles && adjacency.symmetric; ++t)
-      for (LocCode n : adjacency.adjacent[t]) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        const LocCode n = adjacency.adjacent[t][i];
         if (!on_grid(n)) continue;
         const std::array<LocCode, 4>& back = adjacency.adjacent[n];
+        if (back[(i + 2) & 3] == t) continue;
         if (std::find(back.begin(), back.end(), t) == back.end()) adjacency.symmetric = false;
       }
     adjacency.width = LX;
@@ -357,21 +361,29 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
     for (int i = 0; i < to - from; ++i)
       out[i] = static_cast<std::uint16_t>(out[i] + weight * static_cast<std::uint16_t>(ends[i] - starts[i]));
   };
+  // The spans by row offset.  Rows y - dy and y + dy have the same parity,
+  // so their runs lie in the same columns: where three or more spans share
+  // an offset, the two rows' counts are added first (in 16 bits, as the
+  // sums are kept) and each span takes one run pair over the sum.
+  std::vector<std::vector<pull_span>> by_offset;
+  for (const pull_span& span : spans) {
+    if (by_offset.size() <= static_cast<std::size_t>(span.dy)) by_offset.resize(static_cast<std::size_t>(span.dy) + 1);
+    by_offset[static_cast<std::size_t>(span.dy)].push_back(span);
+  }
+  std::vector<std::uint16_t> both(stride);
   for (int y = 0; y < height; ++y) {
     std::uint32_t whole_rows = 0;
     const int X0 = y & 1;
     std::fill(pull.begin(), pull.end(), std::uint16_t{0});
-    for (const pull_span& span : spans) {
-      const int m = span.widest;
-      for (int side = 0; side < (span.dy ? 2 : 1); ++side) {
-        const int row = side ? y + span.dy : y - span.dy;
-        if (row < 0 || row >= height) continue;
-        const std::uint16_t* twice = &rows.count_twice[static_cast<std::size_t>(row) * stride];
+    // The spans of one offset over the counts `twice` of a row of parity
+    // `parity` (or the sum of two such rows).
+    auto add_spans = [&](const std::vector<pull_span>& group, const std::uint16_t* twice, int parity) {
+      for (const pull_span& span : group) {
+        const int m = span.widest;
         if (m >= width) {
           whole_rows += span.weight * twice[width];
           continue;
         }
-        const int parity = row & 1;
         const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
         const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
         const int start = first < 0 ? first + width : first;
@@ -381,6 +393,22 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
         add_run(twice, start, 0, width - start, length, weight);
         add_run(twice, start - width, width - start, width, length, weight);
       }
+    };
+    for (std::size_t offset = 0; offset < by_offset.size(); ++offset) {
+      const std::vector<pull_span>& group = by_offset[offset];
+      if (group.empty()) continue;
+      const int dy = static_cast<int>(offset);
+      const int north = y - dy, south = y + dy;
+      const bool has_north = north >= 0, has_south = dy != 0 && south < height;
+      const std::uint16_t* const north_counts = &rows.count_twice[static_cast<std::size_t>(has_north ? north : 0) * stride];
+      const std::uint16_t* const south_counts = &rows.count_twice[static_cast<std::size_t>(has_south ? south : 0) * stride];
+      if (has_north && has_south && group.size() >= 3) {
+        for (std::size_t i = 0; i < stride; ++i) both[i] = static_cast<std::uint16_t>(north_counts[i] + south_counts[i]);
+        add_spans(group, both.data(), north & 1);
+        continue;
+      }
+      if (has_north) add_spans(group, north_counts, north & 1);
+      if (has_south) add_spans(group, south_counts, south & 1);
     }
     const std::uint16_t whole = static_cast<std::uint16_t>(whole_rows);
     for (int x = 0; x < width; ++x) {

@@ -26,19 +26,41 @@ constexpr std::uint8_t CANDIDATE_FIELD = 0x07;
 constexpr std::uint8_t LAKE_TILE = 0x10;
 constexpr std::uint8_t LAKE_ZONE = 0x40;
 
+// The candidate patterns, their matches counted as the lake grows.
+struct lake_candidates {
+  kept_pattern_counts mostly_water{MOSTLY_WATER, MOSTLY_WATER};
+  kept_pattern_counts all_adjacent_water{ALL_ADJACENT_WATER, ALL_ADJACENT_WATER};
+  kept_pattern_counts candidate{CANDIDATE, CANDIDATE};
+  // A tile and its neighbours changed their marks.
+  void recount_around(LocCode code) {
+    LocCode done[9];
+    int blocks = 0;
+    auto recount = [&](LocCode t) {
+      const LocCode block = t / kept_pattern_counts::BLOCK_TILES;
+      for (int i = 0; i < blocks; ++i)
+        if (done[i] == block) return;
+      done[blocks++] = block;
+      mostly_water.recount(t);
+      all_adjacent_water.recount(t);
+      candidate.recount(t);
+    };
+    recount(code);
+    for_each_neighbour(code, [&](LocCode n, TileWord) { recount(n); });
+  }
+};
+
 // The next tile to flood: with mode 1 a tile with more than four water
 // neighbours first, then an even chance for a tile whose four sides are all
 // water, then any candidate.  NO_TILE when none is left.
-LocCode pick_lake_candidate(std::uint8_t mode) {
+LocCode pick_lake_candidate(std::uint8_t mode, lake_candidates& counts) {
   if (mode == 1) {
-    LocCode found = draw_on_flag_pattern_match(MOSTLY_WATER, MOSTLY_WATER);
+    LocCode found = counts.mostly_water.draw();
     if (found != NO_TILE) return found;
   }
-  LocCode found = draw_on_flag_pattern_match(ALL_ADJACENT_WATER, ALL_ADJACENT_WATER);
+  LocCode found = counts.all_adjacent_water.draw();
   if (found != NO_TILE && random_draw_range(1, 100) <= 50) return found;
-  return draw_on_flag_pattern_match(CANDIDATE, CANDIDATE);
+  return counts.candidate.draw();
 }
-
 }  // namespace
 
 // Floods up to `size` tiles into one lake and returns its first tile.  A lake
@@ -53,13 +75,15 @@ LocCode add_lake(std::uint16_t size, std::uint16_t zone_dist, std::uint8_t shore
     landloom_exit();
   }
   world_flags[start] |= CANDIDATE;
+  lake_candidates counts;
   for (std::uint32_t i = 1; i <= size; ++i) {
-    LocCode next = pick_lake_candidate(mode);
+    LocCode next = pick_lake_candidate(mode, counts);
     if (next == NO_TILE) {
       log_with_timestamp("premature end of lake generation\n");
       break;
     }
     add_tile_to_lake(next, shore_mask);
+    counts.recount_around(next);
   }
   mark_zones(LAKE_TILE, LAKE_TILE, LAKE_ZONE, zone_dist, 0, 0);
   release_flags(OWN_BITS, "add_lake");

@@ -29,6 +29,7 @@
 #endif
 
 #include "config/keys.h"
+#include "support/bit_count.h"
 #include "support/random.h"
 #include "support/run_log.h"
 #include "world/geometry.h"
@@ -147,7 +148,7 @@ std::uint32_t matches_in_chunk(LocCode first, std::uint8_t mask, std::uint8_t va
 
 // The pattern search works on blocks of scratch bytes: one pass counts the
 // matches of every block, then the k-th match is found in its block alone.
-constexpr std::uint32_t BLOCK = 256;
+constexpr std::uint32_t BLOCK = kept_pattern_counts::BLOCK_TILES;
 std::vector<std::uint16_t> block_matches;
 
 #if defined(__SSE2__)
@@ -226,7 +227,7 @@ LocCode kth_match_in_run(LocCode first, std::uint32_t length, std::uint8_t mask,
   const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));
   for (; i + 16 <= length; i += 16) {
     std::uint32_t bits = match_bits16(world_flags + first + i, m, v);
-    const std::uint32_t here = static_cast<std::uint32_t>(__builtin_popcount(bits));
+    const std::uint32_t here = count_set_bits(bits);
     if (here < k) {
       k -= here;
       continue;
@@ -341,6 +342,39 @@ LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value) {
     }
     const LocCode first = b * BLOCK;
     const LocCode found = kth_match_in_run(first, tiles - first < BLOCK ? tiles - first : BLOCK, mask, value, k);
+    if (found != NO_TILE) return found;
+    break;
+  }
+  std::fprintf(log_fp, "draw_on_flag_pattern_match: unexp. error\n");
+  landloom_exit();
+}
+
+// Literal form: TerrainDraw.KeptCountsDrawAsThePatternPick (tests/shapes).
+kept_pattern_counts::kept_pattern_counts(std::uint8_t mask, std::uint8_t value)
+    : mask_(mask), value_(value), blocks_((total_no_of_tiles + BLOCK - 1) / BLOCK) {
+  for (std::size_t b = 0; b < blocks_.size(); ++b) recount(static_cast<LocCode>(b * BLOCK));
+}
+
+void kept_pattern_counts::recount(LocCode code) {
+  const LocCode first = code / BLOCK * BLOCK;
+  const std::uint32_t length = total_no_of_tiles - first < BLOCK ? total_no_of_tiles - first : BLOCK;
+  blocks_[code / BLOCK] = static_cast<std::uint16_t>(matches_in_run(first, length, mask_, value_));
+}
+
+LocCode kept_pattern_counts::draw() {
+  std::uint32_t total = 0;
+  for (std::uint16_t here : blocks_) total += here;
+  const std::uint16_t count = static_cast<std::uint16_t>(total);
+  if (count == 0) return NO_TILE;
+  std::uint32_t k = random_draw_range(1, count);
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    if (blocks_[b] < k) {
+      k -= blocks_[b];
+      continue;
+    }
+    const LocCode first = static_cast<LocCode>(b * BLOCK);
+    const LocCode found =
+        kth_match_in_run(first, total_no_of_tiles - first < BLOCK ? total_no_of_tiles - first : BLOCK, mask_, value_, k);
     if (found != NO_TILE) return found;
     break;
   }

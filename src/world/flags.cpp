@@ -422,7 +422,18 @@ void tag_adjacent_tiles(LocCode centre, std::uint8_t tag) {
 }
 
 // Number of the four adjacent tiles in the TTL (off-grid ones under TTL_OFF_MAP).
+// A tile on the grid reads its entries from the neighbour table.
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 std::uint8_t count_adjacent_tiles(LocCode centre, TtlMask mask) {
+  if (centre < total_no_of_tiles) {
+    const LocCode* const entries = neighbour_table() + 8 * std::size_t{centre};
+    std::uint8_t count = 0;
+    for (int i : ADJACENT_ENTRIES) {
+      const LocCode loc = entries[i];
+      if (loc < total_no_of_tiles ? (word_TTL(world[loc]) & mask) != 0 : (mask & TTL_OFF_MAP) != 0) ++count;
+    }
+    return count;
+  }
   neighborhood_record nb;
   set_neighborhood_tiles(centre, &nb);
   std::uint8_t count = 0;
@@ -432,7 +443,18 @@ std::uint8_t count_adjacent_tiles(LocCode centre, TtlMask mask) {
 }
 
 // Number of the eight neighbours in the TTL (off-grid ones under TTL_OFF_MAP).
+// A tile on the grid reads its entries from the neighbour table.
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 std::uint8_t count_neighborhood_tiles(LocCode centre, TtlMask mask) {
+  if (centre < total_no_of_tiles) {
+    const LocCode* const entries = neighbour_table() + 8 * std::size_t{centre};
+    std::uint8_t count = 0;
+    for (int i = 0; i < 8; ++i) {
+      const LocCode loc = entries[i];
+      if (loc < total_no_of_tiles ? (word_TTL(world[loc]) & mask) != 0 : (mask & TTL_OFF_MAP) != 0) ++count;
+    }
+    return count;
+  }
   neighborhood_record nb;
   set_neighborhood_tiles(centre, &nb);
   std::uint8_t count = 0;

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "support/debug.h"
@@ -128,10 +129,12 @@ void city_offsets(std::uint32_t row_parity, std::int32_t offsets[20]) {
 
 namespace {
 
-// Neighbour table of the grid size it was made for.
+// Neighbour table of the grid size it was made for; `capacity` entries are
+// held (left uninitialised until the table is made).
 struct neighbour_cache {
   std::uint32_t width = 0, height = 0;
-  std::vector<LocCode> locs;
+  std::size_t capacity = 0;
+  std::unique_ptr<LocCode[]> locs;
 };
 neighbour_cache neighbours;
 
@@ -158,17 +161,43 @@ namespace geometry_detail {
 
 neighbour_key neighbour_table_key;
 
+// Tiles away from the poles and the seam take the fixed offsets of their
+// row's parity; the first and last tile of a row and the two rows at each
+// pole take neighbour_locs.
 // Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 const LocCode* make_neighbour_table() {
-  neighbours.locs.resize(8 * std::size_t{total_no_of_tiles});
-  for (LocCode code = 0; code < total_no_of_tiles; ++code) {
+  const std::size_t entries = 8 * std::size_t{total_no_of_tiles};
+  if (neighbours.capacity < entries) {
+    neighbours.locs.reset(new LocCode[entries]);
+    neighbours.capacity = entries;
+  }
+  LocCode* const table = neighbours.locs.get();
+  const auto from_locs = [table](LocCode code) {
     std::array<LocCode, 8> loc;
     neighbour_locs(code, loc);
-    for (int i = 0; i < 8; ++i) neighbours.locs[8 * std::size_t{code} + i] = loc[i];
+    for (int i = 0; i < 8; ++i) table[8 * std::size_t{code} + i] = loc[i];
+  };
+  const LocCode even[8] = {0u - LX2, 0u - LX, 1, LX, LX2, LX - 1, 0u - 1, 0u - LX - 1};
+  const LocCode odd[8] = {0u - LX2, 0u - LX + 1, 1, LX + 1, LX2, LX, 0u - 1, 0u - LX};
+  LocCode code = 0;
+  for (LocCode y = 0; y < LY && code + LX <= total_no_of_tiles; ++y) {
+    const LocCode row_end = code + LX;
+    if (y < 2 || y + 2 >= LY || LX < 3) {
+      for (; code < row_end; ++code) from_locs(code);
+      continue;
+    }
+    const LocCode* const delta = y % 2 == 0 ? even : odd;
+    from_locs(code++);
+    for (; code + 1 < row_end; ++code) {
+      LocCode* const entry = table + 8 * std::size_t{code};
+      for (int i = 0; i < 8; ++i) entry[i] = code + delta[i];
+    }
+    from_locs(code++);
   }
+  for (; code < total_no_of_tiles; ++code) from_locs(code);
   neighbours.width = LX;
   neighbours.height = LY;
-  neighbour_table_key = {LX, LY, total_no_of_tiles, neighbours.locs.data()};
+  neighbour_table_key = {LX, LY, total_no_of_tiles, table};
   return neighbour_table_key.locs;
 }
 

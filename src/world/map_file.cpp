@@ -278,6 +278,26 @@ map_output open_output(const char* path, const std::string& destination, bool& r
   return out;
 }
 
+// The tile words, each OR MAP_FILE_BITS, four bytes least significant first,
+// in location-code order: the bytes put_U32_little_endian gives, gathered a
+// block at a time so that the stream takes whole blocks.
+void write_tile_words(std::FILE* stream) {
+  constexpr std::size_t BLOCK_WORDS = 1024;
+  unsigned char block[4 * BLOCK_WORDS];
+  for (LocCode code = 0; code < total_no_of_tiles;) {
+    const LocCode end = total_no_of_tiles - code > BLOCK_WORDS ? code + BLOCK_WORDS : total_no_of_tiles;
+    unsigned char* at = block;
+    for (; code < end; ++code, at += 4) {
+      const TileWord word = world[code] | MAP_FILE_BITS;
+      at[0] = static_cast<unsigned char>(word & 0xFFu);
+      at[1] = static_cast<unsigned char>((word >> 8) & 0xFFu);
+      at[2] = static_cast<unsigned char>((word >> 16) & 0xFFu);
+      at[3] = static_cast<unsigned char>(word >> 24);
+    }
+    std::fwrite(block, 1, static_cast<std::size_t>(at - block), stream);
+  }
+}
+
 // Writes the map once; false when the unnamed file could not be given a name
 // (the caller writes it again through a named temporary file).
 bool write_map_once(const char* path, const std::string& destination) {
@@ -289,7 +309,7 @@ bool write_map_once(const char* path, const std::string& destination) {
   put_U32_little_endian(stream, 0);
   put_U32_little_endian(stream, LX);
   put_U32_little_endian(stream, LY);
-  for (LocCode code = 0; code < total_no_of_tiles; ++code) put_U32_little_endian(stream, world[code] | MAP_FILE_BITS);
+  write_tile_words(stream);
   // ferror too: a failed write that a later flush hid.
   if (std::fflush(stream) != 0 || std::ferror(stream) != 0) {
     discard(out);

@@ -302,6 +302,41 @@ TEST_F(TerrainDraw, PatternPickMatchesTheLiteralScan) {
   EXPECT_GT(none, 100);
 }
 
+// Counts kept through scattered changes of the scratch bytes draw the tile
+// and make the draw of the pattern pick over the same bytes; each trial
+// changes a few bytes (recounting them) and draws with both.
+TEST_F(TerrainDraw, KeptCountsDrawAsThePatternPick) {
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{30, 46}, {100, 96}, {61, 3}, {7, 3}};
+  test_rng rng{2024};
+  auto next = [&] { return rng.next(); };
+  int found = 0, none = 0;
+  for (auto [w, h] : sizes) {
+    for (int grid = 0; grid < 8; ++grid) {
+      start(static_cast<std::uint16_t>(grid + 1), w, h);
+      for (LocCode c = 0; c < total_no_of_tiles; ++c) world_flags[c] = static_cast<std::uint8_t>(next() % 5 ? 0 : next());
+      const std::uint8_t mask = static_cast<std::uint8_t>(next() | 1);
+      const std::uint8_t value = static_cast<std::uint8_t>(grid % 4 == 0 ? next() : next() & mask);
+      kept_pattern_counts kept(mask, value);
+      for (int trial = 0; trial < 60; ++trial) {
+        for (int change = static_cast<int>(next() % 4); change > 0; --change) {
+          const LocCode c = next() % total_no_of_tiles;
+          world_flags[c] = static_cast<std::uint8_t>(trial % 3 ? next() : 0);
+          kept.recount(c);
+        }
+        const std::uint32_t before = random_state_for_test();
+        const LocCode expected = draw_on_flag_pattern_match(mask, value);
+        const std::uint32_t after = random_state_for_test();
+        random_set_state_for_test(before);
+        ASSERT_EQ(kept.draw(), expected) << w << "x" << h << " grid " << grid << " trial " << trial;
+        ASSERT_EQ(random_state_for_test(), after);
+        (expected == NO_TILE ? none : found)++;
+      }
+    }
+  }
+  EXPECT_GT(found, 500);
+  EXPECT_GT(none, 10);
+}
+
 TEST_F(TerrainDraw, PatternPickWithEmptyMaskPicksAnyTile) {
   fill_flags(0xFF);
   std::set<LocCode> seen;

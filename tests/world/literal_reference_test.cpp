@@ -193,6 +193,24 @@ void literal_city_locs(LocCode code, LocCode locs[20]) {
   }
 }
 
+// The eight neighbours N, NE, E, SE, S, SW, W, NW the same way.
+void literal_neighbour_locs(LocCode code, LocCode locs[8]) {
+  static constexpr int OFFSETS[8][2] = {{0, -2}, {1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}, {-2, 0}, {-1, -1}};
+  const int w = static_cast<int>(LX), y = static_cast<int>(code / LX);
+  const int X = 2 * static_cast<int>(code % LX) + (y & 1);
+  for (int i = 0; i < 8; ++i) {
+    const int row = y + OFFSETS[i][1];
+    if (row < 0) {
+      locs[i] = NORTH_OF_MAP;
+    } else if (row >= static_cast<int>(LY)) {
+      locs[i] = SOUTH_OF_MAP;
+    } else {
+      const int column = (((X + OFFSETS[i][0] - (row & 1)) / 2) % w + w) % w;
+      locs[i] = static_cast<LocCode>(column + row * w);
+    }
+  }
+}
+
 std::uint8_t literal_count_city_tiles(LocCode code, TtlMask mask) {
   LocCode locs[20];
   literal_city_locs(code, locs);
@@ -228,9 +246,26 @@ TEST(LiteralReference, CityListsAndCountsAreTheSame) {
       }
       neighborhood_record nb;
       set_neighborhood_tiles(code, &nb);
-      for (int i = 0; i < 8; ++i) ASSERT_EQ(table[8 * code + i], nb.loc[i]) << "neighbour " << i;
+      LocCode neighbours[8];
+      literal_neighbour_locs(code, neighbours);
+      for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(table[8 * code + i], neighbours[i]) << "neighbour " << i;
+        ASSERT_EQ(nb.loc[i], neighbours[i]) << "neighbour " << i;
+      }
       const TtlMask masks[] = {TTL_WATER, TTL_LAND, TTL_OFF_MAP, TTL_RIVER | TTL_OCEAN, rng.next() & 0x3EFF};
-      for (TtlMask mask : masks) ASSERT_EQ(count_city_tiles(code, mask), literal_count_city_tiles(code, mask)) << mask;
+      for (TtlMask mask : masks) {
+        ASSERT_EQ(count_city_tiles(code, mask), literal_count_city_tiles(code, mask)) << mask;
+        std::uint8_t around = 0, adjacent = 0;
+        for (int i = 0; i < 8; ++i) {
+          const TtlMask ttl = neighbours[i] >= total_no_of_tiles ? TTL_OFF_MAP : tile2TTL(world[neighbours[i]]);
+          if (ttl & mask) {
+            ++around;
+            if (i & 1) ++adjacent;
+          }
+        }
+        ASSERT_EQ(count_neighborhood_tiles(code, mask), around) << mask;
+        ASSERT_EQ(count_adjacent_tiles(code, mask), adjacent) << mask;
+      }
     }
   }
 }
