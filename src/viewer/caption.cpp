@@ -2,10 +2,12 @@
 // landloom appends to beside the map it writes.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "support/memory.h"
 #include "viewer/viewer.h"
 
 namespace landloom {
@@ -33,7 +35,10 @@ std::string read_log_tail(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "";
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return "";
+  if (!file) {
+    if (errno == ENOMEM) out_of_memory();
+    return "";
+  }
   std::string text;
   if (std::fseek(file, 0, SEEK_END) == 0) {
     long size = std::ftell(file);

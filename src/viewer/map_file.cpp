@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/memory.h"
 #include "viewer/viewer.h"
 #include "world/geometry.h"
 
@@ -117,6 +118,7 @@ read_result read_map_file(const char* path, view_map& map) {
   std::FILE* file = fdopen(fd, "rb");
   if (!file) {
     int error = errno;
+    if (error == ENOMEM) out_of_memory();
     close(fd);
     return refused(VIEW_CANNOT_OPEN, "cannot open: %s", std::strerror(error));
   }

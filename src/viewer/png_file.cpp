@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/memory.h"
 #include "viewer/viewer.h"
 
 namespace landloom {
@@ -25,7 +26,15 @@ struct png_failure {
   char message[200];
 };
 
+// libpng's (and zlib's, through it) words for a failed allocation.
+bool names_lack_of_memory(const char* message) {
+  return strcasestr(message, "out of memory") != nullptr || strcasestr(message, "insufficient memory") != nullptr;
+}
+
+// A failed allocation inside libpng takes the program's out-of-memory stop,
+// like every other allocation; any other error goes back to encode_png.
 void png_error_to_state(png_structp png, png_const_charp message) {
+  if (names_lack_of_memory(message)) out_of_memory();
   auto* failure = static_cast<png_failure*>(png_get_error_ptr(png));
   if (!failure->message[0]) std::snprintf(failure->message, sizeof failure->message, "%s", message);
   png_longjmp(png, 1);
@@ -45,14 +54,11 @@ void png_flush_bytes(png_structp) {}
 // no object with a destructor.
 bool encode_png(std::string* out, const rgb_image* image, png_failure* failure) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, png_error_to_state, png_ignore_warning);
-  if (!png) {
-    std::snprintf(failure->message, sizeof failure->message, "out of memory");
-    return false;
-  }
+  if (!png) out_of_memory();
   png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    if (!info) std::snprintf(failure->message, sizeof failure->message, "out of memory");
-    png_destroy_write_struct(&png, info ? &info : nullptr);
+  if (!info) out_of_memory();
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
     return false;
   }
   png_set_write_fn(png, out, png_write_bytes, png_flush_bytes);

@@ -140,9 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
 #ifdef LANDLOOM_VIEW_EXE
 class ViewerOutOfMemory : public testing::TestWithParam<std::vector<std::string>> {};
 
-// The viewer's own reports of a failed open or PNG write that name the lack
-// of memory (status 29) count as ends too: they are its messages, not a crash.
-TEST_P(ViewerOutOfMemory, EveryAllocationFailureEndsWithAReport) {
+// The viewer takes the same stop, its libpng encoder and its streams included.
+TEST_P(ViewerOutOfMemory, EveryAllocationFailureTakesTheOutOfMemoryStop) {
   static const std::string map = [] {
     const std::string dir = test::make_temp_dir();
     test::write_file(dir + "/cfg.ini", "[map_type]\nmap_type = Desert\n[Desert]\nmap_size = 35\n");
@@ -155,7 +154,7 @@ TEST_P(ViewerOutOfMemory, EveryAllocationFailureEndsWithAReport) {
   std::vector<std::string> args = {"landloom.tavu map"};
   args.insert(args.end(), GetParam().begin(), GetParam().end());
   fail_each_allocation([&](const std::string& dir) { test::write_file(dir + "/landloom.tavu map", map); },
-                       LANDLOOM_VIEW_EXE, args, 29);
+                       LANDLOOM_VIEW_EXE, args);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, ViewerOutOfMemory,
