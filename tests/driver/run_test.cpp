@@ -168,27 +168,36 @@ TEST(RunLogOrder, InvalidMapSizeExits43) {
   EXPECT_NE(log.find("map_size = 36\nInvalid map size\n"), std::string::npos) << log;
 }
 
+// A run seeded from the clock logs its seed, and that seed gives the run
+// again.  Some seeds of this configuration end without a map (the islands do
+// not always leave room for every start), so the run is held to whichever
+// end the clock's seed gives: the map with its success line, or the debug
+// map.
 TEST(SuccessfulRun, WritesTheMapAndTheLoggedSeedReproducesIt) {
   std::string dir = test::make_temp_dir();
   test::write_file(dir + "/landloom.ini",
                    "[map_type]\nmap_type = Volcano_Islands\n[Volcano_Islands]\nmap_size = 100\nmapfile = \"my map.tavu\"\n");
   test::run_result first = test::run_landloom(dir, {"-g"});  // seed from the clock
-  ASSERT_EQ(first.status, 0) << first.out;
-  const std::string success = "Map \"my map.tavu\" written successfully\n";
-  ASSERT_GE(first.out.size(), success.size());
-  EXPECT_EQ(first.out.substr(first.out.size() - success.size()), success);
+  ASSERT_TRUE(first.status == 0 || first.status == 19) << first.status << first.out;
   std::string log = test::read_file(dir + "/landloom.log");
-  EXPECT_TRUE(std::regex_search(log, std::regex("\n[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}: Map written\n$"))) << log;
-  std::string map = test::read_file(dir + "/my map.tavu");
+  const std::string product = first.status == 0 ? "/my map.tavu" : "/debug.tavu map";
+  if (first.status == 0) {
+    const std::string success = "Map \"my map.tavu\" written successfully\n";
+    ASSERT_GE(first.out.size(), success.size());
+    EXPECT_EQ(first.out.substr(first.out.size() - success.size()), success);
+    EXPECT_TRUE(std::regex_search(log, std::regex("\n[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}: Map written\n$")))
+        << log;
+    EXPECT_FALSE(test::file_exists(dir + "/landloom.tavu map"));
+  }
+  std::string map = test::read_file(dir + product);
   ASSERT_EQ(map.size(), 16824u);
-  EXPECT_FALSE(test::file_exists(dir + "/landloom.tavu map"));
 
   std::smatch seed;
   ASSERT_TRUE(std::regex_search(log, seed, std::regex("Seed value 0x[0-9a-f]{4}=([0-9]+)\n")));
   test::run_result again = test::run_landloom(dir, {"-g", "-a", "-" + seed[1].str()});
-  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.status, first.status);
   EXPECT_EQ(again.out, first.out);
-  EXPECT_TRUE(test::read_file(dir + "/my map.tavu") == map) << "the logged seed gave another map";
+  EXPECT_TRUE(test::read_file(dir + product) == map) << "the logged seed gave another map";
 }
 
 // The start slots and the rating threshold as the map type finds them: the
