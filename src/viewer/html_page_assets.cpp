@@ -402,6 +402,9 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
     pending = false;
     const ratio = window.devicePixelRatio || 1;
     const width = view.clientWidth, height = view.clientHeight;
+    // A view not laid out yet (or hidden) has no pixels to draw; the
+    // resize observer fits and draws once it gets a size.
+    if (Math.round(width * ratio) === 0 || Math.round(height * ratio) === 0) return;
     if (canvas.width !== Math.round(width * ratio) || canvas.height !== Math.round(height * ratio)) {
       canvas.width = Math.round(width * ratio);
       canvas.height = Math.round(height * ratio);
@@ -444,8 +447,12 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
 
   // ---- view ----
 
+  // Set while the view has had no size to fit the map into.
+  let fitPending = false;
   function fit() {
     const width = view.clientWidth, height = view.clientHeight;
+    fitPending = width === 0 || height === 0;
+    if (fitPending) return;
     scale = Math.max(MIN_SCALE, Math.min(MAX_SCALE, Math.min(width / W, 2 * height / (H + 1))));
     ox = (width - W * scale) / 2;
     oy = (height - (H + 1) * scale / 2) / 2;
@@ -521,6 +528,11 @@ const char* const HTML_PAGE_SCRIPT = R"page("use strict";
     box.addEventListener("change", function () { layers[name] = box.checked; redraw(); });
   });
   window.addEventListener("resize", function () { redraw(); });
+  if (window.ResizeObserver)
+    new ResizeObserver(function () {
+      if (fitPending) fit();
+      else redraw();
+    }).observe(view);
 
   // ---- the tile panel ----
 
