@@ -172,43 +172,37 @@ TEST(LiteralReference, GroupDistancesAreTheSame) {
   }
 }
 
-// The city list straight from the double-x coordinates, every entry through
-// the seam and pole rules.
-void literal_city_locs(LocCode code, LocCode locs[20]) {
-  static constexpr int OFFSETS[20][2] = {{-1, -3}, {1, -3}, {-2, -2}, {0, -2}, {2, -2}, {-3, -1}, {-1, -1},
-                                         {1, -1},  {3, -1}, {-2, 0},  {2, 0},  {-3, 1}, {-1, 1},  {1, 1},
-                                         {3, 1},   {-2, 2}, {0, 2},   {2, 2},  {-1, 3}, {1, 3}};
+// The tiles at double-x offsets (dX, dy) from `code`, every entry through the
+// seam and pole rules.
+template <std::size_t N>
+void literal_offset_locs(LocCode code, const int (&offsets)[N][2], LocCode* locs) {
   const int w = static_cast<int>(LX), y = static_cast<int>(code / LX);
   const int X = 2 * static_cast<int>(code % LX) + (y & 1);
-  for (int i = 0; i < 20; ++i) {
-    const int row = y + OFFSETS[i][1];
+  for (std::size_t i = 0; i < N; ++i) {
+    const int row = y + offsets[i][1];
     if (row < 0) {
       locs[i] = NORTH_OF_MAP;
     } else if (row >= static_cast<int>(LY)) {
       locs[i] = SOUTH_OF_MAP;
     } else {
-      const int column = (((X + OFFSETS[i][0] - (row & 1)) / 2) % w + w) % w;
+      const int column = (((X + offsets[i][0] - (row & 1)) / 2) % w + w) % w;
       locs[i] = static_cast<LocCode>(column + row * w);
     }
   }
 }
 
+// The city list straight from the double-x coordinates.
+void literal_city_locs(LocCode code, LocCode locs[20]) {
+  static constexpr int OFFSETS[20][2] = {{-1, -3}, {1, -3}, {-2, -2}, {0, -2}, {2, -2}, {-3, -1}, {-1, -1},
+                                         {1, -1},  {3, -1}, {-2, 0},  {2, 0},  {-3, 1}, {-1, 1},  {1, 1},
+                                         {3, 1},   {-2, 2}, {0, 2},   {2, 2},  {-1, 3}, {1, 3}};
+  literal_offset_locs(code, OFFSETS, locs);
+}
+
 // The eight neighbours N, NE, E, SE, S, SW, W, NW the same way.
 void literal_neighbour_locs(LocCode code, LocCode locs[8]) {
   static constexpr int OFFSETS[8][2] = {{0, -2}, {1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}, {-2, 0}, {-1, -1}};
-  const int w = static_cast<int>(LX), y = static_cast<int>(code / LX);
-  const int X = 2 * static_cast<int>(code % LX) + (y & 1);
-  for (int i = 0; i < 8; ++i) {
-    const int row = y + OFFSETS[i][1];
-    if (row < 0) {
-      locs[i] = NORTH_OF_MAP;
-    } else if (row >= static_cast<int>(LY)) {
-      locs[i] = SOUTH_OF_MAP;
-    } else {
-      const int column = (((X + OFFSETS[i][0] - (row & 1)) / 2) % w + w) % w;
-      locs[i] = static_cast<LocCode>(column + row * w);
-    }
-  }
+  literal_offset_locs(code, OFFSETS, locs);
 }
 
 std::uint8_t literal_count_city_tiles(LocCode code, TtlMask mask) {
