@@ -21,10 +21,16 @@
 
 namespace landloom {
 
-namespace {
-// The generator state; random_init sets it before any draw of a run.
+namespace random_detail {
 std::uint32_t state = 0;
-}  // namespace
+
+void range_upside_down() {
+  std::fprintf(stderr, "random_draw_range: max < min\n");
+  process_exit(43);
+}
+}  // namespace random_detail
+
+using random_detail::state;
 
 // Seeds the generator from the given seed, or from the low 16 bits of the
 // clock when none was given, and discards the first 100 draws so that nearby
@@ -36,32 +42,6 @@ std::uint16_t random_init(std::uint8_t seed_given, std::uint16_t seed) {
   state = seed;
   for (int discarded = 0; discarded < 100; ++discarded) random_draw();
   return seed;
-}
-
-// One step of the linear congruential recurrence; returns bits 16 to 30.
-std::uint16_t random_draw() {
-  state = state * 1103515245u + 12345u;
-  return static_cast<std::uint16_t>((state >> 16) & 0x7FFFu);
-}
-
-// Scales one draw onto minimum..maximum.  The divisor is 32767, so the top
-// draw lands one past the range and is folded into the maximum; the two
-// double roundings and the truncation are part of what a seed reproduces.
-std::uint16_t random_draw_range(std::uint16_t minimum, std::uint16_t maximum) {
-  if (maximum < minimum) {
-    std::fprintf(stderr, "random_draw_range: max < min\n");
-    process_exit(43);
-  }
-  const std::int32_t n = static_cast<std::int32_t>(maximum) - static_cast<std::int32_t>(minimum) + 1;
-  const double d = static_cast<double>(n) / 32767.0;
-  const std::uint16_t r = random_draw();
-  const double x = static_cast<double>(r) * d;
-  const std::int32_t k = static_cast<std::int32_t>(x);
-  // The sum is taken in 16 bits, so the full range 0..65535 turns its top
-  // draw into 0.  A sum that wraps below a minimum above 0 would leave the
-  // range altogether; that one is folded into the maximum like the rest.
-  const std::uint16_t v = static_cast<std::uint16_t>(minimum + k);
-  return (v > maximum || v < minimum) ? maximum : v;
 }
 
 std::uint32_t random_state_for_test() { return state; }
