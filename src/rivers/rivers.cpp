@@ -104,33 +104,6 @@ inline LocCode flow_target(LocCode code, const std::array<LocCode, 4>& adjacent)
   return NO_TILE;
 }
 
-// The downstream tiles of the flow passes of one cycle, kept per tile: in a
-// cycle the elevation and the tiles stay as they are and the river-flow
-// marks are only ever set, so a tile's downstream tile changes only when one
-// of its adjacent tiles gains the mark, and then it is worked out afresh.
-// Grids whose adjacency is not symmetric work it out every time.
-constexpr LocCode UNKNOWN_DOWN = 0xFFFFFFFE;
-std::vector<LocCode> cached_down;
-
-void forget_downstream() { cached_down.assign(total_no_of_tiles, UNKNOWN_DOWN); }
-
-LocCode downstream(LocCode code, const std::array<LocCode, 4>* table) {
-  if (!adjacency.symmetric) return flow_target(code, table[code]);
-  LocCode& down = cached_down[code];
-  if (down == UNKNOWN_DOWN) down = flow_target(code, table[code]);
-  return down;
-}
-
-// Sets the river-flow mark of a tile, forgetting the downstream tiles that
-// the mark may change.
-void mark_river_flow(LocCode code, const std::array<LocCode, 4>* table) {
-  if (world_flags[code] & RIVER_FLOW_MARK) return;
-  world_flags[code] = static_cast<std::uint8_t>(world_flags[code] | RIVER_FLOW_MARK);
-  if (!adjacency.symmetric) return;
-  for (LocCode n : table[code])
-    if (on_grid(n)) cached_down[n] = UNKNOWN_DOWN;
-}
-
 int row_of(LocCode code) { return static_cast<int>(code / LX); }
 
 // Double-x coordinate of a tile: odd rows sit half a tile further east.
@@ -463,62 +436,151 @@ bool join_flowable_land(LocCode code, const std::array<LocCode, 4>& adjacent) {
   return true;
 }
 
-// let_it_flow over a list of tiles instead of the grid.  `listed` holds, in
-// location order, every tile with water and every land tile carrying the
-// working bit; no other tile can change in a pass (a tile without water and
-// without the bit is left as it is by every step), and the heads all carry
-// the bit, so visiting the listed tiles in order does what the scans do.
-// Afterwards `listed` holds the tiles for the next pass: those listed that
-// still have water or the bit, and those the water moved into.  `queued`
-// (one byte per tile, all 0) keeps a tile from being listed twice.
-Truth let_listed_flow(std::uint16_t visibility, std::vector<LocCode>& listed, std::vector<std::uint8_t>& queued) {
-  std::uint8_t* const flags = world_flags;
-  const TileWord* const words = world;
-  const std::array<LocCode, 4>* const table = adjacency_table();
-  for (LocCode t : listed) {
-    if (terrain_of(words[t]) <= COAST) continue;
-    flags[t] = static_cast<std::uint8_t>(quantity[t] ? flags[t] | WORK_MARK : flags[t] & ~WORK_MARK);
+// The flow passes of one cycle, driven by what changes.  In a cycle the
+// elevation and the tiles stay as they are and the river-flow marks are only
+// ever set, so the downstream tile of a wet land tile changes only when one of
+// its adjacent tiles gains the mark.  Each wet land tile's downstream tile is
+// kept, and for every tile the number of wet land tiles flowing into it: the
+// heads of a pass are the wet land tiles nothing flows into, in location
+// order, fixed before any water moves.  A head moves its water to the tile
+// downstream of it at that moment, dries out and may wet that tile; only the
+// tiles a pass touches (heads, tiles filled, tiles that lost an inflow) can be
+// heads of the next pass.  The 16-bit sum of all water is kept with the same
+// wrap-around as the sum over the grid.  Used on grids whose adjacency is
+// symmetric (a mark then changes the downstream tiles of the mark's own
+// adjacent tiles only) and that hold no reserved terrain code (water is then
+// exactly the terrain up to COAST, and no look at a tile stops the run).
+class flow_passes {
+ public:
+  static bool usable() {
+    if (!adjacency.symmetric) return false;
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      if (is_reserved_terrain(terrain_of(world[t]))) return false;
+    return true;
   }
-  for (LocCode t : listed) {
-    if (!quantity[t] || terrain_of(words[t]) <= COAST) continue;
-    const LocCode down = downstream(t, table);
-    if (down != NO_TILE) flags[down] = static_cast<std::uint8_t>(flags[down] & ~WORK_MARK);
-  }
-  std::vector<LocCode> moved_into;
-  for (LocCode t : listed) {
-    if (!(flags[t] & WORK_MARK) || terrain_of(words[t]) <= COAST) continue;
-    if (quantity[t] > visibility) mark_river_flow(t, table);
-    const LocCode down = downstream(t, table);
-    if (down != NO_TILE && !is_water(down)) {
-      quantity[down] = static_cast<std::uint16_t>(quantity[down] + quantity[t]);
-      moved_into.push_back(down);
+
+  flow_passes() : table_(adjacency_table()) {
+    const std::uint32_t tiles = total_no_of_tiles;
+    land_.resize(tiles);
+    wet_.assign(tiles, 0);
+    down_.assign(tiles, NO_TILE);
+    inflow_.assign(tiles, 0);
+    touched_.assign(tiles, 0);
+    for (LocCode t = 0; t < tiles; ++t) {
+      land_[t] = terrain_of(world[t]) > COAST ? 1 : 0;
+      left_ = static_cast<std::uint16_t>(left_ + quantity[t]);
     }
-    erosion[t] = static_cast<std::uint16_t>(erosion[t] + quantity[t]);
-    quantity[t] = 0;
+    for (LocCode t = 0; t < tiles; ++t)
+      if (land_[t] && quantity[t]) wet(t);
+    for (LocCode t = 0; t < tiles; ++t)
+      if (wet_[t] && !inflow_[t]) heads_.push_back(t);
   }
-  std::size_t kept = 0;
-  for (LocCode t : listed) {
-    if (quantity[t] || ((flags[t] & WORK_MARK) && terrain_of(words[t]) > COAST)) {
-      listed[kept++] = t;
-      queued[t] = 1;
+
+  // One pass; true while the 16-bit sum of the water is not 0.  The working
+  // bit ends up on exactly the heads of the pass, as the scans leave it.
+  bool pass(std::uint16_t visibility) {
+    std::uint8_t* const flags = world_flags;
+    for (LocCode t : last_heads_) flags[t] = static_cast<std::uint8_t>(flags[t] & ~WORK_MARK);
+    for (LocCode t : heads_) flags[t] = static_cast<std::uint8_t>(flags[t] | WORK_MARK);
+    for (LocCode head : heads_) {
+      touch(head);
+      const std::uint16_t water = quantity[head];
+      if (!water) continue;  // an inflow wrapped it round to 0
+      if (water > visibility) mark(head);
+      const LocCode down = down_[head];
+      if (down != NO_TILE && land_[down]) {
+        const std::uint16_t before = quantity[down];
+        quantity[down] = static_cast<std::uint16_t>(before + water);
+        if (!before) wet(down);
+        else if (!quantity[down]) dry(down);
+        touch(down);
+      } else {
+        left_ = static_cast<std::uint16_t>(left_ - water);
+      }
+      erosion[head] = static_cast<std::uint16_t>(erosion[head] + water);
+      quantity[head] = 0;
+      dry(head);
+    }
+    last_heads_.swap(heads_);
+    heads_.clear();
+    for (LocCode t : touched_list_) {
+      touched_[t] = 0;
+      if (wet_[t] && !inflow_[t]) heads_.push_back(t);
+    }
+    touched_list_.clear();
+    std::sort(heads_.begin(), heads_.end());
+    return left_ != 0;
+  }
+
+ private:
+  // flows_to with the water read from the land bytes.
+  LocCode target(LocCode code) const {
+    const std::uint32_t tiles = total_no_of_tiles;
+    const std::uint16_t here = elev[code];
+    LocCode lowest = NO_TILE;
+    std::uint16_t low = 0;
+    for (LocCode n : table_[code]) {
+      if (n >= tiles) continue;
+      if (!land_[n]) return n;
+      const std::uint16_t e = elev[n];
+      if ((world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
+      if (lowest == NO_TILE || e < low) {
+        lowest = n;
+        low = e;
+      }
+    }
+    if (lowest != NO_TILE && low < here) return lowest;
+    return NO_TILE;
+  }
+
+  void touch(LocCode t) {
+    if (touched_[t]) return;
+    touched_[t] = 1;
+    touched_list_.push_back(t);
+  }
+
+  void flow_into(LocCode down) {
+    if (down != NO_TILE) ++inflow_[down];
+  }
+  void stop_flowing_into(LocCode down) {
+    if (down == NO_TILE) return;
+    if (!--inflow_[down]) touch(down);
+  }
+
+  // A land tile gaining water starts flowing into its downstream tile.
+  void wet(LocCode t) {
+    wet_[t] = 1;
+    down_[t] = target(t);
+    flow_into(down_[t]);
+  }
+  void dry(LocCode t) {
+    if (!wet_[t]) return;
+    wet_[t] = 0;
+    stop_flowing_into(down_[t]);
+  }
+
+  // The river-flow mark of a head; the wet tiles next to it look downstream
+  // afresh.
+  void mark(LocCode code) {
+    std::uint8_t& f = world_flags[code];
+    if (f & RIVER_FLOW_MARK) return;
+    f = static_cast<std::uint8_t>(f | RIVER_FLOW_MARK);
+    for (LocCode n : table_[code]) {
+      if (!on_grid(n) || !wet_[n]) continue;
+      const LocCode down = target(n);
+      if (down == down_[n]) continue;
+      flow_into(down);
+      stop_flowing_into(down_[n]);
+      down_[n] = down;
     }
   }
-  listed.resize(kept);
-  // The kept tiles are in order; the new ones are sorted and merged in.
-  for (LocCode t : moved_into) {
-    if (queued[t]) continue;
-    queued[t] = 1;
-    listed.push_back(t);
-  }
-  std::sort(listed.begin() + static_cast<std::ptrdiff_t>(kept), listed.end());
-  std::inplace_merge(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(kept), listed.end());
-  std::uint16_t left = 0;
-  for (LocCode t : listed) {
-    left = static_cast<std::uint16_t>(left + quantity[t]);
-    queued[t] = 0;
-  }
-  return left ? TRUE_BYTE : FALSE_BYTE;
-}
+
+  const std::array<LocCode, 4>* table_;
+  std::vector<std::uint8_t> land_, wet_, inflow_, touched_;
+  std::vector<LocCode> down_;
+  std::vector<LocCode> heads_, last_heads_, touched_list_;
+  std::uint16_t left_ = 0;
+};
 
 bool any_water_tile() {
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
@@ -550,15 +612,17 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
   }
   force_flow();
   clear_flags(RIVER_FLOW_MARK | WORK_MARK);
-  // The passes of let_it_flow, each over the tiles it can change: at first
-  // the tiles with rain (no tile carries the working bit now).
-  std::vector<LocCode> listed;
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (quantity[t]) listed.push_back(t);
-  std::vector<std::uint8_t> queued(total_no_of_tiles, 0);
-  forget_downstream();
-  for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
-    if (!let_listed_flow(request->visibility, listed, queued)) break;
+  // The passes of let_it_flow (no tile carries the working bit now); odd
+  // grids take the scans themselves.
+  adjacency_table();
+  if (flow_passes::usable()) {
+    flow_passes passes;
+    for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
+      if (!passes.pass(request->visibility)) break;
+  } else {
+    for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
+      if (!let_it_flow(request->visibility)) break;
+  }
   for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
 }
 
