@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "rivers/river_internals.h"
@@ -684,26 +685,74 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
 
 // Drains the pits: trapped land joins the flowable land from the rim inwards,
 // each tile raised to one above the lowest flowable land it joins unless it
-// is higher already.  Scans run in location order until one changes nothing;
-// only the still-trapped tiles are visited, which is what a full scan sees.
+// is higher already.  Scans run in location order until one changes nothing.
+// A trapped tile's outcome depends only on which adjacent land is flowable
+// (a flowable tile's elevation never changes again), so after the first scan
+// a tile needs another look only once an adjacent tile has joined: in the same
+// scan when that tile lies before it, in the next scan otherwise.  Grids
+// whose adjacency is not symmetric run the scans over the trapped tiles.
 // Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
 void force_flow() {
   tag_all_flowable_tiles(WORK_MARK);
+  const std::uint32_t tiles = total_no_of_tiles;
   std::vector<LocCode> trapped;
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+  for (LocCode t = 0; t < tiles; ++t)
     if (!(world_flags[t] & WORK_MARK)) trapped.push_back(t);
   const std::array<LocCode, 4>* const table = adjacency_table();
-  bool changed = true;
-  while (changed) {
-    changed = false;
-    std::size_t kept = 0;
-    for (LocCode t : trapped) {
-      if (join_flowable_land(t, table[t]))
-        changed = true;
-      else
-        trapped[kept++] = t;
+  if (!adjacency.symmetric) {
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      std::size_t kept = 0;
+      for (LocCode t : trapped) {
+        if (join_flowable_land(t, table[t]))
+          changed = true;
+        else
+          trapped[kept++] = t;
+      }
+      trapped.resize(kept);
     }
-    trapped.resize(kept);
+    return;
+  }
+  // A scan looks at the tiles of `scan` (in order) and at those that become
+  // worth a look during it (`later`, a heap, smallest location first);
+  // `next` gathers the tiles of the following scan.
+  std::vector<LocCode> scan = std::move(trapped), later, next;
+  std::vector<std::uint8_t> in_scan(tiles, 0), in_next(tiles, 0);
+  for (LocCode t : scan) in_scan[t] = 1;
+  while (!scan.empty()) {
+    std::size_t i = 0;
+    while (i < scan.size() || !later.empty()) {
+      LocCode t;
+      if (later.empty() || (i < scan.size() && scan[i] < later.front())) {
+        t = scan[i++];
+      } else {
+        std::pop_heap(later.begin(), later.end(), std::greater<>());
+        t = later.back();
+        later.pop_back();
+      }
+      in_scan[t] = 0;
+      if (!join_flowable_land(t, table[t])) continue;
+      for (LocCode n : table[t]) {
+        if (!on_grid(n) || (world_flags[n] & WORK_MARK)) continue;
+        if (n > t) {
+          if (in_scan[n]) continue;
+          in_scan[n] = 1;
+          later.push_back(n);
+          std::push_heap(later.begin(), later.end(), std::greater<>());
+        } else if (!in_next[n]) {
+          in_next[n] = 1;
+          next.push_back(n);
+        }
+      }
+    }
+    std::sort(next.begin(), next.end());
+    for (LocCode t : next) {
+      in_next[t] = 0;
+      in_scan[t] = 1;
+    }
+    scan.swap(next);
+    next.clear();
   }
 }
 
