@@ -105,6 +105,40 @@ inline LocCode flow_target(LocCode code, const std::array<LocCode, 4>& adjacent)
   return NO_TILE;
 }
 
+// The land of the grid, one byte per tile (1 for land), when no tile holds a
+// reserved terrain code: the water is then exactly the terrain up to COAST
+// and no look at a tile stops the run.  Empty when a reserved code is found.
+std::vector<std::uint8_t> land_bytes() {
+  const std::uint32_t tiles = total_no_of_tiles;
+  std::vector<std::uint8_t> land(tiles);
+  for (LocCode t = 0; t < tiles; ++t) {
+    const TileWord terrain = terrain_of(world[t]);
+    if (is_reserved_terrain(terrain)) return {};
+    land[t] = terrain > COAST ? 1 : 0;
+  }
+  return land;
+}
+
+// flow_target with the water read from the land bytes.
+inline LocCode flow_target_on(LocCode code, const std::array<LocCode, 4>& adjacent, const std::uint8_t* land) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  const std::uint16_t here = elev[code];
+  LocCode lowest = NO_TILE;
+  std::uint16_t low = 0;
+  for (LocCode n : adjacent) {
+    if (n >= tiles) continue;
+    if (!land[n]) return n;
+    const std::uint16_t e = elev[n];
+    if ((world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
+    if (lowest == NO_TILE || e < low) {
+      lowest = n;
+      low = e;
+    }
+  }
+  if (lowest != NO_TILE && low < here) return lowest;
+  return NO_TILE;
+}
+
 int row_of(LocCode code) { return static_cast<int>(code / LX); }
 
 // Double-x coordinate of a tile: odd rows sit half a tile further east.
@@ -453,24 +487,14 @@ bool join_flowable_land(LocCode code, const std::array<LocCode, 4>& adjacent) {
 // exactly the terrain up to COAST, and no look at a tile stops the run).
 class flow_passes {
  public:
-  static bool usable() {
-    if (!adjacency.symmetric) return false;
-    for (LocCode t = 0; t < total_no_of_tiles; ++t)
-      if (is_reserved_terrain(terrain_of(world[t]))) return false;
-    return true;
-  }
-
-  flow_passes() : table_(adjacency_table()) {
+  // Takes the land bytes (land_bytes, not empty) and the water of the grid.
+  explicit flow_passes(std::vector<std::uint8_t>&& land) : table_(adjacency_table()), land_(std::move(land)) {
     const std::uint32_t tiles = total_no_of_tiles;
-    land_.resize(tiles);
     wet_.assign(tiles, 0);
     down_.assign(tiles, NO_TILE);
     inflow_.assign(tiles, 0);
     touched_.assign(tiles, 0);
-    for (LocCode t = 0; t < tiles; ++t) {
-      land_[t] = terrain_of(world[t]) > COAST ? 1 : 0;
-      left_ = static_cast<std::uint16_t>(left_ + quantity[t]);
-    }
+    for (LocCode t = 0; t < tiles; ++t) left_ = static_cast<std::uint16_t>(left_ + quantity[t]);
     for (LocCode t = 0; t < tiles; ++t)
       if (land_[t] && quantity[t]) wet(t);
     for (LocCode t = 0; t < tiles; ++t)
@@ -514,25 +538,7 @@ class flow_passes {
   }
 
  private:
-  // flows_to with the water read from the land bytes.
-  LocCode target(LocCode code) const {
-    const std::uint32_t tiles = total_no_of_tiles;
-    const std::uint16_t here = elev[code];
-    LocCode lowest = NO_TILE;
-    std::uint16_t low = 0;
-    for (LocCode n : table_[code]) {
-      if (n >= tiles) continue;
-      if (!land_[n]) return n;
-      const std::uint16_t e = elev[n];
-      if ((world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
-      if (lowest == NO_TILE || e < low) {
-        lowest = n;
-        low = e;
-      }
-    }
-    if (lowest != NO_TILE && low < here) return lowest;
-    return NO_TILE;
-  }
+  LocCode target(LocCode code) const { return flow_target_on(code, table_[code], land_.data()); }
 
   void touch(LocCode t) {
     if (touched_[t]) return;
@@ -577,7 +583,8 @@ class flow_passes {
   }
 
   const std::array<LocCode, 4>* table_;
-  std::vector<std::uint8_t> land_, wet_, inflow_, touched_;
+  std::vector<std::uint8_t> land_;
+  std::vector<std::uint8_t> wet_, inflow_, touched_;
   std::vector<LocCode> down_;
   std::vector<LocCode> heads_, last_heads_, touched_list_;
   std::uint16_t left_ = 0;
@@ -616,8 +623,9 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
   // The passes of let_it_flow (no tile carries the working bit now); odd
   // grids take the scans themselves.
   adjacency_table();
-  if (flow_passes::usable()) {
-    flow_passes passes;
+  std::vector<std::uint8_t> land = adjacency.symmetric ? land_bytes() : std::vector<std::uint8_t>{};
+  if (!land.empty()) {
+    flow_passes passes(std::move(land));
     for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
       if (!passes.pass(request->visibility)) break;
   } else {
@@ -664,21 +672,29 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
   std::vector<std::uint8_t> state(total_no_of_tiles, UNKNOWN);
   std::vector<LocCode> chain;
   const std::array<LocCode, 4>* const table = adjacency_table();
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    LocCode at = t;
-    while (state[at] == UNKNOWN && is_land(at)) {
-      chain.push_back(at);
-      at = flow_target(at, table[at]);
-      if (at == NO_TILE) break;
+  auto follow_chains = [&](auto land_at, auto target) {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      LocCode at = t;
+      while (state[at] == UNKNOWN && land_at(at)) {
+        chain.push_back(at);
+        at = target(at);
+        if (at == NO_TILE) break;
+      }
+      std::uint8_t outcome = TRAPPED;  // the chain ends in a pit
+      if (at != NO_TILE) {
+        if (state[at] == UNKNOWN) state[at] = FLOWABLE;  // it reached a tile that is not land
+        outcome = state[at];
+      }
+      for (LocCode c : chain) state[c] = outcome;
+      chain.clear();
     }
-    std::uint8_t outcome = TRAPPED;  // the chain ends in a pit
-    if (at != NO_TILE) {
-      if (state[at] == UNKNOWN) state[at] = FLOWABLE;  // it reached a tile that is not land
-      outcome = state[at];
-    }
-    for (LocCode c : chain) state[c] = outcome;
-    chain.clear();
-  }
+  };
+  const std::vector<std::uint8_t> land = land_bytes();
+  if (land.empty())
+    follow_chains([](LocCode c) { return is_land(c); }, [&](LocCode c) { return flow_target(c, table[c]); });
+  else
+    follow_chains([&](LocCode c) { return land[c] != 0; },
+                  [&](LocCode c) { return flow_target_on(c, table[c], land.data()); });
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     if (state[t] == FLOWABLE) world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | bit);
 }
