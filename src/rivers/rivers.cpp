@@ -55,23 +55,29 @@ adjacency_cache adjacency;
 
 const std::array<LocCode, 4>* adjacency_table() {
   if (adjacency.width != LX || adjacency.height != LY || adjacency.adjacent.size() != total_no_of_tiles) {
-    adjacency.adjacent.resize(total_no_of_tiles);
+    const std::uint32_t tiles = total_no_of_tiles;
+    adjacency.adjacent.resize(tiles);
+    std::array<LocCode, 4>* const adjacent = adjacency.adjacent.data();
     const LocCode* const neighbours = neighbour_table();  // set_neighborhood_tiles order
-    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    for (LocCode t = 0; t < tiles; ++t) {
       const LocCode* const nb = neighbours + 8 * std::size_t{t};
-      for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb[ADJACENT_ENTRIES[i]];
+      for (int i = 0; i < 4; ++i) adjacent[t][i] = nb[ADJACENT_ENTRIES[i]];
     }
-    adjacency.symmetric = true;
     // The way back from an adjacent tile is usually the opposite direction
-    // (NE and SW, SE and NW); the whole list is searched only when it is not.
-    for (LocCode t = 0; t < total_no_of_tiles && adjacency.symmetric; ++t)
+    // (NE and SW, SE and NW); the whole list is searched only for the tiles
+    // where it is not.
+    bool symmetric = true;
+    for (LocCode t = 0; t < tiles && symmetric; ++t) {
+      bool opposite = true;
       for (std::size_t i = 0; i < 4; ++i) {
-        const LocCode n = adjacency.adjacent[t][i];
-        if (!on_grid(n)) continue;
-        const std::array<LocCode, 4>& back = adjacency.adjacent[n];
-        if (back[(i + 2) & 3] == t) continue;
-        if (std::find(back.begin(), back.end(), t) == back.end()) adjacency.symmetric = false;
+        const LocCode n = adjacent[t][i];
+        opposite &= n >= tiles || adjacent[n < tiles ? n : t][(i + 2) & 3] == t;
       }
+      if (opposite) continue;
+      for (LocCode n : adjacent[t])
+        if (n < tiles && std::find(adjacent[n].begin(), adjacent[n].end(), t) == adjacent[n].end()) symmetric = false;
+    }
+    adjacency.symmetric = symmetric;
     adjacency.width = LX;
     adjacency.height = LY;
   }
