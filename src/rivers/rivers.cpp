@@ -11,6 +11,7 @@
 // cast back to 16 bits on purpose.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -499,7 +500,7 @@ class flow_passes {
     wet_.assign(tiles, 0);
     down_.assign(tiles, NO_TILE);
     inflow_.assign(tiles, 0);
-    touched_.assign(tiles, 0);
+    touched_.assign((tiles + 63) / 64, 0);
     for (LocCode t = 0; t < tiles; ++t) left_ = static_cast<std::uint16_t>(left_ + quantity[t]);
     for (LocCode t = 0; t < tiles; ++t)
       if (land_[t] && quantity[t]) wet(t);
@@ -534,23 +535,20 @@ class flow_passes {
     }
     last_heads_.swap(heads_);
     heads_.clear();
-    for (LocCode t : touched_list_) {
-      touched_[t] = 0;
-      if (wet_[t] && !inflow_[t]) heads_.push_back(t);
+    for (std::size_t w = 0; w < touched_.size(); ++w) {
+      for (std::uint64_t bits = touched_[w]; bits; bits &= bits - 1) {
+        const LocCode t = static_cast<LocCode>(64 * w + static_cast<unsigned>(std::countr_zero(bits)));
+        if (wet_[t] && !inflow_[t]) heads_.push_back(t);
+      }
+      touched_[w] = 0;
     }
-    touched_list_.clear();
-    std::sort(heads_.begin(), heads_.end());
     return left_ != 0;
   }
 
  private:
   LocCode target(LocCode code) const { return flow_target_on(code, table_[code], land_.data()); }
 
-  void touch(LocCode t) {
-    if (touched_[t]) return;
-    touched_[t] = 1;
-    touched_list_.push_back(t);
-  }
+  void touch(LocCode t) { touched_[t / 64] |= std::uint64_t{1} << (t % 64); }
 
   void flow_into(LocCode down) {
     if (down != NO_TILE) ++inflow_[down];
@@ -590,9 +588,10 @@ class flow_passes {
 
   const std::array<LocCode, 4>* table_;
   std::vector<std::uint8_t> land_;
-  std::vector<std::uint8_t> wet_, inflow_, touched_;
+  std::vector<std::uint8_t> wet_, inflow_;
+  std::vector<std::uint64_t> touched_;  // one bit per tile, in location order
   std::vector<LocCode> down_;
-  std::vector<LocCode> heads_, last_heads_, touched_list_;
+  std::vector<LocCode> heads_, last_heads_;
   std::uint16_t left_ = 0;
 };
 
