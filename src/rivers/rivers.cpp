@@ -478,6 +478,9 @@ bool join_flowable_land(LocCode code, const std::array<LocCode, 4>& adjacent) {
   return true;
 }
 
+void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land);
+void drain_pits(const std::vector<std::uint8_t>& land);
+
 // The flow passes of one cycle, driven by what changes.  In a cycle the
 // elevation and the tiles stay as they are and the river-flow marks are only
 // ever set, so the downstream tile of a wet land tile changes only when one of
@@ -619,17 +622,25 @@ void take_river_arrays() {
 // Literal form: RiverLiteralReference.ErosionCyclesMatch (tests/rivers).
 void erosion_cycle(const river_request* request, unsigned cycle) {
   std::fprintf(log_fp, "add_rivers: erosion cycle = %u\n", cycle);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    erosion[t] = 0;
-    quantity[t] = request->rain_func(t);
+  std::vector<std::uint8_t> land = land_bytes();
+  if (request->rain_func == rain_on_land_uniform && !land.empty()) {
+    // The uniform rain read from the terrain table (no reserved code here).
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      erosion[t] = 0;
+      quantity[t] = (TTL_OF_TERRAIN[terrain_of(world[t])] & TTL_LAND) ? 1 : 0;
+    }
+  } else {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      erosion[t] = 0;
+      quantity[t] = request->rain_func(t);
+    }
   }
-  force_flow();
+  drain_pits(land);
   clear_flags(RIVER_FLOW_MARK | WORK_MARK);
   // The passes of let_it_flow (no tile carries the working bit now); odd
   // grids take the scans themselves.
   adjacency_table();
-  std::vector<std::uint8_t> land = adjacency.symmetric ? land_bytes() : std::vector<std::uint8_t>{};
-  if (!land.empty()) {
+  if (adjacency.symmetric && !land.empty()) {
     flow_passes passes(std::move(land));
     for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
       if (!passes.pass(request->visibility)) break;
@@ -671,7 +682,11 @@ void generate_elevation() {
 // (in water).  The chains only run downhill, so each is followed once and its
 // outcome remembered; this is the fixed point that repeated scans reach.
 // Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
-void tag_all_flowable_tiles(std::uint8_t bit) {
+void tag_all_flowable_tiles(std::uint8_t bit) { tag_flowable(bit, land_bytes()); }
+
+namespace {
+// tag_all_flowable_tiles with the land bytes of the grid (land_bytes).
+void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land) {
   clear_flags(bit);
   enum : std::uint8_t { UNKNOWN, FLOWABLE, TRAPPED };
   std::vector<std::uint8_t> state(total_no_of_tiles, UNKNOWN);
@@ -694,7 +709,6 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
       chain.clear();
     }
   };
-  const std::vector<std::uint8_t> land = land_bytes();
   if (land.empty())
     follow_chains([](LocCode c) { return is_land(c); }, [&](LocCode c) { return flow_target(c, table[c]); });
   else
@@ -703,6 +717,7 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     if (state[t] == FLOWABLE) world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | bit);
 }
+}  // namespace
 
 // Drains the pits: trapped land joins the flowable land from the rim inwards,
 // each tile raised to one above the lowest flowable land it joins unless it
@@ -713,8 +728,12 @@ void tag_all_flowable_tiles(std::uint8_t bit) {
 // scan when that tile lies before it, in the next scan otherwise.  Grids
 // whose adjacency is not symmetric run the scans over the trapped tiles.
 // Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
-void force_flow() {
-  tag_all_flowable_tiles(WORK_MARK);
+void force_flow() { drain_pits(land_bytes()); }
+
+namespace {
+// force_flow with the land bytes of the grid (land_bytes).
+void drain_pits(const std::vector<std::uint8_t>& land) {
+  tag_flowable(WORK_MARK, land);
   const std::uint32_t tiles = total_no_of_tiles;
   std::vector<LocCode> trapped;
   for (LocCode t = 0; t < tiles; ++t)
@@ -776,6 +795,7 @@ void force_flow() {
     next.clear();
   }
 }
+}  // namespace
 
 // One flow pass: the heads (wet land into which no wet land flows) each move
 // their water one tile downstream, marking themselves as river flow when the
