@@ -126,7 +126,9 @@ std::vector<std::uint8_t> land_bytes() {
   return land;
 }
 
-// flow_target with the water read from the land bytes.
+// flow_target with the water read from the land bytes; `Marks` false when
+// no tile carries the river-flow mark, which then need not be read.
+template <bool Marks = true>
 inline LocCode flow_target_on(LocCode code, const std::array<LocCode, 4>& adjacent, const std::uint8_t* land) {
   const std::uint32_t tiles = total_no_of_tiles;
   const std::uint16_t here = elev[code];
@@ -136,7 +138,7 @@ inline LocCode flow_target_on(LocCode code, const std::array<LocCode, 4>& adjace
     if (n >= tiles) continue;
     if (!land[n]) return n;
     const std::uint16_t e = elev[n];
-    if ((world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
+    if (Marks && (world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
     if (lowest == NO_TILE || e < low) {
       lowest = n;
       low = e;
@@ -497,7 +499,8 @@ void drain_pits(const std::vector<std::uint8_t>& land);
 // exactly the terrain up to COAST, and no look at a tile stops the run).
 class flow_passes {
  public:
-  // Takes the land bytes (land_bytes, not empty) and the water of the grid.
+  // Takes the land bytes (land_bytes, not empty) and the water of the grid,
+  // right after the river-flow marks have been cleared.
   explicit flow_passes(std::vector<std::uint8_t>&& land) : table_(adjacency_table()), land_(std::move(land)) {
     const std::uint32_t tiles = total_no_of_tiles;
     wet_.assign(tiles, 0);
@@ -505,8 +508,13 @@ class flow_passes {
     inflow_.assign(tiles, 0);
     touched_.assign((tiles + 63) / 64, 0);
     for (LocCode t = 0; t < tiles; ++t) left_ = static_cast<std::uint16_t>(left_ + quantity[t]);
-    for (LocCode t = 0; t < tiles; ++t)
-      if (land_[t] && quantity[t]) wet(t);
+    // No tile carries the river-flow mark yet.
+    for (LocCode t = 0; t < tiles; ++t) {
+      if (!land_[t] || !quantity[t]) continue;
+      wet_[t] = 1;
+      down_[t] = flow_target_on<false>(t, table_[t], land_.data());
+      flow_into(down_[t]);
+    }
     for (LocCode t = 0; t < tiles; ++t)
       if (wet_[t] && !inflow_[t]) heads_.push_back(t);
   }
@@ -709,11 +717,15 @@ void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land) {
       chain.clear();
     }
   };
+  std::uint8_t marks = 0;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) marks = static_cast<std::uint8_t>(marks | world_flags[t]);
+  auto land_at = [&](LocCode c) { return land[c] != 0; };
   if (land.empty())
     follow_chains([](LocCode c) { return is_land(c); }, [&](LocCode c) { return flow_target(c, table[c]); });
+  else if (marks & RIVER_FLOW_MARK)
+    follow_chains(land_at, [&](LocCode c) { return flow_target_on(c, table[c], land.data()); });
   else
-    follow_chains([&](LocCode c) { return land[c] != 0; },
-                  [&](LocCode c) { return flow_target_on(c, table[c], land.data()); });
+    follow_chains(land_at, [&](LocCode c) { return flow_target_on<false>(c, table[c], land.data()); });
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     if (state[t] == FLOWABLE) world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | bit);
 }
