@@ -126,6 +126,9 @@ std::vector<std::uint8_t> land_bytes() {
   return land;
 }
 
+// A downstream tile not worked out.
+constexpr LocCode UNKNOWN_DOWN = 0xFFFFFFFE;
+
 // flow_target with the water read from the land bytes; `Marks` false when
 // no tile carries the river-flow mark, which then need not be read.
 template <bool Marks = true>
@@ -480,8 +483,16 @@ bool join_flowable_land(LocCode code, const std::array<LocCode, 4>& adjacent) {
   return true;
 }
 
-void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land);
-void drain_pits(const std::vector<std::uint8_t>& land);
+// What the pit draining tells the flow passes: the downstream tiles it saw
+// while no tile carried the river-flow mark (empty otherwise), and the tiles
+// it raised (whose own downstream tiles and those of their adjacent tiles
+// may have changed since).
+struct drain_notes {
+  std::vector<LocCode> down;
+  std::vector<LocCode> raised;
+};
+void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land, std::vector<LocCode>* down = nullptr);
+void drain_pits(const std::vector<std::uint8_t>& land, drain_notes* notes = nullptr);
 
 // The flow passes of one cycle, driven by what changes.  In a cycle the
 // elevation and the tiles stay as they are and the river-flow marks are only
@@ -501,18 +512,28 @@ class flow_passes {
  public:
   // Takes the land bytes (land_bytes, not empty) and the water of the grid,
   // right after the river-flow marks have been cleared.
-  explicit flow_passes(std::vector<std::uint8_t>&& land) : table_(adjacency_table()), land_(std::move(land)) {
+  flow_passes(std::vector<std::uint8_t>&& land, drain_notes&& notes)
+      : table_(adjacency_table()), land_(std::move(land)) {
     const std::uint32_t tiles = total_no_of_tiles;
     wet_.assign(tiles, 0);
     down_.assign(tiles, NO_TILE);
     inflow_.assign(tiles, 0);
     touched_.assign((tiles + 63) / 64, 0);
     for (LocCode t = 0; t < tiles; ++t) left_ = static_cast<std::uint16_t>(left_ + quantity[t]);
-    // No tile carries the river-flow mark yet.
+    // No tile carries the river-flow mark yet: the downstream tiles the pit
+    // draining saw hold wherever no raised tile is involved.
+    std::vector<LocCode>& seen = notes.down;
+    if (!seen.empty())
+      for (LocCode r : notes.raised) {
+        seen[r] = UNKNOWN_DOWN;
+        for (LocCode n : table_[r])
+          if (n < tiles) seen[n] = UNKNOWN_DOWN;
+      }
     for (LocCode t = 0; t < tiles; ++t) {
       if (!land_[t] || !quantity[t]) continue;
       wet_[t] = 1;
-      down_[t] = flow_target_on<false>(t, table_[t], land_.data());
+      const LocCode down = seen.empty() ? UNKNOWN_DOWN : seen[t];
+      down_[t] = down != UNKNOWN_DOWN ? down : flow_target_on<false>(t, table_[t], land_.data());
       flow_into(down_[t]);
     }
     for (LocCode t = 0; t < tiles; ++t)
@@ -643,13 +664,14 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
       quantity[t] = request->rain_func(t);
     }
   }
-  drain_pits(land);
+  drain_notes notes;
+  drain_pits(land, &notes);
   clear_flags(RIVER_FLOW_MARK | WORK_MARK);
   // The passes of let_it_flow (no tile carries the working bit now); odd
   // grids take the scans themselves.
   adjacency_table();
   if (adjacency.symmetric && !land.empty()) {
-    flow_passes passes(std::move(land));
+    flow_passes passes(std::move(land), std::move(notes));
     for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
       if (!passes.pass(request->visibility)) break;
   } else {
@@ -694,7 +716,7 @@ void tag_all_flowable_tiles(std::uint8_t bit) { tag_flowable(bit, land_bytes());
 
 namespace {
 // tag_all_flowable_tiles with the land bytes of the grid (land_bytes).
-void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land) {
+void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land, std::vector<LocCode>* down) {
   clear_flags(bit);
   enum : std::uint8_t { UNKNOWN, FLOWABLE, TRAPPED };
   std::vector<std::uint8_t> state(total_no_of_tiles, UNKNOWN);
@@ -724,8 +746,12 @@ void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land) {
     follow_chains([](LocCode c) { return is_land(c); }, [&](LocCode c) { return flow_target(c, table[c]); });
   else if (marks & RIVER_FLOW_MARK)
     follow_chains(land_at, [&](LocCode c) { return flow_target_on(c, table[c], land.data()); });
-  else
+  else if (down == nullptr)
     follow_chains(land_at, [&](LocCode c) { return flow_target_on<false>(c, table[c], land.data()); });
+  else {
+    down->assign(total_no_of_tiles, UNKNOWN_DOWN);
+    follow_chains(land_at, [&](LocCode c) { return (*down)[c] = flow_target_on<false>(c, table[c], land.data()); });
+  }
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
     if (state[t] == FLOWABLE) world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | bit);
 }
@@ -744,8 +770,8 @@ void force_flow() { drain_pits(land_bytes()); }
 
 namespace {
 // force_flow with the land bytes of the grid (land_bytes).
-void drain_pits(const std::vector<std::uint8_t>& land) {
-  tag_flowable(WORK_MARK, land);
+void drain_pits(const std::vector<std::uint8_t>& land, drain_notes* notes) {
+  tag_flowable(WORK_MARK, land, notes ? &notes->down : nullptr);
   const std::uint32_t tiles = total_no_of_tiles;
   std::vector<LocCode> trapped;
   for (LocCode t = 0; t < tiles; ++t)
@@ -784,7 +810,9 @@ void drain_pits(const std::vector<std::uint8_t>& land) {
         later.pop_back();
       }
       in_scan[t] = 0;
+      const std::uint16_t before = elev[t];
       if (!join_flowable_land(t, table[t])) continue;
+      if (notes && elev[t] != before) notes->raised.push_back(t);
       for (LocCode n : table[t]) {
         if (!on_grid(n) || (world_flags[n] & WORK_MARK)) continue;
         if (n > t) {
