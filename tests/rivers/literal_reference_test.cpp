@@ -276,7 +276,7 @@ bool runs_to_end(Fn&& body);
 // bumps (pits and flats everywhere), sea and lakes of both water codes,
 // the off-map codes 14 and 15 as tiles, reserved codes (inside the sea,
 // where no look at them is made, and on land, where a look ends the run),
-// river-flow marks left from an earlier cycle, wrapping rain, grids of one
+// river-flow marks left from an earlier cycle or none, wrapping rain, grids of one
 // row or column and grids too small for distinct neighbours.  The fast cycle
 // and the literal steps must agree on whether the run ends and on every
 // array, tile and scratch byte.
@@ -360,8 +360,9 @@ TEST(RiverLiteralReference, ErosionCyclesOnOddGridsMatch) {
           break;
         }
       for (unsigned k = 0; k < c.land_reserved; ++k) world[rng.below(total_no_of_tiles)] = RESERVED[rng.below(3)];
+      // Odd grids carry river-flow marks as in a second cycle, even ones none.
       for (LocCode t = 0; t < total_no_of_tiles; ++t)
-        world_flags[t] = static_cast<std::uint8_t>(rng.below(5) == 0 ? 0x2E : 0) | (rng.below(7) == 0 ? 0x01 : 0);
+        world_flags[t] = static_cast<std::uint8_t>(rng.below(5) == 0 ? 0x2E : 0) | (g % 2 && rng.below(7) == 0 ? 0x01 : 0);
       for (LocCode t = 0; t < total_no_of_tiles; ++t) quantity[t] = erosion[t] = 0;
       const std::vector<TileWord> words(world, world + total_no_of_tiles);
       const std::vector<std::uint8_t> flags(world_flags, world_flags + total_no_of_tiles);
