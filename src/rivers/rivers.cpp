@@ -719,24 +719,37 @@ namespace {
 void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land, std::vector<LocCode>* down) {
   clear_flags(bit);
   enum : std::uint8_t { UNKNOWN, FLOWABLE, TRAPPED };
-  std::vector<std::uint8_t> state(total_no_of_tiles, UNKNOWN);
-  std::vector<LocCode> chain;
+  const std::uint32_t tiles = total_no_of_tiles;
+  std::vector<std::uint8_t> state(tiles, UNKNOWN);
+  std::vector<LocCode> chain(tiles);  // the land tiles of the chain being followed
+  std::uint8_t* const flags = world_flags;
   const std::array<LocCode, 4>* const table = adjacency_table();
+  // The bit goes on as each tile is settled, unless it is the river-flow
+  // mark, which steers the chains still to be followed.
+  const bool at_once = !(bit & RIVER_FLOW_MARK);
+  auto settle = [&](LocCode c, std::uint8_t outcome) {
+    state[c] = outcome;
+    if (at_once && outcome == FLOWABLE) flags[c] = static_cast<std::uint8_t>(flags[c] | bit);
+  };
   auto follow_chains = [&](auto land_at, auto target) {
-    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-      LocCode at = t;
-      while (state[at] == UNKNOWN && land_at(at)) {
-        chain.push_back(at);
-        at = target(at);
-        if (at == NO_TILE) break;
+    for (LocCode t = 0; t < tiles; ++t) {
+      if (state[t] != UNKNOWN) continue;
+      if (!land_at(t)) {
+        settle(t, FLOWABLE);
+        continue;
       }
+      std::size_t length = 0;
+      LocCode at = t;
+      do {
+        chain[length++] = at;
+        at = target(at);
+      } while (at != NO_TILE && state[at] == UNKNOWN && land_at(at));
       std::uint8_t outcome = TRAPPED;  // the chain ends in a pit
       if (at != NO_TILE) {
-        if (state[at] == UNKNOWN) state[at] = FLOWABLE;  // it reached a tile that is not land
+        if (state[at] == UNKNOWN) settle(at, FLOWABLE);  // it reached a tile that is not land
         outcome = state[at];
       }
-      for (LocCode c : chain) state[c] = outcome;
-      chain.clear();
+      for (std::size_t i = 0; i < length; ++i) settle(chain[i], outcome);
     }
   };
   std::uint8_t marks = 0;
@@ -752,8 +765,9 @@ void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land, std::
     down->assign(total_no_of_tiles, UNKNOWN_DOWN);
     follow_chains(land_at, [&](LocCode c) { return (*down)[c] = flow_target_on<false>(c, table[c], land.data()); });
   }
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (state[t] == FLOWABLE) world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | bit);
+  if (!at_once)
+    for (LocCode t = 0; t < tiles; ++t)
+      if (state[t] == FLOWABLE) flags[t] = static_cast<std::uint8_t>(flags[t] | bit);
 }
 }  // namespace
 
