@@ -151,6 +151,32 @@ inline LocCode flow_target_on(LocCode code, const std::array<LocCode, 4>& adjace
   return NO_TILE;
 }
 
+// flow_target_on with the river-flow marks and, in `unmarked`, without any:
+// the downstream tile the tile has now and the one it would have if no tile
+// carried the mark.
+inline LocCode flow_targets_on(LocCode code, const std::array<LocCode, 4>& adjacent, const std::uint8_t* land,
+                               LocCode& unmarked) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  const std::uint16_t here = elev[code];
+  LocCode lowest = NO_TILE, steered = NO_TILE;
+  std::uint16_t low = 0;
+  for (LocCode n : adjacent) {
+    if (n >= tiles) continue;
+    if (!land[n]) {
+      unmarked = n;
+      return steered != NO_TILE ? steered : n;
+    }
+    const std::uint16_t e = elev[n];
+    if (steered == NO_TILE && (world_flags[n] & RIVER_FLOW_MARK) && e < here) steered = n;
+    if (lowest == NO_TILE || e < low) {
+      lowest = n;
+      low = e;
+    }
+  }
+  unmarked = lowest != NO_TILE && low < here ? lowest : NO_TILE;
+  return steered != NO_TILE ? steered : unmarked;
+}
+
 int row_of(LocCode code) { return static_cast<int>(code / LX); }
 
 // Double-x coordinate of a tile: odd rows sit half a tile further east.
@@ -483,10 +509,10 @@ bool join_flowable_land(LocCode code, const std::array<LocCode, 4>& adjacent) {
   return true;
 }
 
-// What the pit draining tells the flow passes: the downstream tiles it saw
-// while no tile carried the river-flow mark (empty otherwise), and the tiles
-// it raised (whose own downstream tiles and those of their adjacent tiles
-// may have changed since).
+// What the pit draining tells the flow passes: the downstream tiles it saw,
+// as they are with no tile carrying the river-flow mark, and the tiles it
+// raised (whose own downstream tiles and those of their adjacent tiles may
+// have changed since).
 struct drain_notes {
   std::vector<LocCode> down;
   std::vector<LocCode> raised;
@@ -757,11 +783,14 @@ void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land, std::
   auto land_at = [&](LocCode c) { return land[c] != 0; };
   if (land.empty())
     follow_chains([](LocCode c) { return is_land(c); }, [&](LocCode c) { return flow_target(c, table[c]); });
-  else if (marks & RIVER_FLOW_MARK)
+  else if (down == nullptr && (marks & RIVER_FLOW_MARK))
     follow_chains(land_at, [&](LocCode c) { return flow_target_on(c, table[c], land.data()); });
   else if (down == nullptr)
     follow_chains(land_at, [&](LocCode c) { return flow_target_on<false>(c, table[c], land.data()); });
-  else {
+  else if (marks & RIVER_FLOW_MARK) {
+    down->assign(total_no_of_tiles, UNKNOWN_DOWN);
+    follow_chains(land_at, [&](LocCode c) { return flow_targets_on(c, table[c], land.data(), (*down)[c]); });
+  } else {
     down->assign(total_no_of_tiles, UNKNOWN_DOWN);
     follow_chains(land_at, [&](LocCode c) { return (*down)[c] = flow_target_on<false>(c, table[c], land.data()); });
   }
