@@ -527,13 +527,15 @@ void drain_pits(const std::vector<std::uint8_t>& land, drain_notes* notes = null
 // kept, and for every tile the number of wet land tiles flowing into it: the
 // heads of a pass are the wet land tiles nothing flows into, in location
 // order, fixed before any water moves.  A head moves its water to the tile
-// downstream of it at that moment, dries out and may wet that tile; only the
-// tiles a pass touches (heads, tiles filled, tiles that lost an inflow) can be
-// heads of the next pass.  The 16-bit sum of all water is kept with the same
-// wrap-around as the sum over the grid.  Used on grids whose adjacency is
-// symmetric (a mark then changes the downstream tiles of the mark's own
-// adjacent tiles only) and that hold no reserved terrain code (water is then
-// exactly the terrain up to COAST, and no look at a tile stops the run).
+// downstream of it at that moment, dries out and may wet that tile.  Only a
+// tile getting wet with nothing flowing into it, or a wet tile losing its
+// last inflow, can become a head of the next pass: those are noted (a bit
+// per tile) and checked at the end of the pass, in location order.  The
+// 16-bit sum of all water is kept with the same wrap-around as the sum over
+// the grid.  Used on grids whose adjacency is symmetric (a mark then changes
+// the downstream tiles of the mark's own adjacent tiles only) and that hold
+// no reserved terrain code (water is then exactly the terrain up to COAST,
+// and no look at a tile stops the run).
 class flow_passes {
  public:
   // Takes the land bytes (land_bytes, not empty) and the water of the grid,
@@ -573,7 +575,6 @@ class flow_passes {
     for (LocCode t : last_heads_) flags[t] = static_cast<std::uint8_t>(flags[t] & ~WORK_MARK);
     for (LocCode t : heads_) flags[t] = static_cast<std::uint8_t>(flags[t] | WORK_MARK);
     for (LocCode head : heads_) {
-      touch(head);
       const std::uint16_t water = quantity[head];
       if (!water) continue;  // an inflow wrapped it round to 0
       if (water > visibility) mark(head);
@@ -581,9 +582,12 @@ class flow_passes {
       if (down != NO_TILE && land_[down]) {
         const std::uint16_t before = quantity[down];
         quantity[down] = static_cast<std::uint16_t>(before + water);
-        if (!before) wet(down);
-        else if (!quantity[down]) dry(down);
-        touch(down);
+        if (!before) {
+          wet(down);
+          if (!inflow_[down]) touch(down);
+        } else if (!quantity[down]) {
+          dry(down);
+        }
       } else {
         left_ = static_cast<std::uint16_t>(left_ - water);
       }
@@ -613,7 +617,7 @@ class flow_passes {
   }
   void stop_flowing_into(LocCode down) {
     if (down == NO_TILE) return;
-    if (!--inflow_[down]) touch(down);
+    if (!--inflow_[down] && wet_[down]) touch(down);
   }
 
   // A land tile gaining water starts flowing into its downstream tile.
