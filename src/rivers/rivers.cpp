@@ -568,12 +568,8 @@ class flow_passes {
       if (wet_[t] && !inflow_[t]) heads_.push_back(t);
   }
 
-  // One pass; true while the 16-bit sum of the water is not 0.  The working
-  // bit ends up on exactly the heads of the pass, as the scans leave it.
+  // One pass; true while the 16-bit sum of the water is not 0.
   bool pass(std::uint16_t visibility) {
-    std::uint8_t* const flags = world_flags;
-    for (LocCode t : last_heads_) flags[t] = static_cast<std::uint8_t>(flags[t] & ~WORK_MARK);
-    for (LocCode t : heads_) flags[t] = static_cast<std::uint8_t>(flags[t] | WORK_MARK);
     for (LocCode head : heads_) {
       const std::uint16_t water = quantity[head];
       if (!water) continue;  // an inflow wrapped it round to 0
@@ -605,6 +601,12 @@ class flow_passes {
       touched_[w] = 0;
     }
     return left_ != 0;
+  }
+
+  // After the last pass: the working bit goes on exactly the heads of that
+  // pass, as the scans leave it (nothing reads it in between).
+  void finish() const {
+    for (LocCode t : last_heads_) world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | WORK_MARK);
   }
 
  private:
@@ -704,6 +706,7 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
     flow_passes passes(std::move(land), std::move(notes));
     for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
       if (!passes.pass(request->visibility)) break;
+    passes.finish();
   } else {
     for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
       if (!let_it_flow(request->visibility)) break;
