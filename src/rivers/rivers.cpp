@@ -680,7 +680,7 @@ void take_river_arrays() {
 
 // One rain-and-flow cycle: rain, drain the pits, run the flow passes, then
 // carve the erosion out of the elevation.
-// Literal form: RiverLiteralReference.ErosionCyclesMatch (tests/rivers).
+// Literal form: RiverLiteralReference.ErosionCyclesMatch, ErosionCyclesOnOddGridsMatch (tests/rivers).
 void erosion_cycle(const river_request* request, unsigned cycle) {
   std::fprintf(log_fp, "add_rivers: erosion cycle = %u\n", cycle);
   std::vector<std::uint8_t> land = land_bytes();
@@ -833,10 +833,13 @@ void drain_pits(const std::vector<std::uint8_t>& land, drain_notes* notes) {
       changed = false;
       std::size_t kept = 0;
       for (LocCode t : trapped) {
-        if (join_flowable_land(t, table[t]))
+        const std::uint16_t before = elev[t];
+        if (join_flowable_land(t, table[t])) {
           changed = true;
-        else
+          if (notes && elev[t] != before) notes->raised.push_back(t);
+        } else {
           trapped[kept++] = t;
+        }
       }
       trapped.resize(kept);
     }
