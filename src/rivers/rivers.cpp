@@ -11,9 +11,11 @@
 // cast back to 16 bits on purpose.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "rivers/river_internals.h"
@@ -54,23 +56,29 @@ adjacency_cache adjacency;
 
 const std::array<LocCode, 4>* adjacency_table() {
   if (adjacency.width != LX || adjacency.height != LY || adjacency.adjacent.size() != total_no_of_tiles) {
-    adjacency.adjacent.resize(total_no_of_tiles);
+    const std::uint32_t tiles = total_no_of_tiles;
+    adjacency.adjacent.resize(tiles);
+    std::array<LocCode, 4>* const adjacent = adjacency.adjacent.data();
     const LocCode* const neighbours = neighbour_table();  // set_neighborhood_tiles order
-    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    for (LocCode t = 0; t < tiles; ++t) {
       const LocCode* const nb = neighbours + 8 * std::size_t{t};
-      for (int i = 0; i < 4; ++i) adjacency.adjacent[t][i] = nb[ADJACENT_ENTRIES[i]];
+      for (int i = 0; i < 4; ++i) adjacent[t][i] = nb[ADJACENT_ENTRIES[i]];
     }
-    adjacency.symmetric = true;
     // The way back from an adjacent tile is usually the opposite direction
-    // (NE and SW, SE and NW); the whole list is searched only when it is not.
-    for (LocCode t = 0; t < total_no_of_tiles && adjacency.symmetric; ++t)
+    // (NE and SW, SE and NW); the whole list is searched only for the tiles
+    // where it is not.
+    bool symmetric = true;
+    for (LocCode t = 0; t < tiles && symmetric; ++t) {
+      bool opposite = true;
       for (std::size_t i = 0; i < 4; ++i) {
-        const LocCode n = adjacency.adjacent[t][i];
-        if (!on_grid(n)) continue;
-        const std::array<LocCode, 4>& back = adjacency.adjacent[n];
-        if (back[(i + 2) & 3] == t) continue;
-        if (std::find(back.begin(), back.end(), t) == back.end()) adjacency.symmetric = false;
+        const LocCode n = adjacent[t][i];
+        opposite &= n >= tiles || adjacent[n < tiles ? n : t][(i + 2) & 3] == t;
       }
+      if (opposite) continue;
+      for (LocCode n : adjacent[t])
+        if (n < tiles && std::find(adjacent[n].begin(), adjacent[n].end(), t) == adjacent[n].end()) symmetric = false;
+    }
+    adjacency.symmetric = symmetric;
     adjacency.width = LX;
     adjacency.height = LY;
   }
@@ -104,31 +112,69 @@ inline LocCode flow_target(LocCode code, const std::array<LocCode, 4>& adjacent)
   return NO_TILE;
 }
 
-// The downstream tiles of the flow passes of one cycle, kept per tile: in a
-// cycle the elevation and the tiles stay as they are and the river-flow
-// marks are only ever set, so a tile's downstream tile changes only when one
-// of its adjacent tiles gains the mark, and then it is worked out afresh.
-// Grids whose adjacency is not symmetric work it out every time.
-constexpr LocCode UNKNOWN_DOWN = 0xFFFFFFFE;
-std::vector<LocCode> cached_down;
-
-void forget_downstream() { cached_down.assign(total_no_of_tiles, UNKNOWN_DOWN); }
-
-LocCode downstream(LocCode code, const std::array<LocCode, 4>* table) {
-  if (!adjacency.symmetric) return flow_target(code, table[code]);
-  LocCode& down = cached_down[code];
-  if (down == UNKNOWN_DOWN) down = flow_target(code, table[code]);
-  return down;
+// The land of the grid, one byte per tile (1 for land), when no tile holds a
+// reserved terrain code: the water is then exactly the terrain up to COAST
+// and no look at a tile stops the run.  Empty when a reserved code is found.
+std::vector<std::uint8_t> land_bytes() {
+  const std::uint32_t tiles = total_no_of_tiles;
+  std::vector<std::uint8_t> land(tiles);
+  for (LocCode t = 0; t < tiles; ++t) {
+    const TileWord terrain = terrain_of(world[t]);
+    if (is_reserved_terrain(terrain)) return {};
+    land[t] = terrain > COAST ? 1 : 0;
+  }
+  return land;
 }
 
-// Sets the river-flow mark of a tile, forgetting the downstream tiles that
-// the mark may change.
-void mark_river_flow(LocCode code, const std::array<LocCode, 4>* table) {
-  if (world_flags[code] & RIVER_FLOW_MARK) return;
-  world_flags[code] = static_cast<std::uint8_t>(world_flags[code] | RIVER_FLOW_MARK);
-  if (!adjacency.symmetric) return;
-  for (LocCode n : table[code])
-    if (on_grid(n)) cached_down[n] = UNKNOWN_DOWN;
+// A downstream tile not worked out.
+constexpr LocCode UNKNOWN_DOWN = 0xFFFFFFFE;
+
+// flow_target with the water read from the land bytes; `Marks` false when
+// no tile carries the river-flow mark, which then need not be read.
+template <bool Marks = true>
+inline LocCode flow_target_on(LocCode code, const std::array<LocCode, 4>& adjacent, const std::uint8_t* land) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  const std::uint16_t here = elev[code];
+  LocCode lowest = NO_TILE;
+  std::uint16_t low = 0;
+  for (LocCode n : adjacent) {
+    if (n >= tiles) continue;
+    if (!land[n]) return n;
+    const std::uint16_t e = elev[n];
+    if (Marks && (world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
+    if (lowest == NO_TILE || e < low) {
+      lowest = n;
+      low = e;
+    }
+  }
+  if (lowest != NO_TILE && low < here) return lowest;
+  return NO_TILE;
+}
+
+// flow_target_on with the river-flow marks and, in `unmarked`, without any:
+// the downstream tile the tile has now and the one it would have if no tile
+// carried the mark.
+inline LocCode flow_targets_on(LocCode code, const std::array<LocCode, 4>& adjacent, const std::uint8_t* land,
+                               LocCode& unmarked) {
+  const std::uint32_t tiles = total_no_of_tiles;
+  const std::uint16_t here = elev[code];
+  LocCode lowest = NO_TILE, steered = NO_TILE;
+  std::uint16_t low = 0;
+  for (LocCode n : adjacent) {
+    if (n >= tiles) continue;
+    if (!land[n]) {
+      unmarked = n;
+      return steered != NO_TILE ? steered : n;
+    }
+    const std::uint16_t e = elev[n];
+    if (steered == NO_TILE && (world_flags[n] & RIVER_FLOW_MARK) && e < here) steered = n;
+    if (lowest == NO_TILE || e < low) {
+      lowest = n;
+      low = e;
+    }
+  }
+  unmarked = lowest != NO_TILE && low < here ? lowest : NO_TILE;
+  return steered != NO_TILE ? steered : unmarked;
 }
 
 int row_of(LocCode code) { return static_cast<int>(code / LX); }
@@ -463,62 +509,155 @@ bool join_flowable_land(LocCode code, const std::array<LocCode, 4>& adjacent) {
   return true;
 }
 
-// let_it_flow over a list of tiles instead of the grid.  `listed` holds, in
-// location order, every tile with water and every land tile carrying the
-// working bit; no other tile can change in a pass (a tile without water and
-// without the bit is left as it is by every step), and the heads all carry
-// the bit, so visiting the listed tiles in order does what the scans do.
-// Afterwards `listed` holds the tiles for the next pass: those listed that
-// still have water or the bit, and those the water moved into.  `queued`
-// (one byte per tile, all 0) keeps a tile from being listed twice.
-Truth let_listed_flow(std::uint16_t visibility, std::vector<LocCode>& listed, std::vector<std::uint8_t>& queued) {
-  std::uint8_t* const flags = world_flags;
-  const TileWord* const words = world;
-  const std::array<LocCode, 4>* const table = adjacency_table();
-  for (LocCode t : listed) {
-    if (terrain_of(words[t]) <= COAST) continue;
-    flags[t] = static_cast<std::uint8_t>(quantity[t] ? flags[t] | WORK_MARK : flags[t] & ~WORK_MARK);
-  }
-  for (LocCode t : listed) {
-    if (!quantity[t] || terrain_of(words[t]) <= COAST) continue;
-    const LocCode down = downstream(t, table);
-    if (down != NO_TILE) flags[down] = static_cast<std::uint8_t>(flags[down] & ~WORK_MARK);
-  }
-  std::vector<LocCode> moved_into;
-  for (LocCode t : listed) {
-    if (!(flags[t] & WORK_MARK) || terrain_of(words[t]) <= COAST) continue;
-    if (quantity[t] > visibility) mark_river_flow(t, table);
-    const LocCode down = downstream(t, table);
-    if (down != NO_TILE && !is_water(down)) {
-      quantity[down] = static_cast<std::uint16_t>(quantity[down] + quantity[t]);
-      moved_into.push_back(down);
+// What the pit draining tells the flow passes: the downstream tiles it saw,
+// as they are with no tile carrying the river-flow mark, and the tiles it
+// raised (whose own downstream tiles and those of their adjacent tiles may
+// have changed since).
+struct drain_notes {
+  std::vector<LocCode> down;
+  std::vector<LocCode> raised;
+};
+void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land, std::vector<LocCode>* down = nullptr);
+void drain_pits(const std::vector<std::uint8_t>& land, drain_notes* notes = nullptr);
+
+// The flow passes of one cycle, driven by what changes.  In a cycle the
+// elevation and the tiles stay as they are and the river-flow marks are only
+// ever set, so the downstream tile of a wet land tile changes only when one of
+// its adjacent tiles gains the mark.  Each wet land tile's downstream tile is
+// kept, and for every tile the number of wet land tiles flowing into it: the
+// heads of a pass are the wet land tiles nothing flows into, in location
+// order, fixed before any water moves.  A head moves its water to the tile
+// downstream of it at that moment, dries out and may wet that tile.  Only a
+// tile getting wet with nothing flowing into it, or a wet tile losing its
+// last inflow, can become a head of the next pass: those are noted (a bit
+// per tile) and checked at the end of the pass, in location order.  The
+// 16-bit sum of all water is kept with the same wrap-around as the sum over
+// the grid.  Used on grids whose adjacency is symmetric (a mark then changes
+// the downstream tiles of the mark's own adjacent tiles only) and that hold
+// no reserved terrain code (water is then exactly the terrain up to COAST,
+// and no look at a tile stops the run).
+class flow_passes {
+ public:
+  // Takes the land bytes (land_bytes, not empty) and the water of the grid,
+  // right after the river-flow marks have been cleared.
+  flow_passes(std::vector<std::uint8_t>&& land, drain_notes&& notes)
+      : table_(adjacency_table()), land_(std::move(land)) {
+    const std::uint32_t tiles = total_no_of_tiles;
+    wet_.assign(tiles, 0);
+    down_.assign(tiles, NO_TILE);
+    inflow_.assign(tiles, 0);
+    touched_.assign((tiles + 63) / 64, 0);
+    for (LocCode t = 0; t < tiles; ++t) left_ = static_cast<std::uint16_t>(left_ + quantity[t]);
+    // No tile carries the river-flow mark yet: the downstream tiles the pit
+    // draining saw hold wherever no raised tile is involved.
+    std::vector<LocCode>& seen = notes.down;
+    if (!seen.empty())
+      for (LocCode r : notes.raised) {
+        seen[r] = UNKNOWN_DOWN;
+        for (LocCode n : table_[r])
+          if (n < tiles) seen[n] = UNKNOWN_DOWN;
+      }
+    for (LocCode t = 0; t < tiles; ++t) {
+      if (!land_[t] || !quantity[t]) continue;
+      wet_[t] = 1;
+      const LocCode down = seen.empty() ? UNKNOWN_DOWN : seen[t];
+      down_[t] = down != UNKNOWN_DOWN ? down : flow_target_on<false>(t, table_[t], land_.data());
+      flow_into(down_[t]);
     }
-    erosion[t] = static_cast<std::uint16_t>(erosion[t] + quantity[t]);
-    quantity[t] = 0;
+    for (LocCode t = 0; t < tiles; ++t)
+      if (wet_[t] && !inflow_[t]) heads_.push_back(t);
   }
-  std::size_t kept = 0;
-  for (LocCode t : listed) {
-    if (quantity[t] || ((flags[t] & WORK_MARK) && terrain_of(words[t]) > COAST)) {
-      listed[kept++] = t;
-      queued[t] = 1;
+
+  // One pass; true while the 16-bit sum of the water is not 0.
+  bool pass(std::uint16_t visibility) {
+    for (LocCode head : heads_) {
+      const std::uint16_t water = quantity[head];
+      if (!water) continue;  // an inflow wrapped it round to 0
+      if (water > visibility) mark(head);
+      const LocCode down = down_[head];
+      if (down != NO_TILE && land_[down]) {
+        const std::uint16_t before = quantity[down];
+        quantity[down] = static_cast<std::uint16_t>(before + water);
+        if (!before) {
+          wet(down);
+          if (!inflow_[down]) touch(down);
+        } else if (!quantity[down]) {
+          dry(down);
+        }
+      } else {
+        left_ = static_cast<std::uint16_t>(left_ - water);
+      }
+      erosion[head] = static_cast<std::uint16_t>(erosion[head] + water);
+      quantity[head] = 0;
+      dry(head);
+    }
+    last_heads_.swap(heads_);
+    heads_.clear();
+    for (std::size_t w = 0; w < touched_.size(); ++w) {
+      for (std::uint64_t bits = touched_[w]; bits; bits &= bits - 1) {
+        const LocCode t = static_cast<LocCode>(64 * w + static_cast<unsigned>(std::countr_zero(bits)));
+        if (wet_[t] && !inflow_[t]) heads_.push_back(t);
+      }
+      touched_[w] = 0;
+    }
+    return left_ != 0;
+  }
+
+  // After the last pass: the working bit goes on exactly the heads of that
+  // pass, as the scans leave it (nothing reads it in between).
+  void finish() const {
+    for (LocCode t : last_heads_) world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | WORK_MARK);
+  }
+
+ private:
+  LocCode target(LocCode code) const { return flow_target_on(code, table_[code], land_.data()); }
+
+  void touch(LocCode t) { touched_[t / 64] |= std::uint64_t{1} << (t % 64); }
+
+  void flow_into(LocCode down) {
+    if (down != NO_TILE) ++inflow_[down];
+  }
+  void stop_flowing_into(LocCode down) {
+    if (down == NO_TILE) return;
+    if (!--inflow_[down] && wet_[down]) touch(down);
+  }
+
+  // A land tile gaining water starts flowing into its downstream tile.
+  void wet(LocCode t) {
+    wet_[t] = 1;
+    down_[t] = target(t);
+    flow_into(down_[t]);
+  }
+  void dry(LocCode t) {
+    if (!wet_[t]) return;
+    wet_[t] = 0;
+    stop_flowing_into(down_[t]);
+  }
+
+  // The river-flow mark of a head; the wet tiles next to it look downstream
+  // afresh.
+  void mark(LocCode code) {
+    std::uint8_t& f = world_flags[code];
+    if (f & RIVER_FLOW_MARK) return;
+    f = static_cast<std::uint8_t>(f | RIVER_FLOW_MARK);
+    for (LocCode n : table_[code]) {
+      if (!on_grid(n) || !wet_[n]) continue;
+      const LocCode down = target(n);
+      if (down == down_[n]) continue;
+      flow_into(down);
+      stop_flowing_into(down_[n]);
+      down_[n] = down;
     }
   }
-  listed.resize(kept);
-  // The kept tiles are in order; the new ones are sorted and merged in.
-  for (LocCode t : moved_into) {
-    if (queued[t]) continue;
-    queued[t] = 1;
-    listed.push_back(t);
-  }
-  std::sort(listed.begin() + static_cast<std::ptrdiff_t>(kept), listed.end());
-  std::inplace_merge(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(kept), listed.end());
-  std::uint16_t left = 0;
-  for (LocCode t : listed) {
-    left = static_cast<std::uint16_t>(left + quantity[t]);
-    queued[t] = 0;
-  }
-  return left ? TRUE_BYTE : FALSE_BYTE;
-}
+
+  const std::array<LocCode, 4>* table_;
+  std::vector<std::uint8_t> land_;
+  std::vector<std::uint8_t> wet_, inflow_;
+  std::vector<std::uint64_t> touched_;  // one bit per tile, in location order
+  std::vector<LocCode> down_;
+  std::vector<LocCode> heads_, last_heads_;
+  std::uint16_t left_ = 0;
+};
 
 bool any_water_tile() {
   for (LocCode t = 0; t < total_no_of_tiles; ++t)
@@ -541,24 +680,37 @@ void take_river_arrays() {
 
 // One rain-and-flow cycle: rain, drain the pits, run the flow passes, then
 // carve the erosion out of the elevation.
-// Literal form: RiverLiteralReference.ErosionCyclesMatch (tests/rivers).
+// Literal form: RiverLiteralReference.ErosionCyclesMatch, ErosionCyclesOnOddGridsMatch (tests/rivers).
 void erosion_cycle(const river_request* request, unsigned cycle) {
   std::fprintf(log_fp, "add_rivers: erosion cycle = %u\n", cycle);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    erosion[t] = 0;
-    quantity[t] = request->rain_func(t);
+  std::vector<std::uint8_t> land = land_bytes();
+  if (request->rain_func == rain_on_land_uniform && !land.empty()) {
+    // The uniform rain read from the terrain table (no reserved code here).
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      erosion[t] = 0;
+      quantity[t] = (TTL_OF_TERRAIN[terrain_of(world[t])] & TTL_LAND) ? 1 : 0;
+    }
+  } else {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      erosion[t] = 0;
+      quantity[t] = request->rain_func(t);
+    }
   }
-  force_flow();
+  drain_notes notes;
+  drain_pits(land, &notes);
   clear_flags(RIVER_FLOW_MARK | WORK_MARK);
-  // The passes of let_it_flow, each over the tiles it can change: at first
-  // the tiles with rain (no tile carries the working bit now).
-  std::vector<LocCode> listed;
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (quantity[t]) listed.push_back(t);
-  std::vector<std::uint8_t> queued(total_no_of_tiles, 0);
-  forget_downstream();
-  for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
-    if (!let_listed_flow(request->visibility, listed, queued)) break;
+  // The passes of let_it_flow (no tile carries the working bit now); odd
+  // grids take the scans themselves.
+  adjacency_table();
+  if (adjacency.symmetric && !land.empty()) {
+    flow_passes passes(std::move(land), std::move(notes));
+    for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
+      if (!passes.pass(request->visibility)) break;
+    passes.finish();
+  } else {
+    for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
+      if (!let_it_flow(request->visibility)) break;
+  }
   for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
 }
 
@@ -593,55 +745,150 @@ void generate_elevation() {
 // (in water).  The chains only run downhill, so each is followed once and its
 // outcome remembered; this is the fixed point that repeated scans reach.
 // Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
-void tag_all_flowable_tiles(std::uint8_t bit) {
+void tag_all_flowable_tiles(std::uint8_t bit) { tag_flowable(bit, land_bytes()); }
+
+namespace {
+// tag_all_flowable_tiles with the land bytes of the grid (land_bytes).
+void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land, std::vector<LocCode>* down) {
   clear_flags(bit);
   enum : std::uint8_t { UNKNOWN, FLOWABLE, TRAPPED };
-  std::vector<std::uint8_t> state(total_no_of_tiles, UNKNOWN);
-  std::vector<LocCode> chain;
+  const std::uint32_t tiles = total_no_of_tiles;
+  std::vector<std::uint8_t> state(tiles, UNKNOWN);
+  std::vector<LocCode> chain(tiles);  // the land tiles of the chain being followed
+  std::uint8_t* const flags = world_flags;
   const std::array<LocCode, 4>* const table = adjacency_table();
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    LocCode at = t;
-    while (state[at] == UNKNOWN && is_land(at)) {
-      chain.push_back(at);
-      at = flow_target(at, table[at]);
-      if (at == NO_TILE) break;
+  // The bit goes on as each tile is settled, unless it is the river-flow
+  // mark, which steers the chains still to be followed.
+  const bool at_once = !(bit & RIVER_FLOW_MARK);
+  auto settle = [&](LocCode c, std::uint8_t outcome) {
+    state[c] = outcome;
+    if (at_once && outcome == FLOWABLE) flags[c] = static_cast<std::uint8_t>(flags[c] | bit);
+  };
+  auto follow_chains = [&](auto land_at, auto target) {
+    for (LocCode t = 0; t < tiles; ++t) {
+      if (state[t] != UNKNOWN) continue;
+      if (!land_at(t)) {
+        settle(t, FLOWABLE);
+        continue;
+      }
+      std::size_t length = 0;
+      LocCode at = t;
+      do {
+        chain[length++] = at;
+        at = target(at);
+      } while (at != NO_TILE && state[at] == UNKNOWN && land_at(at));
+      std::uint8_t outcome = TRAPPED;  // the chain ends in a pit
+      if (at != NO_TILE) {
+        if (state[at] == UNKNOWN) settle(at, FLOWABLE);  // it reached a tile that is not land
+        outcome = state[at];
+      }
+      for (std::size_t i = 0; i < length; ++i) settle(chain[i], outcome);
     }
-    std::uint8_t outcome = TRAPPED;  // the chain ends in a pit
-    if (at != NO_TILE) {
-      if (state[at] == UNKNOWN) state[at] = FLOWABLE;  // it reached a tile that is not land
-      outcome = state[at];
-    }
-    for (LocCode c : chain) state[c] = outcome;
-    chain.clear();
+  };
+  std::uint8_t marks = 0;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) marks = static_cast<std::uint8_t>(marks | world_flags[t]);
+  auto land_at = [&](LocCode c) { return land[c] != 0; };
+  if (land.empty())
+    follow_chains([](LocCode c) { return is_land(c); }, [&](LocCode c) { return flow_target(c, table[c]); });
+  else if (down == nullptr && (marks & RIVER_FLOW_MARK))
+    follow_chains(land_at, [&](LocCode c) { return flow_target_on(c, table[c], land.data()); });
+  else if (down == nullptr)
+    follow_chains(land_at, [&](LocCode c) { return flow_target_on<false>(c, table[c], land.data()); });
+  else if (marks & RIVER_FLOW_MARK) {
+    down->assign(total_no_of_tiles, UNKNOWN_DOWN);
+    follow_chains(land_at, [&](LocCode c) { return flow_targets_on(c, table[c], land.data(), (*down)[c]); });
+  } else {
+    down->assign(total_no_of_tiles, UNKNOWN_DOWN);
+    follow_chains(land_at, [&](LocCode c) { return (*down)[c] = flow_target_on<false>(c, table[c], land.data()); });
   }
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (state[t] == FLOWABLE) world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | bit);
+  if (!at_once)
+    for (LocCode t = 0; t < tiles; ++t)
+      if (state[t] == FLOWABLE) flags[t] = static_cast<std::uint8_t>(flags[t] | bit);
 }
+}  // namespace
 
 // Drains the pits: trapped land joins the flowable land from the rim inwards,
 // each tile raised to one above the lowest flowable land it joins unless it
-// is higher already.  Scans run in location order until one changes nothing;
-// only the still-trapped tiles are visited, which is what a full scan sees.
+// is higher already.  Scans run in location order until one changes nothing.
+// A trapped tile's outcome depends only on which adjacent land is flowable
+// (a flowable tile's elevation never changes again), so after the first scan
+// a tile needs another look only once an adjacent tile has joined: in the same
+// scan when that tile lies before it, in the next scan otherwise.  Grids
+// whose adjacency is not symmetric run the scans over the trapped tiles.
 // Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
-void force_flow() {
-  tag_all_flowable_tiles(WORK_MARK);
+void force_flow() { drain_pits(land_bytes()); }
+
+namespace {
+// force_flow with the land bytes of the grid (land_bytes).
+void drain_pits(const std::vector<std::uint8_t>& land, drain_notes* notes) {
+  tag_flowable(WORK_MARK, land, notes ? &notes->down : nullptr);
+  const std::uint32_t tiles = total_no_of_tiles;
   std::vector<LocCode> trapped;
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+  for (LocCode t = 0; t < tiles; ++t)
     if (!(world_flags[t] & WORK_MARK)) trapped.push_back(t);
   const std::array<LocCode, 4>* const table = adjacency_table();
-  bool changed = true;
-  while (changed) {
-    changed = false;
-    std::size_t kept = 0;
-    for (LocCode t : trapped) {
-      if (join_flowable_land(t, table[t]))
-        changed = true;
-      else
-        trapped[kept++] = t;
+  if (!adjacency.symmetric) {
+    bool changed = true;
+    while (changed) {
+      changed = false;
+      std::size_t kept = 0;
+      for (LocCode t : trapped) {
+        const std::uint16_t before = elev[t];
+        if (join_flowable_land(t, table[t])) {
+          changed = true;
+          if (notes && elev[t] != before) notes->raised.push_back(t);
+        } else {
+          trapped[kept++] = t;
+        }
+      }
+      trapped.resize(kept);
     }
-    trapped.resize(kept);
+    return;
+  }
+  // A scan looks at the tiles of `scan` (in order) and at those that become
+  // worth a look during it (`later`, a heap, smallest location first);
+  // `next` gathers the tiles of the following scan.
+  std::vector<LocCode> scan = std::move(trapped), later, next;
+  std::vector<std::uint8_t> in_scan(tiles, 0), in_next(tiles, 0);
+  for (LocCode t : scan) in_scan[t] = 1;
+  while (!scan.empty()) {
+    std::size_t i = 0;
+    while (i < scan.size() || !later.empty()) {
+      LocCode t;
+      if (later.empty() || (i < scan.size() && scan[i] < later.front())) {
+        t = scan[i++];
+      } else {
+        std::pop_heap(later.begin(), later.end(), std::greater<>());
+        t = later.back();
+        later.pop_back();
+      }
+      in_scan[t] = 0;
+      const std::uint16_t before = elev[t];
+      if (!join_flowable_land(t, table[t])) continue;
+      if (notes && elev[t] != before) notes->raised.push_back(t);
+      for (LocCode n : table[t]) {
+        if (!on_grid(n) || (world_flags[n] & WORK_MARK)) continue;
+        if (n > t) {
+          if (in_scan[n]) continue;
+          in_scan[n] = 1;
+          later.push_back(n);
+          std::push_heap(later.begin(), later.end(), std::greater<>());
+        } else if (!in_next[n]) {
+          in_next[n] = 1;
+          next.push_back(n);
+        }
+      }
+    }
+    std::sort(next.begin(), next.end());
+    for (LocCode t : next) {
+      in_next[t] = 0;
+      in_scan[t] = 1;
+    }
+    scan.swap(next);
+    next.clear();
   }
 }
+}  // namespace
 
 // One flow pass: the heads (wet land into which no wet land flows) each move
 // their water one tile downstream, marking themselves as river flow when the

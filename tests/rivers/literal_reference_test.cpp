@@ -262,6 +262,135 @@ TEST(RiverLiteralReference, ErosionCyclesMatch) {
   }
 }
 
+// Rain in multiples of 0x4000 on most tiles: the water of merging streams
+// and the sum over the grid wrap round 16 bits, now and then to 0.
+std::uint16_t rain_wrapping(LocCode code) {
+  return static_cast<std::uint16_t>(((code * 2654435761u) >> 28) % 4 * 0x4000 + (code % 5 == 0 ? 1 : 0));
+}
+
+// Runs `body` with the exit handler that throws; false when it ended the run.
+template <class Fn>
+bool runs_to_end(Fn&& body);
+
+// Erosion cycles on grids the map types never make: elevations of random
+// bumps (pits and flats everywhere), sea and lakes of both water codes,
+// the off-map codes 14 and 15 as tiles, reserved codes (inside the sea,
+// where no look at them is made, and on land, where a look ends the run),
+// river-flow marks left from an earlier cycle or none, wrapping rain, grids of one
+// row or column and grids too small for distinct neighbours.  The fast cycle
+// and the literal steps must agree on whether the run ends and on every
+// array, tile and scratch byte.
+TEST(RiverLiteralReference, ErosionCyclesOnOddGridsMatch) {
+  struct odd_case {
+    const char* name;
+    std::uint32_t width, height;
+    unsigned blots, max_radius;
+    enum { WORN, BUMPS, BASINS, HOLLOWS } relief;  // worn generated elevations, random bumps, wide basins
+                                                   // round sinks, or deep hollows in rough land
+    unsigned off_map;      // tiles given the codes 14 and 15
+    unsigned sea_reserved; // reserved codes dropped inside the sea
+    unsigned land_reserved;
+    rain_function rain;
+    std::uint16_t visibility;
+    unsigned grids;
+  };
+  const odd_case cases[] = {
+      {"pits everywhere", 40, 52, 25, 250, odd_case::BUMPS, 0, 0, 0, rain_on_land_uniform, 3, 4},
+      {"pits, terrain rain", 30, 46, 10, 400, odd_case::BUMPS, 0, 0, 0, rain_on_land_terrain_dependant, 8, 3},
+      {"worn, wrapping rain", 50, 60, 8, 400, odd_case::WORN, 0, 0, 0, rain_wrapping, 2, 3},
+      {"pits, wrapping rain", 30, 46, 20, 300, odd_case::BUMPS, 0, 0, 0, rain_wrapping, 40000, 3},
+      {"basins", 60, 70, 2, 300, odd_case::BASINS, 0, 0, 0, rain_on_land_uniform, 6, 3},
+      {"hollows", 60, 70, 3, 300, odd_case::HOLLOWS, 0, 0, 0, rain_on_land_uniform, 6, 4},
+      {"basins, wrapping rain", 40, 52, 1, 200, odd_case::BASINS, 0, 0, 0, rain_wrapping, 6, 3},
+      {"off-map codes", 30, 46, 12, 300, odd_case::BUMPS, 40, 0, 0, rain_everywhere, 4, 3},
+      {"off-map codes, uniform rain", 30, 46, 12, 300, odd_case::WORN, 40, 0, 0, rain_on_land_uniform, 4, 2},
+      {"reserved codes in the sea", 40, 52, 3, 1200, odd_case::BUMPS, 0, 6, 0, rain_everywhere, 4, 3},
+      {"reserved codes on land", 30, 46, 6, 400, odd_case::BUMPS, 0, 2, 1, rain_everywhere, 4, 3},
+      {"one row", 23, 1, 2, 150, odd_case::BUMPS, 0, 0, 0, rain_everywhere, 2, 3},
+      {"one column", 1, 29, 2, 150, odd_case::BUMPS, 0, 0, 0, rain_wrapping, 2, 3},
+      {"tiny", 3, 4, 1, 100, odd_case::BUMPS, 2, 0, 0, rain_everywhere, 2, 3},
+      {"two by two", 2, 2, 1, 50, odd_case::BUMPS, 0, 0, 0, rain_everywhere, 1, 2},
+  };
+  static constexpr TileWord RESERVED[] = {8, 12, 13};
+  for (const odd_case& c : cases) {
+    for (unsigned g = 0; g < c.grids; ++g) {
+      SCOPED_TRACE(std::string(c.name) + " grid " + std::to_string(g));
+      test::fresh_grid(c.width, c.height, static_cast<std::uint16_t>(5 + g));
+      test::random_lake_grid(c.width, c.height, 911 * c.width + 7 * c.height + g, c.blots, c.max_radius);
+      take_river_arrays();
+      test::test_rng rng{31 * g + c.width};
+      if (c.relief == odd_case::BUMPS) {
+        for (LocCode t = 0; t < total_no_of_tiles; ++t)
+          elev[t] = terrain_of(world[t]) <= COAST ? 0 : static_cast<std::uint16_t>(50000 + rng.below(12));
+      } else if (c.relief == odd_case::HOLLOWS) {
+        for (LocCode t = 0; t < total_no_of_tiles; ++t)
+          elev[t] = terrain_of(world[t]) <= COAST ? 0 : static_cast<std::uint16_t>(50000 + rng.below(3000));
+        for (int h = 0; h < 4; ++h) {
+          const LocCode centre = rng.below(total_no_of_tiles);
+          const std::uint32_t radius = 150 + rng.below(500);
+          for (LocCode t = 0; t < total_no_of_tiles; ++t)
+            if (terrain_of(world[t]) > COAST && dist_tile_to_tile(t, centre) <= radius)
+              elev[t] = static_cast<std::uint16_t>(40000 + rng.below(3));
+        }
+      } else if (c.relief == odd_case::BASINS) {
+        const LocCode sinks[] = {rng.below(total_no_of_tiles), rng.below(total_no_of_tiles), rng.below(total_no_of_tiles)};
+        for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+          std::uint32_t low = 0xFFFF;
+          for (LocCode s : sinks) low = std::min<std::uint32_t>(low, dist_tile_to_tile(t, s) / 40);
+          elev[t] = terrain_of(world[t]) <= COAST ? 0 : static_cast<std::uint16_t>(50000 + low + rng.below(4));
+        }
+      } else {
+        generate_elevation();
+        for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - rng.below(6));
+      }
+      for (unsigned k = 0; k < c.off_map; ++k) world[rng.below(total_no_of_tiles)] = 14 + rng.below(2);
+      auto all_sea_around = [](LocCode t) {
+        if (terrain_of(world[t]) > COAST) return false;
+        for (int i : {1, 3, 5, 7}) {
+          const LocCode n = test::neighbour(t, i);
+          if (n < total_no_of_tiles && terrain_of(world[n]) > COAST) return false;
+        }
+        return true;
+      };
+      for (unsigned k = 0; k < c.sea_reserved; ++k)
+        for (unsigned tries = 0; tries < 200; ++tries) {
+          const LocCode t = rng.below(total_no_of_tiles);
+          if (!all_sea_around(t)) continue;
+          world[t] = RESERVED[rng.below(3)];
+          break;
+        }
+      for (unsigned k = 0; k < c.land_reserved; ++k) world[rng.below(total_no_of_tiles)] = RESERVED[rng.below(3)];
+      // Odd grids carry river-flow marks as in a second cycle, even ones none.
+      for (LocCode t = 0; t < total_no_of_tiles; ++t)
+        world_flags[t] = static_cast<std::uint8_t>(rng.below(5) == 0 ? 0x2E : 0) | (g % 2 && rng.below(7) == 0 ? 0x01 : 0);
+      for (LocCode t = 0; t < total_no_of_tiles; ++t) quantity[t] = erosion[t] = 0;
+      const std::vector<TileWord> words(world, world + total_no_of_tiles);
+      const std::vector<std::uint8_t> flags(world_flags, world_flags + total_no_of_tiles);
+      const std::vector<std::uint16_t> start_elev(elev, elev + total_no_of_tiles);
+      const river_request request{.rain_func = c.rain, .visibility = c.visibility, .change_terrain = TRUE_BYTE};
+
+      const bool fast_finished = runs_to_end([&] { erosion_cycle(&request, 1); });
+      const snapshot fast = take_snapshot();
+      restore(words, flags);
+      std::copy(start_elev.begin(), start_elev.end(), elev);
+      for (LocCode t = 0; t < total_no_of_tiles; ++t) quantity[t] = erosion[t] = 0;
+      const bool literal_finished = runs_to_end([&] {
+        for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+          erosion[t] = 0;
+          quantity[t] = request.rain_func(t);
+        }
+        literal_force_flow();
+        clear_flags(0x11);
+        for (int pass = 0; pass < 201; ++pass)
+          if (!literal_let_it_flow(request.visibility)) break;
+        for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
+      });
+      ASSERT_EQ(fast_finished, literal_finished);
+      if (fast_finished) expect_same(fast, take_snapshot());
+    }
+  }
+}
+
 TEST(RiverLiteralReference, ElevationFlowableTilesAndDrainedPitsMatch) {
   for (const grid_case& c : GRID_CASES) {
     for (unsigned g = 0; g < c.grids; ++g) {
