@@ -1,0 +1,356 @@
+// Elevation of the river builder: every land tile stands 50000 plus a tenth
+// of its distance from the water, lowered by the pull of the water around it
+// and roughened by random bumps; water stands at 0.  The flow of rivers.cpp
+// then runs downhill over it.  All arithmetic on elev is unsigned 16-bit and
+// wraps.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "rivers/river_internals.h"
+#include "support/random.h"
+#include "support/run_log.h"
+#include "world/geometry.h"
+#include "world/world.h"
+
+namespace landloom {
+
+namespace {
+
+// Base elevation of every land tile before its distance from water is added.
+constexpr std::uint16_t LAND_BASE_ELEVATION = 50000;
+
+// is_in_TTL(code, TTL_WATER).
+bool is_water(LocCode code) { return code < total_no_of_tiles && (word_TTL(world[code]) & TTL_WATER) != 0; }
+
+int row_of(LocCode code) { return static_cast<int>(code / LX); }
+
+// Double-x coordinate of a tile: odd rows sit half a tile further east.
+int double_x_of(LocCode code) {
+  int y = row_of(code);
+  return 2 * static_cast<int>(code % LX) + (y & 1);
+}
+
+// The tile distance for offsets dX (half tiles, before the east-west wrap)
+// and dy (rows), exactly as the geometry computes it.
+std::uint32_t offset_distance(int dX, int dy) {
+  dX = std::abs(dX);
+  dy = std::abs(dy);
+  return static_cast<std::uint16_t>(
+      distance_of_offset(shorter_way_round(static_cast<std::uint32_t>(dX), LX), static_cast<std::uint32_t>(dy)));
+}
+
+// Marks the water tiles with the working bit (clearing it elsewhere) and
+// returns which tiles are water.
+std::vector<std::uint8_t> mark_water_tiles() {
+  std::vector<std::uint8_t> water(total_no_of_tiles, 0);
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    water[t] = is_water(t) ? 1 : 0;
+    if (water[t])
+      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | WORK_MARK);
+    else
+      world_flags[t] = static_cast<std::uint8_t>(world_flags[t] & ~WORK_MARK);
+  }
+  return water;
+}
+
+// The water of the grid row by row, for the distance and pull searches:
+// per row, how many water tiles lie west of each column (including the last
+// location code), and for each column the nearest column to the west and to
+// the east (going round the wrap) holding a member of the distance group
+// (water other than the last location code), -1 in a row without any.
+struct water_rows {
+  std::vector<std::uint16_t> count_before;  // LY rows of LX + 1 entries
+  std::vector<std::uint16_t> count_twice;   // LY rows of 2 LX + 1 entries: the row twice, for runs round the seam
+  std::vector<std::int16_t> west, east;     // LY rows of LX entries
+  std::vector<std::uint8_t> has_member;     // per row
+};
+
+water_rows index_water_rows(const std::vector<std::uint8_t>& water) {
+  const std::uint32_t width = LX;
+  water_rows rows;
+  rows.count_before.assign(static_cast<std::size_t>(LY) * (width + 1), 0);
+  rows.west.assign(total_no_of_tiles, -1);
+  rows.east.assign(total_no_of_tiles, -1);
+  rows.has_member.assign(LY, 0);
+  rows.count_twice.assign(static_cast<std::size_t>(LY) * (2 * width + 1), 0);
+  const LocCode last = total_no_of_tiles - 1;
+  std::vector<std::uint8_t> member(width);
+  for (std::uint32_t y = 0; y < LY; ++y) {
+    std::uint16_t* before = &rows.count_before[static_cast<std::size_t>(y) * (width + 1)];
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const LocCode t = y * width + x;
+      before[x + 1] = static_cast<std::uint16_t>(before[x] + water[t]);
+      member[x] = (t != last && (world_flags[t] & WORK_MARK) == WORK_MARK) ? 1 : 0;
+      if (member[x]) rows.has_member[y] = 1;
+    }
+    std::uint16_t* twice = &rows.count_twice[static_cast<std::size_t>(y) * (2 * width + 1)];
+    for (std::uint32_t i = 0; i < 2 * width; ++i)
+      twice[i + 1] = static_cast<std::uint16_t>(twice[i] + water[y * width + i % width]);
+    if (!rows.has_member[y]) continue;
+    // Two rounds of the row so that the wrap is seen from every column; the
+    // nearest member may be the column itself, a full round away.
+    int seen = -1;
+    for (std::uint32_t i = 0; i < 2 * width; ++i) {
+      const std::uint32_t x = i % width;
+      if (i >= width) rows.west[y * width + x] = static_cast<std::int16_t>(seen);
+      if (member[x]) seen = static_cast<int>(x);
+    }
+    seen = -1;
+    for (std::uint32_t i = 2 * width; i-- > 0;) {
+      const std::uint32_t x = i % width;
+      if (i < width) rows.east[y * width + x] = static_cast<std::int16_t>(seen);
+      if (member[x]) seen = static_cast<int>(x);
+    }
+  }
+  return rows;
+}
+
+// Distance from a tile to the nearest tile carrying the working bit, as
+// dist_tile_to_group(code, 0x10, 0x10) gives it (the last location code is
+// never a member, no member gives 0x7FFF).  Rows are searched outwards from
+// the tile's own row; a row dy away holds nothing nearer than 75 * dy.  In
+// one row the distance only grows with the offset dX, so the member in the
+// tile's own column and the nearest ones to the west and to the east are the
+// only candidates.
+std::uint32_t nearest_marked_distance(LocCode code, const water_rows& rows) {
+  const int y = row_of(code), X = double_x_of(code), height = static_cast<int>(LY);
+  const std::uint32_t x = code % LX;
+  std::uint32_t best = 0x7FFF;
+  for (int dy = 0; dy < height && LONG_AXIS_STEP * static_cast<std::uint32_t>(dy) < best; ++dy) {
+    for (int side = 0; side < (dy ? 2 : 1); ++side) {
+      const int row = side ? y + dy : y - dy;
+      if (row < 0 || row >= height || !rows.has_member[row]) continue;
+      const std::size_t at = static_cast<std::size_t>(row) * LX + x;
+      const LocCode own = static_cast<LocCode>(at);
+      const int candidates[3] = {
+          (own != total_no_of_tiles - 1 && (world_flags[own] & WORK_MARK) == WORK_MARK) ? static_cast<int>(x) : -1,
+          rows.west[at], rows.east[at]};
+      for (int c : candidates)
+        if (c >= 0) best = std::min(best, offset_distance(2 * c + (row & 1) - X, row - y));
+    }
+  }
+  return best;
+}
+
+// The same distances for every tile at once.  The distance of two tiles is
+// the cost of the cheapest walk between them over neighbour steps (100 for
+// an adjacent tile, 150 for a corner one): the cost per step is the distance
+// the step covers, the distance is a norm (so no walk is shorter), and a walk
+// of diagonal steps then straight ones, the short way round, costs exactly
+// the distance.  So a cheapest-walk search from all members at once gives
+// dist_tile_to_group for every tile.  Costs are multiples of 50, steps cost
+// 2 or 3 such units, so four buckets of pending tiles suffice.  Used on grids
+// wide enough for distinct neighbours and small enough that every distance
+// stays below 0x7FFF (the no-member value); 0x7FFF where no member exists.
+bool walk_distances_usable() { return LX >= 4 && LY >= 2 && 100u * std::max(LX, LY) < 0x7FFFu; }
+
+std::vector<std::uint16_t> walk_distances_to_marked() {
+  const std::uint32_t tiles = total_no_of_tiles;
+  const LocCode last = tiles - 1;
+  std::vector<std::uint16_t> dist(tiles, 0x7FFF);
+  const LocCode* const table = neighbour_table();
+  std::vector<LocCode> bucket[4];
+  std::size_t pending = 0;
+  for (LocCode t = 0; t < tiles; ++t)
+    if (t != last && (world_flags[t] & WORK_MARK) == WORK_MARK) {
+      dist[t] = 0;
+      bucket[0].push_back(t);
+      ++pending;
+    }
+  for (std::uint32_t units = 0; pending != 0; ++units) {
+    std::vector<LocCode>& now = bucket[units & 3];
+    const std::uint32_t here = 50 * units;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      const LocCode t = now[i];
+      --pending;
+      if (dist[t] != here) continue;  // reached more cheaply since
+      const LocCode* nb = table + 8 * std::size_t{t};
+      for (int k = 0; k < 8; ++k) {
+        const LocCode n = nb[k];
+        if (n >= tiles) continue;
+        const std::uint32_t step = (k & 1) ? 2 : 3;
+        const std::uint32_t there = here + 50 * step;
+        if (there < dist[n]) {
+          dist[n] = static_cast<std::uint16_t>(there);
+          bucket[(units + step) & 3].push_back(n);
+          ++pending;
+        }
+      }
+    }
+    now.clear();
+  }
+  return dist;
+}
+
+// The pull of the water on one land tile, sum over the water tiles w of
+// 30 / s(w) with s = distance / 100.  30 / s counts the j = 1 ... 30 with
+// s <= 30 / j, so the pull is the sum over those bounds q of the number of
+// water tiles closer than 100 (q + 1): eleven distinct bounds, each a count
+// of water inside an octagon, taken row by row from the counts per row.
+struct pull_ring {
+  std::uint32_t reach;                   // water closer than this distance
+  std::uint32_t weight;                  // number of j sharing the bound
+  std::vector<int> widest;               // per row offset dy: largest dX inside, -1 none
+};
+
+std::vector<pull_ring> make_pull_rings() {
+  std::vector<pull_ring> rings;
+  for (std::uint32_t j = 1; j <= 30; ++j) {
+    const std::uint32_t reach = 100 * (30 / j + 1);
+    if (!rings.empty() && rings.back().reach == reach) {
+      ++rings.back().weight;
+      continue;
+    }
+    pull_ring ring{reach, 1, {}};
+    for (int dy = 0; LONG_AXIS_STEP * static_cast<std::uint32_t>(dy) < reach; ++dy) {
+      int widest = -1;
+      while (offset_distance(widest + 1, dy) < reach && widest + 1 <= static_cast<int>(LX)) ++widest;
+      ring.widest.push_back(widest);
+    }
+    rings.push_back(ring);
+  }
+  return rings;
+}
+
+// The rings as a flat list of row spans: row offset dy, largest dX inside,
+// weight of the ring; rows without any tile inside are left out.
+struct pull_span {
+  int dy;
+  int widest;
+  std::uint32_t weight;
+};
+
+std::vector<pull_span> make_pull_spans(const std::vector<pull_ring>& rings) {
+  std::vector<pull_span> spans;
+  for (const pull_ring& ring : rings)
+    for (int dy = 0; dy < static_cast<int>(ring.widest.size()); ++dy)
+      if (ring.widest[dy] >= 0) spans.push_back({dy, ring.widest[dy], ring.weight});
+  return spans;
+}
+
+// Lowers every land tile by the pull of the water, row by row.  Each span
+// counts the water of one row in a run of columns; moving one tile east in a
+// row moves every run one column east (its ends are halvings of X -+ m, and X
+// grows by 2), so the runs are placed once per row and then slid.  Spans that
+// take a whole row add the same for every tile of the row.  The counts are
+// read from the doubled rows so that a run round the seam is one difference.
+// The pulls of a row are summed run after run over the whole row (the tiles
+// whose run starts before the seam, then those past it), in 16 bits: the
+// elevation keeps only the low 16 bits of the sum, whatever the order.
+void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_rows& rows,
+                         const std::vector<pull_span>& spans) {
+  const int width = static_cast<int>(LX), height = static_cast<int>(LY);
+  const std::size_t stride = 2 * static_cast<std::size_t>(width) + 1;
+  std::vector<std::uint16_t> pull(static_cast<std::size_t>(width));
+  std::uint16_t* const sum = pull.data();
+  // One run over the tiles [from, to) of the row: the count of tile x is
+  // the difference of the counts at x + shift + length and at x + shift.
+  auto add_run = [sum](const std::uint16_t* counts, int shift, int from, int to, int length, std::uint16_t weight) {
+    const std::uint16_t* const starts = counts + (from + shift);
+    const std::uint16_t* const ends = starts + length;
+    std::uint16_t* const out = sum + from;
+    for (int i = 0; i < to - from; ++i)
+      out[i] = static_cast<std::uint16_t>(out[i] + weight * static_cast<std::uint16_t>(ends[i] - starts[i]));
+  };
+  // The spans by row offset.  Rows y - dy and y + dy have the same parity,
+  // so their runs lie in the same columns: where three or more spans share
+  // an offset, the two rows' counts are added first (in 16 bits, as the
+  // sums are kept) and each span takes one run pair over the sum.
+  std::vector<std::vector<pull_span>> by_offset;
+  for (const pull_span& span : spans) {
+    if (by_offset.size() <= static_cast<std::size_t>(span.dy)) by_offset.resize(static_cast<std::size_t>(span.dy) + 1);
+    by_offset[static_cast<std::size_t>(span.dy)].push_back(span);
+  }
+  std::vector<std::uint16_t> both(stride);
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t whole_rows = 0;
+    const int X0 = y & 1;
+    std::fill(pull.begin(), pull.end(), std::uint16_t{0});
+    // The spans of one offset over the counts `twice` of a row of parity
+    // `parity` (or the sum of two such rows).
+    auto add_spans = [&](const std::vector<pull_span>& group, const std::uint16_t* twice, int parity) {
+      for (const pull_span& span : group) {
+        const int m = span.widest;
+        if (m >= width) {
+          whole_rows += span.weight * twice[width];
+          continue;
+        }
+        const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
+        const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
+        const int start = first < 0 ? first + width : first;
+        const int length = last - first + 1;
+        const std::uint16_t weight = static_cast<std::uint16_t>(span.weight);
+        // Tile x starts its run at column start + x, less a round past the seam.
+        add_run(twice, start, 0, width - start, length, weight);
+        add_run(twice, start - width, width - start, width, length, weight);
+      }
+    };
+    for (std::size_t offset = 0; offset < by_offset.size(); ++offset) {
+      const std::vector<pull_span>& group = by_offset[offset];
+      if (group.empty()) continue;
+      const int dy = static_cast<int>(offset);
+      const int north = y - dy, south = y + dy;
+      const bool has_north = north >= 0, has_south = dy != 0 && south < height;
+      const std::uint16_t* const north_counts = &rows.count_twice[static_cast<std::size_t>(has_north ? north : 0) * stride];
+      const std::uint16_t* const south_counts = &rows.count_twice[static_cast<std::size_t>(has_south ? south : 0) * stride];
+      if (has_north && has_south && group.size() >= 3) {
+        for (std::size_t i = 0; i < stride; ++i) both[i] = static_cast<std::uint16_t>(north_counts[i] + south_counts[i]);
+        add_spans(group, both.data(), north & 1);
+        continue;
+      }
+      if (has_north) add_spans(group, north_counts, north & 1);
+      if (has_south) add_spans(group, south_counts, south & 1);
+    }
+    const std::uint16_t whole = static_cast<std::uint16_t>(whole_rows);
+    for (int x = 0; x < width; ++x) {
+      const LocCode t = static_cast<LocCode>(y * width + x);
+      if (water[t]) continue;
+      elev[t] = static_cast<std::uint16_t>(elev[t] - static_cast<std::uint16_t>(whole + sum[x]));
+    }
+  }
+}
+
+// Random bumps: one draw per land tile in location order; the tile gains 3r,
+// its land neighbours r and its land city-area tiles r (so neighbours 2r).
+void add_noise() {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (is_water(t)) {
+      elev[t] = 0;
+      continue;
+    }
+    const std::uint16_t r = random_draw_range(0, 10);
+    elev[t] = static_cast<std::uint16_t>(elev[t] + 3 * r);
+    auto bump = [r](LocCode n, TileWord word) {
+      if (terrain_of(word) > COAST) elev[n] = static_cast<std::uint16_t>(elev[n] + r);
+    };
+    for_each_neighbour(t, bump);
+    for_each_city_tile(t, bump);
+  }
+}
+
+}  // namespace
+
+// Elevation: water 0; land 50000 + its distance to water / 10, lowered by the
+// pull of the water around it, plus random bumps in location order.
+// Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
+void generate_elevation() {
+  log_with_timestamp("Entry generate_elevation");
+  const std::vector<std::uint8_t> water = mark_water_tiles();
+  const water_rows rows = index_water_rows(water);
+  if (walk_distances_usable()) {
+    const std::vector<std::uint16_t> dist = walk_distances_to_marked();
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + dist[t] / 10);
+  } else {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, rows) / 10);
+  }
+  subtract_water_pull(water, rows, make_pull_spans(make_pull_rings()));
+  add_noise();
+  log_with_timestamp("Hight profile done");
+  log_with_timestamp("Exit generate_elevation");
+}
+
+}  // namespace landloom
