@@ -312,21 +312,74 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
   }
 }
 
-// Random bumps: one draw per land tile in location order; the tile gains 3r,
-// its land neighbours r and its land city-area tiles r (so neighbours 2r).
-void add_noise() {
+// Random bumps: one draw r per land tile in location order; the tile gains
+// 3r, each land tile of its neighbour list r and each land tile of its city
+// area r (the neighbours lie in the city area too, so they gain 2r).  Water
+// becomes 0 when it is met and takes no bump, land being what is not water.
+// The tiles do not change meanwhile and the sums wrap in 16 bits whatever
+// their order, so only the draws need their order: a tile whose city area
+// lies inside the grid bumps the fixed pattern of its row's parity, and every
+// tile gathers those bumps afterwards, row by row; a tile by the seam or the
+// poles walks its own lists at once.
+// Literal form: RiverElevation.FastStepsMatchTheirLiteralForms (tests/rivers).
+void add_noise(const std::vector<std::uint8_t>& water) {
+  const std::uint32_t width = LX, height = LY;
+  // The draws of the tiles whose area lies inside, 0 elsewhere, with two
+  // empty columns at each end of a row for the gathering.
+  constexpr std::uint32_t MARGIN = 2;
+  const std::size_t stride = width + 2 * MARGIN;
+  std::vector<std::uint16_t> inside(static_cast<std::size_t>(height) * stride, 0);
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (is_water(t)) {
+    if (water[t]) {
       elev[t] = 0;
       continue;
     }
     const std::uint16_t r = random_draw_range(0, 10);
     elev[t] = static_cast<std::uint16_t>(elev[t] + 3 * r);
+    if (city_area_inside(t)) {
+      inside[(t / width) * stride + MARGIN + t % width] = r;
+      continue;
+    }
     auto bump = [r](LocCode n, TileWord word) {
       if (terrain_of(word) > COAST) elev[n] = static_cast<std::uint16_t>(elev[n] + r);
     };
     for_each_neighbour(t, bump);
     for_each_city_tile(t, bump);
+  }
+  // Seen from the tile that takes them, the bumps come from the same pattern
+  // turned round: in its own row the tiles 1 column west and east (2 each);
+  // in the rows 1 away 4 tiles in a row (1, 2, 2, 1), starting 2 columns west
+  // on an even row and 1 on an odd one; 2 rows away the tiles 1 west, own
+  // column, 1 east (1, 2, 1); 3 rows away 2 tiles, starting 1 column west on
+  // an even row, in the own column on an odd one.
+  const int columns = static_cast<int>(width);
+  std::vector<std::uint16_t> gathered(width);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const int odd = static_cast<int>(y & 1);
+    std::uint16_t* const sum = gathered.data();
+    const std::uint16_t* const own = &inside[y * stride + MARGIN];
+    for (int x = 0; x < columns; ++x) sum[x] = static_cast<std::uint16_t>(2 * (own[x - 1] + own[x + 1]));
+    for (std::uint32_t dy = 1; dy <= 3; ++dy) {
+      for (int side = 0; side < 2; ++side) {
+        if (side == 0 ? dy > y : y + dy >= height) continue;
+        const std::uint32_t row = side == 0 ? y - dy : y + dy;
+        const std::uint16_t* const from = &inside[row * stride + MARGIN];
+        if (dy == 1) {
+          const std::uint16_t* const w = from + (odd - 2);
+          for (int x = 0; x < columns; ++x)
+            sum[x] = static_cast<std::uint16_t>(sum[x] + w[x] + 2 * (w[x + 1] + w[x + 2]) + w[x + 3]);
+        } else if (dy == 2) {
+          for (int x = 0; x < columns; ++x)
+            sum[x] = static_cast<std::uint16_t>(sum[x] + from[x - 1] + 2 * from[x] + from[x + 1]);
+        } else {
+          const std::uint16_t* const w = from + (odd - 1);
+          for (int x = 0; x < columns; ++x) sum[x] = static_cast<std::uint16_t>(sum[x] + w[x] + w[x + 1]);
+        }
+      }
+    }
+    const LocCode first = y * width;
+    for (std::uint32_t x = 0; x < width; ++x)
+      if (!water[first + x]) elev[first + x] = static_cast<std::uint16_t>(elev[first + x] + sum[x]);
   }
 }
 
@@ -348,7 +401,7 @@ void generate_elevation() {
       elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, rows) / 10);
   }
   subtract_water_pull(water, rows, make_pull_spans(make_pull_rings()));
-  add_noise();
+  add_noise(water);
   log_with_timestamp("Hight profile done");
   log_with_timestamp("Exit generate_elevation");
 }
