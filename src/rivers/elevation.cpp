@@ -317,18 +317,35 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
 // area r (the neighbours lie in the city area too, so they gain 2r).  Water
 // becomes 0 when it is met and takes no bump, land being what is not water.
 // The tiles do not change meanwhile and the sums wrap in 16 bits whatever
-// their order, so only the draws need their order: a tile whose city area
-// lies inside the grid bumps the fixed pattern of its row's parity, and every
-// tile gathers those bumps afterwards, row by row; a tile by the seam or the
-// poles walks its own lists at once.
-// Literal form: RiverElevation.FastStepsMatchTheirLiteralForms (tests/rivers).
+// their order, so only the draws keep their order; every tile then gathers
+// the bumps of the tiles around it, row by row.  On a grid two or more tiles
+// wide both lists are one fixed pattern of the row's parity, round the seam
+// and cut off at the poles; a grid one tile wide walks the lists tile by tile
+// (there a city-area column past the seam falls in the row before or after).
+// Literal form: RiverElevation.OddGridsMatchTheLiteralForm (tests/rivers).
 void add_noise(const std::vector<std::uint8_t>& water) {
   const std::uint32_t width = LX, height = LY;
-  // The draws of the tiles whose area lies inside, 0 elsewhere, with two
-  // empty columns at each end of a row for the gathering.
+  if (width < 2) {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+      if (water[t]) {
+        elev[t] = 0;
+        continue;
+      }
+      const std::uint16_t r = random_draw_range(0, 10);
+      elev[t] = static_cast<std::uint16_t>(elev[t] + 3 * r);
+      auto bump = [r](LocCode n, TileWord word) {
+        if (terrain_of(word) > COAST) elev[n] = static_cast<std::uint16_t>(elev[n] + r);
+      };
+      for_each_neighbour(t, bump);
+      for_each_city_tile(t, bump);
+    }
+    return;
+  }
+  // The draws, 0 on water, each row with the two columns past either end of
+  // it copied from round the seam.
   constexpr std::uint32_t MARGIN = 2;
   const std::size_t stride = width + 2 * MARGIN;
-  std::vector<std::uint16_t> inside(static_cast<std::size_t>(height) * stride, 0);
+  std::vector<std::uint16_t> draws(static_cast<std::size_t>(height) * stride, 0);
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
     if (water[t]) {
       elev[t] = 0;
@@ -336,15 +353,14 @@ void add_noise(const std::vector<std::uint8_t>& water) {
     }
     const std::uint16_t r = random_draw_range(0, 10);
     elev[t] = static_cast<std::uint16_t>(elev[t] + 3 * r);
-    if (city_area_inside(t)) {
-      inside[(t / width) * stride + MARGIN + t % width] = r;
-      continue;
-    }
-    auto bump = [r](LocCode n, TileWord word) {
-      if (terrain_of(word) > COAST) elev[n] = static_cast<std::uint16_t>(elev[n] + r);
-    };
-    for_each_neighbour(t, bump);
-    for_each_city_tile(t, bump);
+    draws[(t / width) * stride + MARGIN + t % width] = r;
+  }
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::uint16_t* const row = &draws[y * stride + MARGIN];
+    row[-2] = row[width - 2];
+    row[-1] = row[width - 1];
+    row[width] = row[0];
+    row[width + 1] = row[1];
   }
   // Seen from the tile that takes them, the bumps come from the same pattern
   // turned round: in its own row the tiles 1 column west and east (2 each);
@@ -357,13 +373,13 @@ void add_noise(const std::vector<std::uint8_t>& water) {
   for (std::uint32_t y = 0; y < height; ++y) {
     const int odd = static_cast<int>(y & 1);
     std::uint16_t* const sum = gathered.data();
-    const std::uint16_t* const own = &inside[y * stride + MARGIN];
+    const std::uint16_t* const own = &draws[y * stride + MARGIN];
     for (int x = 0; x < columns; ++x) sum[x] = static_cast<std::uint16_t>(2 * (own[x - 1] + own[x + 1]));
     for (std::uint32_t dy = 1; dy <= 3; ++dy) {
       for (int side = 0; side < 2; ++side) {
         if (side == 0 ? dy > y : y + dy >= height) continue;
         const std::uint32_t row = side == 0 ? y - dy : y + dy;
-        const std::uint16_t* const from = &inside[row * stride + MARGIN];
+        const std::uint16_t* const from = &draws[row * stride + MARGIN];
         if (dy == 1) {
           const std::uint16_t* const w = from + (odd - 2);
           for (int x = 0; x < columns; ++x)
