@@ -55,39 +55,62 @@ std::vector<std::uint8_t> mark_water_tiles() {
   return water;
 }
 
-// The water of the grid row by row, for the distance and pull searches:
-// per row, how many water tiles lie west of each column (including the last
-// location code), and for each column the nearest column to the west and to
-// the east (going round the wrap) holding a member of the distance group
-// (water other than the last location code), -1 in a row without any.
+// Tiles worked out together in the loops over a row: rows are filled up to
+// whole blocks so that no loop ends in a part block.
+constexpr std::uint32_t BLOCK = 8;
+
+// The water of the grid row by row, for the pull: per row, how many water
+// tiles lie west of each position of the row laid out three times over (and
+// one block more), so that the count of any run of columns up to a row long,
+// starting in the first round of the row for a tile of the row or one of the
+// columns filling its last block, is one difference.
 struct water_rows {
-  std::vector<std::uint16_t> count_before;  // LY rows of LX + 1 entries
-  std::vector<std::uint16_t> count_twice;   // LY rows of 2 LX + 1 entries: the row twice, for runs round the seam
-  std::vector<std::int16_t> west, east;     // LY rows of LX entries
-  std::vector<std::uint8_t> has_member;     // per row
+  std::uint32_t filled_width = 0;        // LX rounded up to whole blocks
+  std::size_t stride = 0;                // 3 LX + BLOCK counts per row
+  std::vector<std::uint16_t> counts;     // LY rows of `stride` counts
+  std::vector<std::uint16_t> row_water;  // water tiles per row
 };
 
 water_rows index_water_rows(const std::vector<std::uint8_t>& water) {
   const std::uint32_t width = LX;
   water_rows rows;
-  rows.count_before.assign(static_cast<std::size_t>(LY) * (width + 1), 0);
+  rows.filled_width = (width + BLOCK - 1) / BLOCK * BLOCK;
+  rows.stride = 3 * static_cast<std::size_t>(width) + BLOCK;
+  rows.counts.assign(LY * rows.stride, 0);
+  rows.row_water.assign(LY, 0);
+  for (std::uint32_t y = 0; y < LY; ++y) {
+    const std::uint8_t* const here = &water[y * width];
+    std::uint16_t* const count = &rows.counts[y * rows.stride];
+    for (std::uint32_t x = 0; x < width; ++x) count[x + 1] = static_cast<std::uint16_t>(count[x] + here[x]);
+    rows.row_water[y] = count[width];
+    for (std::size_t i = width; i + 1 < rows.stride; ++i)
+      count[i + 1] = static_cast<std::uint16_t>(count[i] + here[i % width]);
+  }
+  return rows;
+}
+
+// For each tile the nearest column to the west and to the east (going round
+// the wrap) holding a member of the distance group (water other than the
+// last location code), -1 in a row without any.
+struct nearest_members {
+  std::vector<std::int16_t> west, east;  // LY rows of LX entries
+  std::vector<std::uint8_t> has_member;  // per row
+};
+
+nearest_members index_nearest_members() {
+  const std::uint32_t width = LX;
+  nearest_members rows;
   rows.west.assign(total_no_of_tiles, -1);
   rows.east.assign(total_no_of_tiles, -1);
   rows.has_member.assign(LY, 0);
-  rows.count_twice.assign(static_cast<std::size_t>(LY) * (2 * width + 1), 0);
   const LocCode last = total_no_of_tiles - 1;
   std::vector<std::uint8_t> member(width);
   for (std::uint32_t y = 0; y < LY; ++y) {
-    std::uint16_t* before = &rows.count_before[static_cast<std::size_t>(y) * (width + 1)];
     for (std::uint32_t x = 0; x < width; ++x) {
       const LocCode t = y * width + x;
-      before[x + 1] = static_cast<std::uint16_t>(before[x] + water[t]);
       member[x] = (t != last && (world_flags[t] & WORK_MARK) == WORK_MARK) ? 1 : 0;
       if (member[x]) rows.has_member[y] = 1;
     }
-    std::uint16_t* twice = &rows.count_twice[static_cast<std::size_t>(y) * (2 * width + 1)];
-    for (std::uint32_t i = 0; i < 2 * width; ++i)
-      twice[i + 1] = static_cast<std::uint16_t>(twice[i] + water[y * width + i % width]);
     if (!rows.has_member[y]) continue;
     // Two rounds of the row so that the wrap is seen from every column; the
     // nearest member may be the column itself, a full round away.
@@ -114,7 +137,7 @@ water_rows index_water_rows(const std::vector<std::uint8_t>& water) {
 // one row the distance only grows with the offset dX, so the member in the
 // tile's own column and the nearest ones to the west and to the east are the
 // only candidates.
-std::uint32_t nearest_marked_distance(LocCode code, const water_rows& rows) {
+std::uint32_t nearest_marked_distance(LocCode code, const nearest_members& rows) {
   const int y = row_of(code), X = double_x_of(code), height = static_cast<int>(LY);
   const std::uint32_t x = code % LX;
   std::uint32_t best = 0x7FFF;
@@ -234,30 +257,24 @@ std::vector<pull_span> make_pull_spans(const std::vector<pull_ring>& rings) {
 // counts the water of one row in a run of columns; moving one tile east in a
 // row moves every run one column east (its ends are halvings of X -+ m, and X
 // grows by 2), so the runs are placed once per row and then slid.  Spans that
-// take a whole row add the same for every tile of the row.  The counts are
-// read from the doubled rows so that a run round the seam is one difference.
-// The pulls of a row are summed run after run over the whole row (the tiles
-// whose run starts before the seam, then those past it), in 16 bits: the
-// elevation keeps only the low 16 bits of the sum, whatever the order.
+// take a whole row add the same for every tile of the row, and rows without
+// water add nothing.  The counts are read from the rows laid out three times
+// so that a run round the seam is one difference too.  The pulls of a row are
+// summed run after run, in 16 bits: the elevation keeps only the low 16 bits
+// of the sum, whatever the order.
+// Literal form: RiverElevation.OddGridsMatchTheLiteralForm (tests/rivers).
 void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_rows& rows,
                          const std::vector<pull_span>& spans) {
   const int width = static_cast<int>(LX), height = static_cast<int>(LY);
-  const std::size_t stride = 2 * static_cast<std::size_t>(width) + 1;
-  std::vector<std::uint16_t> pull(static_cast<std::size_t>(width));
+  const int filled = static_cast<int>(rows.filled_width);
+  const std::size_t stride = rows.stride;
+  std::vector<std::uint16_t> pull(rows.filled_width);
   std::uint16_t* const sum = pull.data();
-  // One run over the tiles [from, to) of the row: the count of tile x is
-  // the difference of the counts at x + shift + length and at x + shift.
-  auto add_run = [sum](const std::uint16_t* counts, int shift, int from, int to, int length, std::uint16_t weight) {
-    const std::uint16_t* const starts = counts + (from + shift);
-    const std::uint16_t* const ends = starts + length;
-    std::uint16_t* const out = sum + from;
-    for (int i = 0; i < to - from; ++i)
-      out[i] = static_cast<std::uint16_t>(out[i] + weight * static_cast<std::uint16_t>(ends[i] - starts[i]));
-  };
   // The spans by row offset.  Rows y - dy and y + dy have the same parity,
-  // so their runs lie in the same columns: where three or more spans share
-  // an offset, the two rows' counts are added first (in 16 bits, as the
-  // sums are kept) and each span takes one run pair over the sum.
+  // so their runs lie in the same columns: where two or more spans share an
+  // offset and both rows hold water, the two rows' counts are added first
+  // (in 16 bits, as the sums are kept) and each span takes one run over the
+  // sum.
   std::vector<std::vector<pull_span>> by_offset;
   for (const pull_span& span : spans) {
     if (by_offset.size() <= static_cast<std::size_t>(span.dy)) by_offset.resize(static_cast<std::size_t>(span.dy) + 1);
@@ -268,23 +285,24 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
     std::uint32_t whole_rows = 0;
     const int X0 = y & 1;
     std::fill(pull.begin(), pull.end(), std::uint16_t{0});
-    // The spans of one offset over the counts `twice` of a row of parity
-    // `parity` (or the sum of two such rows).
-    auto add_spans = [&](const std::vector<pull_span>& group, const std::uint16_t* twice, int parity) {
+    // The spans of one offset over the counts of a row of parity `parity`
+    // (or the sum of two such rows).  Tile x counts the columns from
+    // start + x on.
+    auto add_spans = [&](const std::vector<pull_span>& group, const std::uint16_t* counts, int parity) {
       for (const pull_span& span : group) {
         const int m = span.widest;
         if (m >= width) {
-          whole_rows += span.weight * twice[width];
+          whole_rows += span.weight * counts[width];
           continue;
         }
         const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
         const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
         const int start = first < 0 ? first + width : first;
-        const int length = last - first + 1;
+        const std::uint16_t* const starts = counts + start;
+        const std::uint16_t* const ends = starts + (last - first + 1);
         const std::uint16_t weight = static_cast<std::uint16_t>(span.weight);
-        // Tile x starts its run at column start + x, less a round past the seam.
-        add_run(twice, start, 0, width - start, length, weight);
-        add_run(twice, start - width, width - start, width, length, weight);
+        for (int x = 0; x < filled; ++x)
+          sum[x] = static_cast<std::uint16_t>(sum[x] + weight * static_cast<std::uint16_t>(ends[x] - starts[x]));
       }
     };
     for (std::size_t offset = 0; offset < by_offset.size(); ++offset) {
@@ -292,10 +310,11 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
       if (group.empty()) continue;
       const int dy = static_cast<int>(offset);
       const int north = y - dy, south = y + dy;
-      const bool has_north = north >= 0, has_south = dy != 0 && south < height;
-      const std::uint16_t* const north_counts = &rows.count_twice[static_cast<std::size_t>(has_north ? north : 0) * stride];
-      const std::uint16_t* const south_counts = &rows.count_twice[static_cast<std::size_t>(has_south ? south : 0) * stride];
-      if (has_north && has_south && group.size() >= 3) {
+      const bool has_north = north >= 0 && rows.row_water[static_cast<std::size_t>(north)] != 0;
+      const bool has_south = dy != 0 && south < height && rows.row_water[static_cast<std::size_t>(south)] != 0;
+      const std::uint16_t* const north_counts = &rows.counts[static_cast<std::size_t>(has_north ? north : 0) * stride];
+      const std::uint16_t* const south_counts = &rows.counts[static_cast<std::size_t>(has_south ? south : 0) * stride];
+      if (has_north && has_south && group.size() >= 2) {
         for (std::size_t i = 0; i < stride; ++i) both[i] = static_cast<std::uint16_t>(north_counts[i] + south_counts[i]);
         add_spans(group, both.data(), north & 1);
         continue;
@@ -413,8 +432,9 @@ void generate_elevation() {
     for (LocCode t = 0; t < total_no_of_tiles; ++t)
       elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + dist[t] / 10);
   } else {
+    const nearest_members members = index_nearest_members();
     for (LocCode t = 0; t < total_no_of_tiles; ++t)
-      elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, rows) / 10);
+      elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, members) / 10);
   }
   subtract_water_pull(water, rows, make_pull_spans(make_pull_rings()));
   add_noise(water);
