@@ -162,47 +162,60 @@ std::uint32_t nearest_marked_distance(LocCode code, const nearest_members& rows)
 // an adjacent tile, 150 for a corner one): the cost per step is the distance
 // the step covers, the distance is a norm (so no walk is shorter), and a walk
 // of diagonal steps then straight ones, the short way round, costs exactly
-// the distance.  So a cheapest-walk search from all members at once gives
-// dist_tile_to_group for every tile.  Costs are multiples of 50, steps cost
-// 2 or 3 such units, so four buckets of pending tiles suffice.  Used on grids
-// wide enough for distinct neighbours and small enough that every distance
-// stays below 0x7FFF (the no-member value); 0x7FFF where no member exists.
+// the distance.  Such a walk keeps one way north or south all along, so two
+// sweeps over the rows find the cheapest one from every member: from the
+// north, each row takes the walks coming from the rows above (its adjacent
+// tiles in the row before, the tile two rows up), then passes them along the
+// row both ways round the seam; then the same from the south on top of it.
+// Used on grids wide enough for distinct neighbours and small enough that
+// every distance stays below 0x7FFF (the no-member value); 0x7FFF where no
+// member exists.
 bool walk_distances_usable() { return LX >= 4 && LY >= 2 && 100u * std::max(LX, LY) < 0x7FFFu; }
 
+// A row takes the walks from the adjacent tiles of the row before it in the
+// sweep: columns x - 1 and x for a tile of an even row, x and x + 1 of an odd
+// one, round the seam.
+void take_adjacent_row(std::uint16_t* row, const std::uint16_t* other, bool odd, std::uint32_t width) {
+  auto step = [](std::uint16_t a, std::uint16_t b) { return static_cast<std::uint16_t>(std::min(a, b) + 100); };
+  if (odd) {
+    for (std::uint32_t x = 0; x + 1 < width; ++x) row[x] = std::min(row[x], step(other[x], other[x + 1]));
+    row[width - 1] = std::min(row[width - 1], step(other[width - 1], other[0]));
+  } else {
+    row[0] = std::min(row[0], step(other[width - 1], other[0]));
+    for (std::uint32_t x = 1; x < width; ++x) row[x] = std::min(row[x], step(other[x - 1], other[x]));
+  }
+}
+
+// Passes the walks along a row, 150 a step, east then west; each way goes on
+// past the seam as long as it makes a tile cheaper.
+void spread_along_row(std::uint16_t* row, std::uint32_t width) {
+  constexpr std::uint32_t STEP = 150;
+  std::uint32_t carry = row[width - 1];
+  for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<std::uint16_t>(carry = std::min<std::uint32_t>(row[x], carry + STEP));
+  for (std::uint32_t x = 0; x < width && carry + STEP < row[x]; ++x) row[x] = static_cast<std::uint16_t>(carry += STEP);
+  carry = row[0];
+  for (std::uint32_t x = width; x-- > 0;) row[x] = static_cast<std::uint16_t>(carry = std::min<std::uint32_t>(row[x], carry + STEP));
+  for (std::uint32_t x = width; x-- > 0 && carry + STEP < row[x];) row[x] = static_cast<std::uint16_t>(carry += STEP);
+}
+
+// Literal form: RiverElevation.OddGridsMatchTheLiteralForm (tests/rivers).
 std::vector<std::uint16_t> walk_distances_to_marked() {
-  const std::uint32_t tiles = total_no_of_tiles;
-  const LocCode last = tiles - 1;
-  std::vector<std::uint16_t> dist(tiles, 0x7FFF);
-  const LocCode* const table = neighbour_table();
-  std::vector<LocCode> bucket[4];
-  std::size_t pending = 0;
-  for (LocCode t = 0; t < tiles; ++t)
-    if (t != last && (world_flags[t] & WORK_MARK) == WORK_MARK) {
-      dist[t] = 0;
-      bucket[0].push_back(t);
-      ++pending;
-    }
-  for (std::uint32_t units = 0; pending != 0; ++units) {
-    std::vector<LocCode>& now = bucket[units & 3];
-    const std::uint32_t here = 50 * units;
-    for (std::size_t i = 0; i < now.size(); ++i) {
-      const LocCode t = now[i];
-      --pending;
-      if (dist[t] != here) continue;  // reached more cheaply since
-      const LocCode* nb = table + 8 * std::size_t{t};
-      for (int k = 0; k < 8; ++k) {
-        const LocCode n = nb[k];
-        if (n >= tiles) continue;
-        const std::uint32_t step = (k & 1) ? 2 : 3;
-        const std::uint32_t there = here + 50 * step;
-        if (there < dist[n]) {
-          dist[n] = static_cast<std::uint16_t>(there);
-          bucket[(units + step) & 3].push_back(n);
-          ++pending;
-        }
+  const std::uint32_t width = LX, height = LY;
+  std::vector<std::uint16_t> dist(total_no_of_tiles, 0x7FFF);
+  for (LocCode t = 0; t + 1 < total_no_of_tiles; ++t)
+    if ((world_flags[t] & WORK_MARK) == WORK_MARK) dist[t] = 0;
+  for (int from_south = 0; from_south < 2; ++from_south) {
+    for (std::uint32_t i = 0; i < height; ++i) {
+      const std::uint32_t y = from_south ? height - 1 - i : i;
+      std::uint16_t* const row = &dist[static_cast<std::size_t>(y) * width];
+      const std::ptrdiff_t back = from_south ? static_cast<std::ptrdiff_t>(width) : -static_cast<std::ptrdiff_t>(width);
+      if (i >= 1) take_adjacent_row(row, row + back, (y & 1) != 0, width);
+      if (i >= 2) {
+        const std::uint16_t* const two = row + 2 * back;
+        for (std::uint32_t x = 0; x < width; ++x) row[x] = std::min(row[x], static_cast<std::uint16_t>(two[x] + 150));
       }
+      spread_along_row(row, width);
     }
-    now.clear();
   }
   return dist;
 }
