@@ -5,6 +5,7 @@
 // wraps.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -57,7 +58,7 @@ std::vector<std::uint8_t> mark_water_tiles() {
 
 // Tiles worked out together in the loops over a row: rows are filled up to
 // whole blocks so that no loop ends in a part block.
-constexpr std::uint32_t BLOCK = 8;
+constexpr std::uint32_t BLOCK = 16;
 
 // The water of the grid row by row, for the pull: per row, how many water
 // tiles lie west of each position of the row laid out three times over (and
@@ -266,18 +267,66 @@ std::vector<pull_span> make_pull_spans(const std::vector<pull_ring>& rings) {
   return spans;
 }
 
+// One run of a pull span over a row: tile x counts the water at the
+// positions start + x to start + x + length - 1 of the counts.
+struct pull_run {
+  int start;
+  int length;
+  std::uint16_t weight;
+};
+
+// Sixteen pulls side by side.
+using pull_lanes = std::uint16_t __attribute__((vector_size(2 * BLOCK)));
+
+// Adds the runs to the pulls of the first `filled` tiles of a row (whole
+// blocks).  Written once, built for the plain and the wide vector registers.
+[[gnu::always_inline]] inline void add_runs_body(const pull_run* runs, std::size_t count, const std::uint16_t* counts,
+                                                 std::uint16_t* sum, int filled) {
+  for (std::size_t r = 0; r < count; ++r) {
+    const std::uint16_t* const starts = counts + runs[r].start;
+    const std::uint16_t* const ends = starts + runs[r].length;
+    const std::uint16_t weight = runs[r].weight;
+    for (int x = 0; x < filled; x += static_cast<int>(BLOCK)) {
+      pull_lanes from, to, pulls;
+      std::memcpy(&from, starts + x, sizeof from);
+      std::memcpy(&to, ends + x, sizeof to);
+      std::memcpy(&pulls, sum + x, sizeof pulls);
+      pulls += (to - from) * weight;
+      std::memcpy(sum + x, &pulls, sizeof pulls);
+    }
+  }
+}
+
+void add_runs_plain(const pull_run* runs, std::size_t count, const std::uint16_t* counts, std::uint16_t* sum, int filled) {
+  add_runs_body(runs, count, counts, sum, filled);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// On processors with the wider registers (chosen when the program runs).
+__attribute__((target("avx2"))) void add_runs_wide(const pull_run* runs, std::size_t count, const std::uint16_t* counts,
+                                                   std::uint16_t* sum, int filled) {
+  add_runs_body(runs, count, counts, sum, filled);
+}
+using add_runs_function = void (*)(const pull_run*, std::size_t, const std::uint16_t*, std::uint16_t*, int);
+add_runs_function pick_add_runs() { return __builtin_cpu_supports("avx2") ? add_runs_wide : add_runs_plain; }
+#else
+using add_runs_function = void (*)(const pull_run*, std::size_t, const std::uint16_t*, std::uint16_t*, int);
+add_runs_function pick_add_runs() { return add_runs_plain; }
+#endif
+
 // Lowers every land tile by the pull of the water, row by row.  Each span
 // counts the water of one row in a run of columns; moving one tile east in a
 // row moves every run one column east (its ends are halvings of X -+ m, and X
 // grows by 2), so the runs are placed once per row and then slid.  Spans that
 // take a whole row add the same for every tile of the row, and rows without
-// water add nothing.  The counts are read from the rows laid out three times
-// so that a run round the seam is one difference too.  The pulls of a row are
-// summed run after run, in 16 bits: the elevation keeps only the low 16 bits
-// of the sum, whatever the order.
+// water add nothing.  The counts are read from the rows laid out three times,
+// each run from the second round on, so that a run round the seam is one
+// difference too.  The pulls of a row are summed run after run, in 16 bits:
+// the elevation keeps only the low 16 bits of the sum, whatever the order.
 // Literal form: RiverElevation.OddGridsMatchTheLiteralForm (tests/rivers).
 void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_rows& rows,
                          const std::vector<pull_span>& spans) {
+  static const add_runs_function add_runs = pick_add_runs();
   const int width = static_cast<int>(LX), height = static_cast<int>(LY);
   const int filled = static_cast<int>(rows.filled_width);
   const std::size_t stride = rows.stride;
@@ -286,38 +335,19 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
   // The spans by row offset.  Rows y - dy and y + dy have the same parity,
   // so their runs lie in the same columns: where two or more spans share an
   // offset and both rows hold water, the two rows' counts are added first
-  // (in 16 bits, as the sums are kept) and each span takes one run over the
-  // sum.
+  // over the positions the runs read (in 16 bits, as the sums are kept) and
+  // each span takes one run over the sum.
   std::vector<std::vector<pull_span>> by_offset;
   for (const pull_span& span : spans) {
     if (by_offset.size() <= static_cast<std::size_t>(span.dy)) by_offset.resize(static_cast<std::size_t>(span.dy) + 1);
     by_offset[static_cast<std::size_t>(span.dy)].push_back(span);
   }
   std::vector<std::uint16_t> both(stride);
+  std::vector<pull_run> runs;
   for (int y = 0; y < height; ++y) {
     std::uint32_t whole_rows = 0;
     const int X0 = y & 1;
     std::fill(pull.begin(), pull.end(), std::uint16_t{0});
-    // The spans of one offset over the counts of a row of parity `parity`
-    // (or the sum of two such rows).  Tile x counts the columns from
-    // start + x on.
-    auto add_spans = [&](const std::vector<pull_span>& group, const std::uint16_t* counts, int parity) {
-      for (const pull_span& span : group) {
-        const int m = span.widest;
-        if (m >= width) {
-          whole_rows += span.weight * counts[width];
-          continue;
-        }
-        const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
-        const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
-        const int start = first < 0 ? first + width : first;
-        const std::uint16_t* const starts = counts + start;
-        const std::uint16_t* const ends = starts + (last - first + 1);
-        const std::uint16_t weight = static_cast<std::uint16_t>(span.weight);
-        for (int x = 0; x < filled; ++x)
-          sum[x] = static_cast<std::uint16_t>(sum[x] + weight * static_cast<std::uint16_t>(ends[x] - starts[x]));
-      }
-    };
     for (std::size_t offset = 0; offset < by_offset.size(); ++offset) {
       const std::vector<pull_span>& group = by_offset[offset];
       if (group.empty()) continue;
@@ -325,15 +355,40 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
       const int north = y - dy, south = y + dy;
       const bool has_north = north >= 0 && rows.row_water[static_cast<std::size_t>(north)] != 0;
       const bool has_south = dy != 0 && south < height && rows.row_water[static_cast<std::size_t>(south)] != 0;
+      if (!has_north && !has_south) continue;
+      const int parity = (has_north ? north : south) & 1;
+      // The runs of the group, and the whole rows among its spans.
+      runs.clear();
+      std::uint32_t whole_weight = 0;
+      int lowest = static_cast<int>(stride), highest = 0;
+      for (const pull_span& span : group) {
+        const int m = span.widest;
+        if (m >= width) {
+          whole_weight += span.weight;
+          continue;
+        }
+        const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
+        const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
+        runs.push_back({first + width, last - first + 1, static_cast<std::uint16_t>(span.weight)});
+        lowest = std::min(lowest, first + width);
+        highest = std::max(highest, last + 1 + width + filled);
+      }
       const std::uint16_t* const north_counts = &rows.counts[static_cast<std::size_t>(has_north ? north : 0) * stride];
       const std::uint16_t* const south_counts = &rows.counts[static_cast<std::size_t>(has_south ? south : 0) * stride];
       if (has_north && has_south && group.size() >= 2) {
-        for (std::size_t i = 0; i < stride; ++i) both[i] = static_cast<std::uint16_t>(north_counts[i] + south_counts[i]);
-        add_spans(group, both.data(), north & 1);
+        whole_rows += whole_weight * static_cast<std::uint32_t>(north_counts[width] + south_counts[width]);
+        for (int i = lowest; i < highest; ++i) both[i] = static_cast<std::uint16_t>(north_counts[i] + south_counts[i]);
+        add_runs(runs.data(), runs.size(), both.data(), sum, filled);
         continue;
       }
-      if (has_north) add_spans(group, north_counts, north & 1);
-      if (has_south) add_spans(group, south_counts, south & 1);
+      if (has_north) {
+        whole_rows += whole_weight * north_counts[width];
+        add_runs(runs.data(), runs.size(), north_counts, sum, filled);
+      }
+      if (has_south) {
+        whole_rows += whole_weight * south_counts[width];
+        add_runs(runs.data(), runs.size(), south_counts, sum, filled);
+      }
     }
     const std::uint16_t whole = static_cast<std::uint16_t>(whole_rows);
     for (int x = 0; x < width; ++x) {
