@@ -62,9 +62,10 @@ constexpr std::uint32_t BLOCK = 16;
 
 // The water of the grid row by row, for the pull: per row, how many water
 // tiles lie west of each position of the row laid out three times over (and
-// one block more), so that the count of any run of columns up to a row long,
-// starting in the first round of the row for a tile of the row or one of the
-// columns filling its last block, is one difference.
+// one block more), so that the count of any run of columns up to a row long
+// is one difference: the runs of a row's tiles, and of the columns filling
+// its last block, are read from the second round on, within half a row of
+// its start.
 struct water_rows {
   std::uint32_t filled_width = 0;        // LX rounded up to whole blocks
   std::size_t stride = 0;                // 3 LX + BLOCK counts per row
@@ -77,15 +78,16 @@ water_rows index_water_rows(const std::vector<std::uint8_t>& water) {
   water_rows rows;
   rows.filled_width = (width + BLOCK - 1) / BLOCK * BLOCK;
   rows.stride = 3 * static_cast<std::size_t>(width) + BLOCK;
-  rows.counts.assign(LY * rows.stride, 0);
+  rows.counts.assign(LY * rows.stride + 2 * BLOCK, 0);  // two rows' sums may read two blocks past the last row
   rows.row_water.assign(LY, 0);
   for (std::uint32_t y = 0; y < LY; ++y) {
     const std::uint8_t* const here = &water[y * width];
     std::uint16_t* const count = &rows.counts[y * rows.stride];
     for (std::uint32_t x = 0; x < width; ++x) count[x + 1] = static_cast<std::uint16_t>(count[x] + here[x]);
-    rows.row_water[y] = count[width];
-    for (std::size_t i = width; i + 1 < rows.stride; ++i)
-      count[i + 1] = static_cast<std::uint16_t>(count[i] + here[i % width]);
+    const std::uint16_t total = count[width];
+    rows.row_water[y] = total;
+    // A round of the row later, the count is one row's water more.
+    for (std::size_t i = width + 1; i < rows.stride; ++i) count[i] = static_cast<std::uint16_t>(count[i - width] + total);
   }
   return rows;
 }
@@ -278,39 +280,65 @@ struct pull_run {
 // Sixteen pulls side by side.
 using pull_lanes = std::uint16_t __attribute__((vector_size(2 * BLOCK)));
 
+// The runs of one row offset for a row of each parity: where they read the
+// counts (positions lowest to highest, a whole number of blocks), and the
+// weight of the spans that take the whole row.
+struct offset_runs {
+  std::vector<pull_run> runs;
+  std::uint32_t whole_weight = 0;
+  int lowest = 0, highest = 0;
+};
+
+// The counts the runs of a row offset read: one row's, or two rows' added
+// (in 16 bits, as the sums are kept) into `both` over the positions read.
+struct run_counts {
+  const std::uint16_t* north;
+  const std::uint16_t* south;  // nullptr: the north row alone
+  std::uint16_t* both;
+};
+
 // Adds the runs to the pulls of the first `filled` tiles of a row (whole
 // blocks).  Written once, built for the plain and the wide vector registers.
-[[gnu::always_inline]] inline void add_runs_body(const pull_run* runs, std::size_t count, const std::uint16_t* counts,
-                                                 std::uint16_t* sum, int filled) {
-  for (std::size_t r = 0; r < count; ++r) {
-    const std::uint16_t* const starts = counts + runs[r].start;
-    const std::uint16_t* const ends = starts + runs[r].length;
-    const std::uint16_t weight = runs[r].weight;
+[[gnu::always_inline]] inline void add_runs_body(const offset_runs& placed, const run_counts& rows, std::uint16_t* sum,
+                                                 int filled) {
+  const std::uint16_t* counts = rows.north;
+  if (rows.south) {
+    for (int i = placed.lowest; i < placed.highest; i += static_cast<int>(BLOCK)) {
+      pull_lanes north, south;
+      std::memcpy(&north, rows.north + i, sizeof north);
+      std::memcpy(&south, rows.south + i, sizeof south);
+      north += south;
+      std::memcpy(rows.both + i, &north, sizeof north);
+    }
+    counts = rows.both;
+  }
+  for (const pull_run& run : placed.runs) {
+    const std::uint16_t* const starts = counts + run.start;
+    const std::uint16_t* const ends = starts + run.length;
     for (int x = 0; x < filled; x += static_cast<int>(BLOCK)) {
       pull_lanes from, to, pulls;
       std::memcpy(&from, starts + x, sizeof from);
       std::memcpy(&to, ends + x, sizeof to);
       std::memcpy(&pulls, sum + x, sizeof pulls);
-      pulls += (to - from) * weight;
+      pulls += (to - from) * run.weight;
       std::memcpy(sum + x, &pulls, sizeof pulls);
     }
   }
 }
 
-void add_runs_plain(const pull_run* runs, std::size_t count, const std::uint16_t* counts, std::uint16_t* sum, int filled) {
-  add_runs_body(runs, count, counts, sum, filled);
+void add_runs_plain(const offset_runs& placed, const run_counts& rows, std::uint16_t* sum, int filled) {
+  add_runs_body(placed, rows, sum, filled);
 }
 
+using add_runs_function = void (*)(const offset_runs&, const run_counts&, std::uint16_t*, int);
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // On processors with the wider registers (chosen when the program runs).
-__attribute__((target("avx2"))) void add_runs_wide(const pull_run* runs, std::size_t count, const std::uint16_t* counts,
+__attribute__((target("avx2"))) void add_runs_wide(const offset_runs& placed, const run_counts& rows,
                                                    std::uint16_t* sum, int filled) {
-  add_runs_body(runs, count, counts, sum, filled);
+  add_runs_body(placed, rows, sum, filled);
 }
-using add_runs_function = void (*)(const pull_run*, std::size_t, const std::uint16_t*, std::uint16_t*, int);
 add_runs_function pick_add_runs() { return __builtin_cpu_supports("avx2") ? add_runs_wide : add_runs_plain; }
 #else
-using add_runs_function = void (*)(const pull_run*, std::size_t, const std::uint16_t*, std::uint16_t*, int);
 add_runs_function pick_add_runs() { return add_runs_plain; }
 #endif
 
@@ -332,62 +360,61 @@ void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_row
   const std::size_t stride = rows.stride;
   std::vector<std::uint16_t> pull(rows.filled_width);
   std::uint16_t* const sum = pull.data();
-  // The spans by row offset.  Rows y - dy and y + dy have the same parity,
-  // so their runs lie in the same columns: where two or more spans share an
-  // offset and both rows hold water, the two rows' counts are added first
-  // over the positions the runs read (in 16 bits, as the sums are kept) and
-  // each span takes one run over the sum.
-  std::vector<std::vector<pull_span>> by_offset;
+  // The runs by row offset and parity of the row they are placed for.  Rows
+  // y - dy and y + dy have the same parity, so their runs lie in the same
+  // columns: where two or more spans share an offset and both rows hold
+  // water, the two rows' counts are added first and each span takes one run
+  // over the sum.
+  std::vector<offset_runs> placed[2];
   for (const pull_span& span : spans) {
-    if (by_offset.size() <= static_cast<std::size_t>(span.dy)) by_offset.resize(static_cast<std::size_t>(span.dy) + 1);
-    by_offset[static_cast<std::size_t>(span.dy)].push_back(span);
+    const std::size_t dy = static_cast<std::size_t>(span.dy);
+    for (int X0 = 0; X0 < 2; ++X0) {
+      if (placed[X0].size() <= dy) placed[X0].resize(dy + 1);
+      offset_runs& here = placed[X0][dy];
+      const int m = span.widest;
+      if (m >= width) {
+        here.whole_weight += span.weight;
+        continue;
+      }
+      const int parity = (X0 + span.dy) & 1;
+      const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
+      const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
+      if (here.runs.empty()) {
+        here.lowest = first + width;
+        here.highest = first + width;
+      }
+      here.runs.push_back({first + width, last - first + 1, static_cast<std::uint16_t>(span.weight)});
+      here.lowest = std::min(here.lowest, first + width);
+      // Read up to position last + width + filled, in whole blocks.
+      const int blocks = (last + width + filled - here.lowest + static_cast<int>(BLOCK)) / static_cast<int>(BLOCK);
+      here.highest = std::max(here.highest, here.lowest + blocks * static_cast<int>(BLOCK));
+    }
   }
-  std::vector<std::uint16_t> both(stride);
-  std::vector<pull_run> runs;
+  std::vector<std::uint16_t> both(stride + BLOCK);
   for (int y = 0; y < height; ++y) {
     std::uint32_t whole_rows = 0;
-    const int X0 = y & 1;
     std::fill(pull.begin(), pull.end(), std::uint16_t{0});
-    for (std::size_t offset = 0; offset < by_offset.size(); ++offset) {
-      const std::vector<pull_span>& group = by_offset[offset];
-      if (group.empty()) continue;
+    for (std::size_t offset = 0; offset < placed[0].size(); ++offset) {
+      const offset_runs& here = placed[y & 1][offset];
+      if (here.runs.empty() && here.whole_weight == 0) continue;
       const int dy = static_cast<int>(offset);
       const int north = y - dy, south = y + dy;
       const bool has_north = north >= 0 && rows.row_water[static_cast<std::size_t>(north)] != 0;
       const bool has_south = dy != 0 && south < height && rows.row_water[static_cast<std::size_t>(south)] != 0;
-      if (!has_north && !has_south) continue;
-      const int parity = (has_north ? north : south) & 1;
-      // The runs of the group, and the whole rows among its spans.
-      runs.clear();
-      std::uint32_t whole_weight = 0;
-      int lowest = static_cast<int>(stride), highest = 0;
-      for (const pull_span& span : group) {
-        const int m = span.widest;
-        if (m >= width) {
-          whole_weight += span.weight;
-          continue;
-        }
-        const int first = ((X0 - m - parity + 2 * width + 1) >> 1) - width;  // ceiling, from a positive value
-        const int last = ((X0 + m - parity + 2 * width) >> 1) - width;       // floor
-        runs.push_back({first + width, last - first + 1, static_cast<std::uint16_t>(span.weight)});
-        lowest = std::min(lowest, first + width);
-        highest = std::max(highest, last + 1 + width + filled);
-      }
       const std::uint16_t* const north_counts = &rows.counts[static_cast<std::size_t>(has_north ? north : 0) * stride];
       const std::uint16_t* const south_counts = &rows.counts[static_cast<std::size_t>(has_south ? south : 0) * stride];
-      if (has_north && has_south && group.size() >= 2) {
-        whole_rows += whole_weight * static_cast<std::uint32_t>(north_counts[width] + south_counts[width]);
-        for (int i = lowest; i < highest; ++i) both[i] = static_cast<std::uint16_t>(north_counts[i] + south_counts[i]);
-        add_runs(runs.data(), runs.size(), both.data(), sum, filled);
+      if (has_north && has_south && here.runs.size() + (here.whole_weight != 0) >= 2) {
+        whole_rows += here.whole_weight * static_cast<std::uint32_t>(north_counts[width] + south_counts[width]);
+        add_runs(here, {north_counts, south_counts, both.data()}, sum, filled);
         continue;
       }
       if (has_north) {
-        whole_rows += whole_weight * north_counts[width];
-        add_runs(runs.data(), runs.size(), north_counts, sum, filled);
+        whole_rows += here.whole_weight * north_counts[width];
+        add_runs(here, {north_counts, nullptr, nullptr}, sum, filled);
       }
       if (has_south) {
-        whole_rows += whole_weight * south_counts[width];
-        add_runs(runs.data(), runs.size(), south_counts, sum, filled);
+        whole_rows += here.whole_weight * south_counts[width];
+        add_runs(here, {south_counts, nullptr, nullptr}, sum, filled);
       }
     }
     const std::uint16_t whole = static_cast<std::uint16_t>(whole_rows);
@@ -433,15 +460,17 @@ void add_noise(const std::vector<std::uint8_t>& water) {
   constexpr std::uint32_t MARGIN = 2;
   const std::size_t stride = width + 2 * MARGIN;
   std::vector<std::uint16_t> draws(static_cast<std::size_t>(height) * stride, 0);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (water[t]) {
-      elev[t] = 0;
-      continue;
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const LocCode t = y * width + x;
+      if (water[t]) {
+        elev[t] = 0;
+        continue;
+      }
+      const std::uint16_t r = random_draw_range(0, 10);
+      elev[t] = static_cast<std::uint16_t>(elev[t] + 3 * r);
+      draws[y * stride + MARGIN + x] = r;
     }
-    const std::uint16_t r = random_draw_range(0, 10);
-    elev[t] = static_cast<std::uint16_t>(elev[t] + 3 * r);
-    draws[(t / width) * stride + MARGIN + t % width] = r;
-  }
   for (std::uint32_t y = 0; y < height; ++y) {
     std::uint16_t* const row = &draws[y * stride + MARGIN];
     row[-2] = row[width - 2];
