@@ -170,6 +170,10 @@ std::uint32_t nearest_marked_distance(LocCode code, const nearest_members& rows)
 // north, each row takes the walks coming from the rows above (its adjacent
 // tiles in the row before, the tile two rows up), then passes them along the
 // row both ways round the seam; then the same from the south on top of it.
+// Passing along a row changes nothing where no tile is more than 150 above
+// the next one (round the seam), and a row that has been passed along is so,
+// as is what such rows hand on to the next rows: so only the rows holding a
+// member need passing along, in the sweep from the north.
 // Used on grids wide enough for distinct neighbours and small enough that
 // every distance stays below 0x7FFF (the no-member value); 0x7FFF where no
 // member exists.
@@ -205,8 +209,12 @@ void spread_along_row(std::uint16_t* row, std::uint32_t width) {
 std::vector<std::uint16_t> walk_distances_to_marked() {
   const std::uint32_t width = LX, height = LY;
   std::vector<std::uint16_t> dist(total_no_of_tiles, 0x7FFF);
+  std::vector<std::uint8_t> has_member(height, 0);
   for (LocCode t = 0; t + 1 < total_no_of_tiles; ++t)
-    if ((world_flags[t] & WORK_MARK) == WORK_MARK) dist[t] = 0;
+    if ((world_flags[t] & WORK_MARK) == WORK_MARK) {
+      dist[t] = 0;
+      has_member[t / width] = 1;
+    }
   for (int from_south = 0; from_south < 2; ++from_south) {
     for (std::uint32_t i = 0; i < height; ++i) {
       const std::uint32_t y = from_south ? height - 1 - i : i;
@@ -217,7 +225,7 @@ std::vector<std::uint16_t> walk_distances_to_marked() {
         const std::uint16_t* const two = row + 2 * back;
         for (std::uint32_t x = 0; x < width; ++x) row[x] = std::min(row[x], static_cast<std::uint16_t>(two[x] + 150));
       }
-      spread_along_row(row, width);
+      if (!from_south && has_member[y]) spread_along_row(row, width);
     }
   }
   return dist;
