@@ -349,6 +349,7 @@ add_runs_function pick_add_runs() { return __builtin_cpu_supports("avx2") ? add_
 #else
 add_runs_function pick_add_runs() { return add_runs_plain; }
 #endif
+bool plain_registers_only = false;
 
 // Lowers every land tile by the pull of the water, row by row.  Each span
 // counts the water of one row in a run of columns; moving one tile east in a
@@ -362,7 +363,8 @@ add_runs_function pick_add_runs() { return add_runs_plain; }
 // Literal form: RiverElevation.OddGridsMatchTheLiteralForm (tests/rivers).
 void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_rows& rows,
                          const std::vector<pull_span>& spans) {
-  static const add_runs_function add_runs = pick_add_runs();
+  static const add_runs_function picked = pick_add_runs();
+  const add_runs_function add_runs = plain_registers_only ? add_runs_plain : picked;
   const int width = static_cast<int>(LX), height = static_cast<int>(LY);
   const int filled = static_cast<int>(rows.filled_width);
   const std::size_t stride = rows.stride;
@@ -524,6 +526,8 @@ void add_noise(const std::vector<std::uint8_t>& water) {
 }
 
 }  // namespace
+
+void elevation_use_plain_registers_for_test(bool plain) { plain_registers_only = plain; }
 
 // Elevation: water 0; land 50000 + its distance to water / 10, lowered by the
 // pull of the water around it, plus random bumps in location order.

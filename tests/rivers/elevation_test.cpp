@@ -5,6 +5,7 @@
 // bits above the code and in the scratch bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,29 +41,34 @@ TEST(RiverElevation, OddGridsMatchTheLiteralForm) {
       {7, 13, 1},   {8, 3, 90},  {13, 31, 3},  {31, 13, 15}, {40, 1, 10},  {1, 40, 10},  {33, 41, 0},
       {41, 33, 1},  {64, 47, 8}, {47, 64, 99}, {60, 7, 100}, {330, 2, 1},  {3, 340, 2},  {331, 3, 40},
   };
-  for (const elevation_case& c : cases) {
-    for (std::uint32_t g = 0; g < 3; ++g) {
-      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " water " +
-                   std::to_string(c.water_percent) + "% grid " + std::to_string(g));
-      test::fresh_grid(c.width, c.height, static_cast<std::uint16_t>(3 + g));
-      take_river_arrays();
-      random_words(c, 77 * c.width + 5 * c.height + g);
-      const test::grid_state start = test::grid_state::take();
-      const std::vector<std::uint16_t> start_elev(elev, elev + total_no_of_tiles);
+  // The plain and, where the processor has them, the wide registers.
+  for (const bool plain : {false, true}) {
+    elevation_use_plain_registers_for_test(plain);
+    for (const elevation_case& c : cases) {
+      for (std::uint32_t g = 0; g < 3; ++g) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " water " +
+                     std::to_string(c.water_percent) + "% grid " + std::to_string(g) + (plain ? " plain" : ""));
+        test::fresh_grid(c.width, c.height, static_cast<std::uint16_t>(3 + g));
+        take_river_arrays();
+        random_words(c, 77 * c.width + 5 * c.height + g);
+        const test::grid_state start = test::grid_state::take();
+        const std::vector<std::uint16_t> start_elev(elev, elev + total_no_of_tiles);
 
-      generate_elevation();
-      const test::grid_state fast = test::grid_state::take();
-      const std::vector<std::uint16_t> fast_elev(elev, elev + total_no_of_tiles);
-      start.put();
-      std::copy(start_elev.begin(), start_elev.end(), elev);
-      test::literal_generate_elevation();
-      const test::grid_state literal = test::grid_state::take();
-      const std::vector<std::uint16_t> literal_elev(elev, elev + total_no_of_tiles);
+        generate_elevation();
+        const test::grid_state fast = test::grid_state::take();
+        const std::vector<std::uint16_t> fast_elev(elev, elev + total_no_of_tiles);
+        start.put();
+        std::copy(start_elev.begin(), start_elev.end(), elev);
+        test::literal_generate_elevation();
+        const test::grid_state literal = test::grid_state::take();
+        const std::vector<std::uint16_t> literal_elev(elev, elev + total_no_of_tiles);
 
-      EXPECT_TRUE(fast == literal) << test::first_difference(fast, literal);
-      EXPECT_TRUE(fast_elev == literal_elev) << "elev " << test::first_difference(fast_elev, literal_elev);
+        EXPECT_TRUE(fast == literal) << test::first_difference(fast, literal);
+        EXPECT_TRUE(fast_elev == literal_elev) << "elev " << test::first_difference(fast_elev, literal_elev);
+      }
     }
   }
+  elevation_use_plain_registers_for_test(false);
 }
 
 // A reserved terrain code stops the run when the water is marked, before any
