@@ -5,8 +5,8 @@
 // wraps.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "rivers/river_internals.h"
@@ -87,7 +87,8 @@ water_rows index_water_rows(const std::vector<std::uint8_t>& water) {
     const std::uint16_t total = count[width];
     rows.row_water[y] = total;
     // A round of the row later, the count is one row's water more.
-    for (std::size_t i = width + 1; i < rows.stride; ++i) count[i] = static_cast<std::uint16_t>(count[i - width] + total);
+    for (std::size_t i = width + 1; i < rows.stride; ++i)
+      count[i] = static_cast<std::uint16_t>(count[i - width] + total);
   }
   return rows;
 }
@@ -198,10 +199,12 @@ void take_adjacent_row(std::uint16_t* row, const std::uint16_t* other, bool odd,
 void spread_along_row(std::uint16_t* row, std::uint32_t width) {
   constexpr std::uint32_t STEP = 150;
   std::uint32_t carry = row[width - 1];
-  for (std::uint32_t x = 0; x < width; ++x) row[x] = static_cast<std::uint16_t>(carry = std::min<std::uint32_t>(row[x], carry + STEP));
+  for (std::uint32_t x = 0; x < width; ++x)
+    row[x] = static_cast<std::uint16_t>(carry = std::min<std::uint32_t>(row[x], carry + STEP));
   for (std::uint32_t x = 0; x < width && carry + STEP < row[x]; ++x) row[x] = static_cast<std::uint16_t>(carry += STEP);
   carry = row[0];
-  for (std::uint32_t x = width; x-- > 0;) row[x] = static_cast<std::uint16_t>(carry = std::min<std::uint32_t>(row[x], carry + STEP));
+  for (std::uint32_t x = width; x-- > 0;)
+    row[x] = static_cast<std::uint16_t>(carry = std::min<std::uint32_t>(row[x], carry + STEP));
   for (std::uint32_t x = width; x-- > 0 && carry + STEP < row[x];) row[x] = static_cast<std::uint16_t>(carry += STEP);
 }
 
@@ -543,7 +546,8 @@ void generate_elevation() {
   } else {
     const nearest_members members = index_nearest_members();
     for (LocCode t = 0; t < total_no_of_tiles; ++t)
-      elev[t] = water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, members) / 10);
+      elev[t] =
+          water[t] ? 0 : static_cast<std::uint16_t>(LAND_BASE_ELEVATION + nearest_marked_distance(t, members) / 10);
   }
   subtract_water_pull(water, rows, make_pull_spans(make_pull_rings()));
   add_noise(water);

@@ -42,7 +42,8 @@ inline void literal_generate_elevation() {
     neighborhood_record nb;
     set_neighborhood_tiles(t, &nb);
     for (int i = 0; i < 8; ++i)
-      if (nb.loc[i] < total_no_of_tiles && is_land_tile(nb.loc[i])) elev[nb.loc[i]] = static_cast<std::uint16_t>(elev[nb.loc[i]] + r);
+      if (nb.loc[i] < total_no_of_tiles && is_land_tile(nb.loc[i]))
+        elev[nb.loc[i]] = static_cast<std::uint16_t>(elev[nb.loc[i]] + r);
     city_record city;
     set_city_tiles(t, &city);
     for (int i = 0; i < 20; ++i)
