@@ -10,6 +10,7 @@
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
+#include "maptypes/solid_city_areas.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -109,43 +110,17 @@ void soften_mountain_foot() {
 }
 
 // Sets `bit` on every tile whose 20 city-area tiles all lie on the map and
-// are of the given terrain kinds.
-//
-// The city area of a tile well inside the grid is seven row pieces of 2, 3,
-// 4, 2 (the centre left out), 4, 3 and 2 side by side tiles, so it is solid
-// when each piece lies in a run of such tiles: the length of the run east of
-// every tile (up to 4) is worked out once per row.  Tiles near an edge are
-// counted one by one; a grid holding a reserved terrain code is counted tile
-// by tile throughout, so the count stops the run where it always did.
+// are of the given terrain kinds: from the grid-wide runs where they can be
+// had, else (a reserved terrain code, a tiny grid) counted tile by tile.
 void tag_solid_city_areas(TtlMask mask, std::uint8_t bit) {
-  const std::uint32_t tiles = total_no_of_tiles, width = LX;
-  std::vector<std::uint8_t> run(tiles);
-  bool plain = width < 5 || LY < 7;
-  for (LocCode t = tiles; t-- > 0 && !plain;) {
-    const TileWord word = world[t];
-    const TtlMask ttl = TTL_OF_TERRAIN[word & TERRAIN_MASK];
-    if (ttl == 0) plain = true;  // a reserved code
-    const bool in = ((ttl | ((word & RIVER) ? TTL_RIVER : 0)) & mask) != 0;
-    const bool row_end = t % width == width - 1;
-    run[t] = !in ? 0 : static_cast<std::uint8_t>(row_end ? 1 : std::min(4, run[t + 1] + 1));
-  }
-  if (plain) {
-    for (LocCode t = 0; t < tiles; ++t)
+  static std::vector<std::uint8_t> solid;
+  if (!find_solid_city_areas(mask, solid)) {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
       if (count_city_tiles(t, mask) == 20) world_flags[t] |= bit;
     return;
   }
-  for (LocCode t = 0; t < tiles; ++t) {
-    if (!city_area_inside(t)) {
-      if (count_city_tiles(t, mask) == 20) world_flags[t] |= bit;
-      continue;
-    }
-    // Entries 0, 2, 5, 9, 10, 11, 15 and 18 start the pieces.
-    const std::int32_t* off = city_offset_table((t / width) & 1);
-    const std::uint8_t* at = run.data() + t;
-    if (at[off[0]] >= 2 && at[off[2]] >= 3 && at[off[5]] >= 4 && at[off[9]] >= 1 && at[off[10]] >= 1 &&
-        at[off[11]] >= 4 && at[off[15]] >= 3 && at[off[18]] >= 2)
-      world_flags[t] |= bit;
-  }
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | (-solid[t] & bit));
 }
 
 // Seeds glaciers in the heart of the range and grows them over bare rock
