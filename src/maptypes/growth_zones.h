@@ -42,6 +42,9 @@ class growth_zones {
         blocks_((words_ + BLOCK_WORDS - 1) / BLOCK_WORDS) {
     for (const pattern& p : patterns) masses_.push_back(mass{p, {}, {}, {}, 0});
     if (!fast_) return;
+    for (unsigned f = 0; f < 256; ++f)
+      for (std::size_t j = 0; j < masses_.size() && j < 8; ++j)
+        if ((f & masses_[j].p.mask) == masses_[j].p.value) members_[f] = static_cast<std::uint8_t>(members_[f] | (1u << j));
     for (mass& m : masses_) {
       m.bits.assign(words_, 0);
       m.word_count.assign(words_, 0);
@@ -78,9 +81,19 @@ class growth_zones {
     if (now == old) return;
     world_flags[code] = now;
     if (!fast_) return;
-    for (mass& m : masses_) {
-      const bool was = (old & m.p.mask) == m.p.value, is = (now & m.p.mask) == m.p.value;
-      if (was != is) m.flip(code, is);
+    if (masses_.size() > 8) {
+      for (mass& m : masses_) {
+        const bool was = (old & m.p.mask) == m.p.value, is = (now & m.p.mask) == m.p.value;
+        if (was != is) m.flip(code, is);
+      }
+      return;
+    }
+    // The masses the tile joins or leaves, from the table of which masses
+    // each scratch byte is a candidate of.
+    const std::uint8_t is = members_[now];
+    for (std::uint8_t moved = static_cast<std::uint8_t>(members_[old] ^ is); moved != 0; moved &= moved - 1) {
+      const int j = std::countr_zero(moved);
+      masses_[static_cast<std::size_t>(j)].flip(code, (is >> j) & 1);
     }
   }
 
@@ -338,6 +351,9 @@ class growth_zones {
   bool fast_;
   std::uint32_t words_, blocks_;
   std::vector<mass> masses_;
+  // Per scratch byte, bit j set when it matches the pattern of mass j (the
+  // first eight masses; more are matched one by one).
+  std::uint8_t members_[256] = {};
   // Per tile, the tag bits its whole disk of disk_radius_ carries; the
   // half-width of that disk's run dy rows from its centre.
   std::vector<std::uint8_t> disks_;
