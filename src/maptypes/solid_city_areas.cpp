@@ -2,8 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace landloom {
+
+namespace {
+
+std::uint64_t load8(const std::uint8_t* at) {
+  std::uint64_t v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+void store8(std::uint8_t* at, std::uint64_t v) { std::memcpy(at, &v, sizeof v); }
+
+}  // namespace
 
 // The city area of a tile in column x of a row of parity p is seven row
 // pieces: columns x-1 and x+1 of its own row, x-1 to x+1 two rows away,
@@ -24,7 +37,8 @@ bool find_solid_city_areas(TtlMask mask, std::vector<std::uint8_t>& solid) {
   }
   constexpr std::uint32_t PAD = 4, EDGE_ROWS = 3;
   const std::uint32_t pitch = width + 2 * PAD, rows = height + 2 * EDGE_ROWS;
-  const std::size_t size = std::size_t{pitch} * rows + PAD;
+  // Room for the eight-byte loads past the last row.
+  const std::size_t size = std::size_t{pitch} * rows + PAD + 16;
   static std::vector<std::uint8_t> in, run2, run3, run4;
   in.assign(size, 0);
   run2.resize(size);
@@ -49,10 +63,15 @@ bool find_solid_city_areas(TtlMask mask, std::vector<std::uint8_t>& solid) {
     }
   }
   if (reserved & 2) return false;
-  const std::size_t n = size - PAD;
-  for (std::size_t i = 0; i < n; ++i) run2[i] = in[i] & in[i + 1];
-  for (std::size_t i = 0; i < n; ++i) run3[i] = run2[i] & in[i + 2];
-  for (std::size_t i = 0; i < n; ++i) run4[i] = run3[i] & in[i + 3];
+  // The bytes are 0 or 1, so eight of them are ANDed at once.
+  const std::size_t n = std::size_t{pitch} * rows;
+  for (std::size_t i = 0; i < n; i += 8) {
+    const std::uint64_t r2 = load8(in.data() + i) & load8(in.data() + i + 1);
+    const std::uint64_t r3 = r2 & load8(in.data() + i + 2);
+    store8(run2.data() + i, r2);
+    store8(run3.data() + i, r3);
+    store8(run4.data() + i, r3 & load8(in.data() + i + 3));
+  }
   solid.resize(tiles);
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::size_t at = std::size_t{pitch} * (y + EDGE_ROWS) + PAD, p = y & 1;
@@ -65,7 +84,11 @@ bool find_solid_city_areas(TtlMask mask, std::vector<std::uint8_t>& solid) {
     const std::uint8_t* const three_up = run2.data() + at - 3 * pitch - 1 + p;
     const std::uint8_t* const three_down = run2.data() + at + 3 * pitch - 1 + p;
     std::uint8_t* const out = solid.data() + std::size_t{y} * width;
-    for (std::uint32_t x = 0; x < width; ++x)
+    std::uint32_t x = 0;
+    for (; x + 8 <= width; x += 8)
+      store8(out + x, load8(west + x) & load8(east + x) & load8(two_up + x) & load8(two_down + x) &
+                          load8(one_up + x) & load8(one_down + x) & load8(three_up + x) & load8(three_down + x));
+    for (; x < width; ++x)
       out[x] = west[x] & east[x] & two_up[x] & two_down[x] & one_up[x] & one_down[x] & three_up[x] &
                three_down[x];
   }
