@@ -11,7 +11,7 @@
 #include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
-#include "maptypes/solid_city_areas.h"
+#include "maptypes/grid_counts.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -186,8 +186,7 @@ void add_desert_patches(std::uint8_t percentage, std::uint16_t min_size, std::ui
 void add_grass_and_prairie() {
   claim_flags(PATCH_AREA, WHO);
   clear_flags(PATCH_AREA);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (is_in_TTL(t, TTL_LAND) && count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) != 0) world_flags[t] |= PATCH_AREA;
+  tag_shore_land(PATCH_AREA);
   add_desert_patches(grassland_percentage, grassland_min_size, grassland_max_size, TRUE_BYTE, clus_grass,
                      "add grass", "placing grass", "grass placed");
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {

@@ -8,8 +8,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "config/keys.h"
+#include "maptypes/grid_counts.h"
 #include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
@@ -259,8 +261,7 @@ void add_plains_patches(std::uint16_t target, std::uint16_t min_size, std::uint1
 void add_plains_grass() {
   claim_flags(PATCH_AREA, WHO);
   clear_flags(PATCH_AREA);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (is_in_TTL(t, TTL_LAND) && count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) != 0) world_flags[t] |= PATCH_AREA;
+  tag_shore_land(PATCH_AREA);
   log_with_timestamp("placing grass");
   if (grassland_percentage > 0) {
     const std::uint16_t target = patch_target(grassland_percentage);
@@ -274,16 +275,19 @@ void add_plains_grass() {
 }
 
 // FOREST clusters starting on PRAIRIE at the foot of a mountain range (one
-// or two MOUNTAINS neighbours) and spreading over PRAIRIE.
+// or two MOUNTAINS neighbours, counted for the whole grid at once where the
+// counts can be had) and spreading over PRAIRIE.
 void add_plains_forest() {
   log_with_timestamp("placing forest");
   if (forest_percentage > 0) {
     const std::uint16_t target = patch_target(forest_percentage);
     claim_flags(PATCH_AREA | PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
     clear_flags(PATCH_AREA | PATCH_KEPT_CLEAR | PATCH_TILE);
+    static std::vector<std::uint8_t> mountains;
+    const bool counted = count_neighbour_kinds(TTL_MOUNTAINS, mountains);
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
       if (terrain_of(world[t]) != PRAIRIE) continue;
-      const std::uint8_t m = count_neighborhood_tiles(t, TTL_MOUNTAINS);
+      const std::uint8_t m = counted ? mountains[t] : count_neighborhood_tiles(t, TTL_MOUNTAINS);
       if (m == 1 || m == 2) world_flags[t] |= PATCH_AREA;
     }
     add_plains_patches(target, forest_min_size, forest_max_size, GROW_BY_SIDES, forest, "add forest");

@@ -10,7 +10,7 @@
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
-#include "maptypes/solid_city_areas.h"
+#include "maptypes/grid_counts.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -109,15 +109,19 @@ bool any_entry_of(LocCode t, const int (&entries)[N], const kind_table& kinds) {
   return any != 0;
 }
 
-constexpr int ALL_NEIGHBOURS[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 constexpr int ADJACENT[4] = {ADJACENT_ENTRIES[0], ADJACENT_ENTRIES[1], ADJACENT_ENTRIES[2], ADJACENT_ENTRIES[3]};
 
 // Scatters GRASSLAND, FOREST, TERRAIN_7 and HILLS over the land along the
 // lake shores (land with an OCEAN or COAST neighbour).
 void make_shores_fertile() {
-  const kind_table water(TTL_OCEAN | TTL_COAST);
+  // The pass turns land into land only, so the water around each tile can
+  // be counted for the whole grid before it.
+  static std::vector<std::uint8_t> water;
+  const bool counted = count_neighbour_kinds(TTL_OCEAN | TTL_COAST, water);
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (!is_in_TTL(t, TTL_LAND) || !any_entry_of(t, ALL_NEIGHBOURS, water)) continue;
+    if (!is_in_TTL(t, TTL_LAND) ||
+        (counted ? water[t] : count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST)) == 0)
+      continue;
     const std::uint16_t r = random_draw_range(1, 100);
     if (r <= 11)
       world[t] = with_terrain(world[t], GRASSLAND);
