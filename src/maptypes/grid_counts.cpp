@@ -114,12 +114,15 @@ bool find_solid_city_areas(TtlMask mask, std::vector<std::uint8_t>& solid) {
   return true;
 }
 
+namespace {
+
 // The neighbours of a tile in column x of a row of parity p: columns x two
 // rows up and down, x-1 and x+1 in its own row, and x-1+p and x+p one row
-// up and one row down.  With one wrapped column on either side and two rows
-// beyond each pole the eight bytes are added, eight tiles at a time (no
-// byte exceeds 8, so none carries into the next).
-bool count_neighbour_kinds(TtlMask mask, std::vector<std::uint8_t>& counts) {
+// up and one row down (the adjacent tiles are the last four).  With one
+// wrapped column on either side and two rows beyond each pole the bytes
+// are added, eight tiles at a time (no byte exceeds 8, so none carries into
+// the next).
+bool count_around(TtlMask mask, bool all_eight, std::vector<std::uint8_t>& counts) {
   const std::uint32_t width = LX, height = LY, tiles = total_no_of_tiles;
   if (width < 3 || height < 5 || tiles != width * height) return false;
   static kind_layout grid{1, 2, 0, 0, {}};
@@ -137,15 +140,25 @@ bool count_neighbour_kinds(TtlMask mask, std::vector<std::uint8_t>& counts) {
     const std::uint8_t* const down = in + at + pitch - 1 + p;
     std::uint8_t* const out = counts.data() + std::size_t{y} * width;
     std::uint32_t x = 0;
-    for (; x + 8 <= width; x += 8)
-      store8(out + x, load8(north + x) + load8(south + x) + load8(west + x) + load8(east + x) + load8(up + x) +
-                          load8(up + x + 1) + load8(down + x) + load8(down + x + 1));
-    for (; x < width; ++x)
-      out[x] = static_cast<std::uint8_t>(north[x] + south[x] + west[x] + east[x] + up[x] + up[x + 1] + down[x] +
-                                         down[x + 1]);
+    for (; x + 8 <= width; x += 8) {
+      std::uint64_t sum = load8(up + x) + load8(up + x + 1) + load8(down + x) + load8(down + x + 1);
+      if (all_eight) sum += load8(north + x) + load8(south + x) + load8(west + x) + load8(east + x);
+      store8(out + x, sum);
+    }
+    for (; x < width; ++x) {
+      unsigned sum = up[x] + up[x + 1] + down[x] + down[x + 1];
+      if (all_eight) sum += north[x] + south[x] + west[x] + east[x];
+      out[x] = static_cast<std::uint8_t>(sum);
+    }
   }
   return true;
 }
+
+}  // namespace
+
+bool count_neighbour_kinds(TtlMask mask, std::vector<std::uint8_t>& counts) { return count_around(mask, true, counts); }
+
+bool count_adjacent_kinds(TtlMask mask, std::vector<std::uint8_t>& counts) { return count_around(mask, false, counts); }
 
 void tag_shore_land(std::uint8_t bit) {
   static std::vector<std::uint8_t> water;

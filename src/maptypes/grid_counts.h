@@ -25,6 +25,10 @@ bool find_solid_city_areas(TtlMask mask, std::vector<std::uint8_t>& solid);
 // Literal form: GridCounts.NeighbourCountsMatchTheCountOfEveryTile (tests/maptypes).
 bool count_neighbour_kinds(TtlMask mask, std::vector<std::uint8_t>& counts);
 
+// The same for count_adjacent_tiles(t, mask).
+// Literal form: GridCounts.AdjacentCountsMatchTheCountOfEveryTile (tests/maptypes).
+bool count_adjacent_kinds(TtlMask mask, std::vector<std::uint8_t>& counts);
+
 // Sets `bit` on every land tile with an OCEAN or COAST neighbour (the
 // shores where grass patches start), from the grid-wide counts where they
 // can be had, else counting tile by tile.

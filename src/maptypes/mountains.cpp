@@ -76,41 +76,6 @@ void add_mountain_rivers() {
   std::fprintf(log_fp, "rivers added\n");
 }
 
-// How each tile word stands to the kinds in a TTL, by terrain code and river
-// bit: 1 of those kinds, 0 not, 2 a reserved code.
-struct kind_table {
-  std::uint8_t of[32];
-  explicit kind_table(TtlMask mask) : of{} {
-    for (std::uint32_t i = 0; i < 32; ++i) {
-      const TtlMask ttl = TTL_OF_TERRAIN[i & 15];
-      of[i] = ttl == 0 ? 2 : ((ttl | ((i & 16) ? TTL_RIVER : 0)) & mask) != 0;
-    }
-  }
-};
-
-// Whether any of the entries (NB_* indices) of the neighbour list of a tile
-// on the grid is of the table's kinds, which leave out TTL_OFF_MAP: the
-// count count_neighborhood_tiles or count_adjacent_tiles gives is not 0.
-// Every entry on the grid is classified in list order, so that a reserved
-// code stops the run where the count stops it.
-// Literal form: the golden results (tests/golden), Mountains at every size and seed.
-template <std::size_t N>
-bool any_entry_of(LocCode t, const int (&entries)[N], const kind_table& kinds) {
-  const LocCode* const around = neighbour_table() + 8 * std::size_t{t};
-  std::uint8_t any = 0;
-  for (int i : entries) {
-    const LocCode loc = around[i];
-    if (loc >= total_no_of_tiles) continue;
-    const TileWord word = world[loc];
-    const std::uint8_t kind = kinds.of[(word & TERRAIN_MASK) | ((word & RIVER) >> 3)];
-    if (kind == 2) tile2TTL(word);  // a reserved code stops the run
-    any |= kind;
-  }
-  return any != 0;
-}
-
-constexpr int ADJACENT[4] = {ADJACENT_ENTRIES[0], ADJACENT_ENTRIES[1], ADJACENT_ENTRIES[2], ADJACENT_ENTRIES[3]};
-
 // Scatters GRASSLAND, FOREST, TERRAIN_7 and HILLS over the land along the
 // lake shores (land with an OCEAN or COAST neighbour).
 void make_shores_fertile() {
@@ -137,17 +102,28 @@ void make_shores_fertile() {
 // One pass over the map softening the foot of the mountains: rock next to
 // fertile land may turn into FOREST, HILLS or GRASSLAND.  Tiles changed
 // earlier in the pass count for the tiles after them.
+//
+// The fertile tiles adjacent to each tile are counted for the whole grid
+// before the pass where the counts can be had; rock turning fertile then
+// adds itself to the counts of its adjacent tiles (adjacency goes both
+// ways), and no tile stops being fertile during the pass.
+// Literal form: the golden results (tests/golden), Mountains at every size and seed.
 void soften_mountain_foot() {
-  const kind_table fertile(TTL_FERTILE);
+  static std::vector<std::uint8_t> fertile;
+  const bool counted = count_adjacent_kinds(TTL_FERTILE, fertile);
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (terrain_of(world[t]) != MOUNTAINS || !any_entry_of(t, ADJACENT, fertile)) continue;
+    if (terrain_of(world[t]) != MOUNTAINS ||
+        (counted ? fertile[t] : count_adjacent_tiles(t, TTL_FERTILE)) == 0)
+      continue;
     const std::uint16_t r = random_draw_range(1, 100);
+    if (r > 6) continue;
     if (r <= 3)
       world[t] = with_terrain(world[t], FOREST);
     else if (r <= 5)
       world[t] = with_terrain(world[t], HILLS);
-    else if (r == 6)
+    else
       world[t] = with_terrain(world[t], GRASSLAND);
+    if (counted) for_each_adjacent(t, [](LocCode n, TileWord) { ++fertile[n]; });
   }
 }
 

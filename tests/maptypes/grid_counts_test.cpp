@@ -86,6 +86,17 @@ TEST(GridCounts, NeighbourCountsMatchTheCountOfEveryTile) {
   });
 }
 
+TEST(GridCounts, AdjacentCountsMatchTheCountOfEveryTile) {
+  std::vector<std::uint8_t> counts;
+  for_each_random_grid(3, 5, [&](TtlMask mask, unsigned, bool tiny) {
+    ASSERT_EQ(count_adjacent_kinds(mask, counts), !tiny);
+    if (tiny) return;
+    ASSERT_EQ(counts.size(), total_no_of_tiles);
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      ASSERT_EQ(counts[t], count_adjacent_tiles(t, mask)) << "tile " << t;
+  });
+}
+
 // One reserved code anywhere, even where no city area of a solid tile
 // reaches, leaves the whole count to the caller.
 TEST(GridCounts, AReservedCodeLeavesTheCountToTheCaller) {
@@ -97,6 +108,7 @@ TEST(GridCounts, AReservedCodeLeavesTheCountToTheCaller) {
       std::vector<std::uint8_t> out;
       EXPECT_FALSE(find_solid_city_areas(TTL_DESERT, out)) << reserved << " at " << at;
       EXPECT_FALSE(count_neighbour_kinds(TTL_DESERT, out)) << reserved << " at " << at;
+      EXPECT_FALSE(count_adjacent_kinds(TTL_DESERT, out)) << reserved << " at " << at;
     }
   }
 }
