@@ -44,7 +44,8 @@ class growth_zones {
     if (!fast_) return;
     for (unsigned f = 0; f < 256; ++f)
       for (std::size_t j = 0; j < masses_.size() && j < 8; ++j)
-        if ((f & masses_[j].p.mask) == masses_[j].p.value) members_[f] = static_cast<std::uint8_t>(members_[f] | (1u << j));
+        if ((f & masses_[j].p.mask) == masses_[j].p.value)
+          members_[f] = static_cast<std::uint8_t>(members_[f] | (1u << j));
     for (mass& m : masses_) {
       m.bits.assign(words_, 0);
       m.word_count.assign(words_, 0);
@@ -117,7 +118,8 @@ class growth_zones {
   // otherwise every tile of the rows in reach is measured.  A growing mass
   // tags the same radius around tile after neighbouring tile: when a
   // neighbour's whole disk already carries the tag, only the parts of each
-  // run outside the neighbour's run are visited.
+  // run outside the neighbour's run are visited, as a list of tile offsets
+  // from the centre when none of them crosses the seam.
   void tag_radius(LocCode centre, Distance radius, std::uint8_t tag) {
     const std::uint32_t y = centre / LX, reach = radius / 75u;
     const std::uint32_t first = y > reach ? y - reach : 0;

@@ -1,8 +1,8 @@
-// The grid-wide solid city areas and neighbour counts against counting the
-// city area or the neighbours of every tile: the same results on random
-// grids of every shape (the seam, the poles, grids a few tiles across), and
-// the tile-by-tile count left to the caller where a reserved terrain code
-// must stop the run or the grid is tiny.
+// The grid-wide solid city areas, neighbour and adjacent counts against
+// counting the city area, the neighbours or the adjacent tiles of every
+// tile: the same results on random grids of every shape (the seam, the
+// poles, grids a few tiles across), and the tile-by-tile count left to the
+// caller where a reserved terrain code must stop the run or the grid is tiny.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,7 +41,7 @@ const mask_case masks[] = {{DESERT, TTL_DESERT},
                            {OCEAN, TTL_RIVER | TTL_OCEAN | TTL_COAST}};
 
 // Every grid of the speed tests and a few more around the smallest that the
-// grid-wide forms take, each with every mask and three densities; `check`
+// grid-wide forms take, each with every mask and four densities; `check`
 // gets the trace and whether the grid is too small for the grid-wide form.
 template <class Check>
 void for_each_random_grid(std::uint32_t min_width, std::uint32_t min_height, Check check) {
@@ -51,7 +51,8 @@ void for_each_random_grid(std::uint32_t min_width, std::uint32_t min_height, Che
   for (const grid_size& g : grids)
     for (const mask_case& m : masks)
       for (unsigned density : {100u, 97u, 85u, 50u}) {
-        SCOPED_TRACE(::testing::Message() << g.width << "x" << g.height << " mask " << m.mask << " density " << density);
+        SCOPED_TRACE(::testing::Message() << g.width << "x" << g.height << " mask " << m.mask << " density "
+                                          << density);
         fresh_grid(g.width, g.height, 1);
         random_terrain(gen, m.main, density);
         check(m.mask, density, g.width < min_width || g.height < min_height);
