@@ -5,11 +5,13 @@
 // PRAIRIE along shores and rivers; special resources lie in the open desert.
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "config/keys.h"
 #include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
+#include "maptypes/grid_counts.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -86,12 +88,20 @@ void grow_desert_and_ocean() {
 }
 
 // A MOUNTAINS ridge inside the deep desert (land whose whole city area is
-// DESERT), then HILLS on the tiles next to it.
+// DESERT), then HILLS on the tiles next to it.  The deep desert comes from
+// the grid-wide runs of desert where they can be had, else from counting
+// the city area of every land tile.
 void add_ridge_and_hills() {
   claim_flags(DEEP_DESERT, WHO);
   clear_flags(DEEP_DESERT);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (is_in_TTL(t, TTL_LAND) && count_city_tiles(t, TTL_DESERT) == 20) world_flags[t] |= DEEP_DESERT;
+  static std::vector<std::uint8_t> solid;
+  if (find_solid_city_areas(TTL_DESERT, solid)) {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      if (solid[t] && is_in_TTL(t, TTL_LAND)) world_flags[t] |= DEEP_DESERT;
+  } else {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      if (is_in_TTL(t, TTL_LAND) && count_city_tiles(t, TTL_DESERT) == 20) world_flags[t] |= DEEP_DESERT;
+  }
   claim_flags(RIDGE_TILE | RIDGE_FOOT, WHO);
   clear_flags(RIDGE_TILE | RIDGE_FOOT);
   cluster_params ridge{.method = GROW_BY_SIDES,
@@ -176,8 +186,7 @@ void add_desert_patches(std::uint8_t percentage, std::uint16_t min_size, std::ui
 void add_grass_and_prairie() {
   claim_flags(PATCH_AREA, WHO);
   clear_flags(PATCH_AREA);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (is_in_TTL(t, TTL_LAND) && count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) != 0) world_flags[t] |= PATCH_AREA;
+  tag_shore_land(PATCH_AREA);
   add_desert_patches(grassland_percentage, grassland_min_size, grassland_max_size, TRUE_BYTE, clus_grass,
                      "add grass", "placing grass", "grass placed");
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
@@ -189,13 +198,20 @@ void add_grass_and_prairie() {
   release_flags(PATCH_AREA, WHO);
 }
 
-// Up to twelve special resources on tiles in the open desert, away from the
-// start positions and from the tiles the river drawing closed.
+// Up to twelve special resources on tiles in the open desert (whole city
+// area DESERT, found as for the deep desert), away from the start positions
+// and from the tiles the river drawing closed.
 void add_desert_special_resources() {
   claim_flags(OPEN_DESERT, WHO);
   clear_flags(OPEN_DESERT);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if ((world_flags[t] & START_BITS) == 0 && count_city_tiles(t, TTL_DESERT) == 20) world_flags[t] |= OPEN_DESERT;
+  static std::vector<std::uint8_t> solid;
+  if (find_solid_city_areas(TTL_DESERT, solid)) {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      if (solid[t] && (world_flags[t] & START_BITS) == 0) world_flags[t] |= OPEN_DESERT;
+  } else {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      if ((world_flags[t] & START_BITS) == 0 && count_city_tiles(t, TTL_DESERT) == 20) world_flags[t] |= OPEN_DESERT;
+  }
   for (std::uint8_t k = 0; k < 12; ++k) {
     const LocCode c = draw_on_flag_pattern_match(OPEN_DESERT, OPEN_DESERT);
     if (c == NO_TILE) {

@@ -8,8 +8,10 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "config/keys.h"
+#include "maptypes/grid_counts.h"
 #include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
@@ -189,13 +191,29 @@ void add_plains_rivers() {
 
 bool resists_mountains(LocCode code) { return is_in_TTL(code, TTL_RESISTS_MOUNTAINS) != 0; }
 
+// The MOUNTAINS neighbours of every tile while the polar belts are laid,
+// counted for the whole grid before them and kept up to date as tiles turn
+// into MOUNTAINS (each tile is a neighbour of its neighbours, once); null
+// where the counts could not be had and each tile is counted when asked.
+std::vector<std::uint8_t>* mountain_neighbours = nullptr;
+
+std::uint8_t count_mountain_neighbours(LocCode code) {
+  return mountain_neighbours != nullptr ? (*mountain_neighbours)[code] : count_neighborhood_tiles(code, TTL_MOUNTAINS);
+}
+
+void make_mountains(LocCode code) {
+  if (mountain_neighbours != nullptr && terrain_of(world[code]) != MOUNTAINS)
+    for_each_neighbour(code, [](LocCode n, TileWord) { ++(*mountain_neighbours)[n]; });
+  world[code] = MOUNTAINS;
+}
+
 // One tile of a graded belt: chance p (percent) unless the tile resists or
 // has no MOUNTAINS neighbour; the number is drawn in every case.
 void graded_mountain_tile(LocCode code, std::uint32_t p) {
   if (resists_mountains(code)) p = 0;
-  if (count_neighborhood_tiles(code, TTL_MOUNTAINS) == 0) p = 0;
+  if (count_mountain_neighbours(code) == 0) p = 0;
   const std::uint16_t r = random_draw_range(1, 100);
-  if (r <= p) world[code] = MOUNTAINS;
+  if (r <= p) make_mountains(code);
 }
 
 // The chance of a graded tile at `offset` tiles from the open end of a belt
@@ -207,21 +225,25 @@ std::uint32_t graded_chance(std::uint32_t offset, std::uint32_t span) { return s
 // graded belts out to row mountain_stripe whose chance falls linearly
 // towards the equator; the scans run away from the poles, so new mountains
 // count as neighbours for the tiles after them.
+// Literal form: GreatPlainsSpeed.PolarMountainsMatchTheLiteralBelts (tests/maptypes).
 void add_polar_mountains() {
   const std::uint32_t n = LX * mountain_stripe_uncond;
   const std::uint32_t s = LX * mountain_stripe;
   if (n >= total_no_of_tiles || s >= total_no_of_tiles) return;  // belts wider than the map: not configurable
   const std::uint32_t span = (s > n) ? s - n : 0;
+  static std::vector<std::uint8_t> counts;
+  mountain_neighbours = count_neighbour_kinds(TTL_MOUNTAINS, counts) ? &counts : nullptr;
 
   for (std::uint32_t i = 0; i <= n; ++i)
-    if (!resists_mountains(i)) world[i] = MOUNTAINS;
+    if (!resists_mountains(i)) make_mountains(i);
   for (std::uint32_t i = n; i <= s; ++i) graded_mountain_tile(i, graded_chance(s - i, span));
 
   const std::uint32_t a = total_no_of_tiles - s;
   const std::uint32_t b = total_no_of_tiles - n;
   for (std::uint32_t i = b; i < total_no_of_tiles; ++i)
-    if (!resists_mountains(i)) world[i] = MOUNTAINS;
+    if (!resists_mountains(i)) make_mountains(i);
   for (std::uint32_t i = b; i >= a && i <= b; --i) graded_mountain_tile(i, graded_chance(i - a, span));
+  mountain_neighbours = nullptr;
 }
 
 // The tile target of a grass or forest phase, logged.
@@ -259,8 +281,7 @@ void add_plains_patches(std::uint16_t target, std::uint16_t min_size, std::uint1
 void add_plains_grass() {
   claim_flags(PATCH_AREA, WHO);
   clear_flags(PATCH_AREA);
-  for (LocCode t = 0; t < total_no_of_tiles; ++t)
-    if (is_in_TTL(t, TTL_LAND) && count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) != 0) world_flags[t] |= PATCH_AREA;
+  tag_shore_land(PATCH_AREA);
   log_with_timestamp("placing grass");
   if (grassland_percentage > 0) {
     const std::uint16_t target = patch_target(grassland_percentage);
@@ -274,16 +295,19 @@ void add_plains_grass() {
 }
 
 // FOREST clusters starting on PRAIRIE at the foot of a mountain range (one
-// or two MOUNTAINS neighbours) and spreading over PRAIRIE.
+// or two MOUNTAINS neighbours, counted for the whole grid at once where the
+// counts can be had) and spreading over PRAIRIE.
 void add_plains_forest() {
   log_with_timestamp("placing forest");
   if (forest_percentage > 0) {
     const std::uint16_t target = patch_target(forest_percentage);
     claim_flags(PATCH_AREA | PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
     clear_flags(PATCH_AREA | PATCH_KEPT_CLEAR | PATCH_TILE);
+    static std::vector<std::uint8_t> mountains;
+    const bool counted = count_neighbour_kinds(TTL_MOUNTAINS, mountains);
     for (LocCode t = 0; t < total_no_of_tiles; ++t) {
       if (terrain_of(world[t]) != PRAIRIE) continue;
-      const std::uint8_t m = count_neighborhood_tiles(t, TTL_MOUNTAINS);
+      const std::uint8_t m = counted ? mountains[t] : count_neighborhood_tiles(t, TTL_MOUNTAINS);
       if (m == 1 || m == 2) world_flags[t] |= PATCH_AREA;
     }
     add_plains_patches(target, forest_min_size, forest_max_size, GROW_BY_SIDES, forest, "add forest");
@@ -355,6 +379,8 @@ void add_plains_starting_positions() {
 std::uint8_t great_plains_add_one_tile(growth_zones& zones, unsigned continent) {
   return add_one_tile(zones, CONTINENT_FRONTIER[continent]);
 }
+
+void great_plains_polar_mountains() { add_polar_mountains(); }
 
 // Builds the whole Great_Plains map.
 void scenario_great_plains() {

@@ -42,6 +42,10 @@ class growth_zones {
         blocks_((words_ + BLOCK_WORDS - 1) / BLOCK_WORDS) {
     for (const pattern& p : patterns) masses_.push_back(mass{p, {}, {}, {}, 0});
     if (!fast_) return;
+    for (unsigned f = 0; f < 256; ++f)
+      for (std::size_t j = 0; j < masses_.size() && j < 8; ++j)
+        if ((f & masses_[j].p.mask) == masses_[j].p.value)
+          members_[f] = static_cast<std::uint8_t>(members_[f] | (1u << j));
     for (mass& m : masses_) {
       m.bits.assign(words_, 0);
       m.word_count.assign(words_, 0);
@@ -78,9 +82,19 @@ class growth_zones {
     if (now == old) return;
     world_flags[code] = now;
     if (!fast_) return;
-    for (mass& m : masses_) {
-      const bool was = (old & m.p.mask) == m.p.value, is = (now & m.p.mask) == m.p.value;
-      if (was != is) m.flip(code, is);
+    if (masses_.size() > 8) {
+      for (mass& m : masses_) {
+        const bool was = (old & m.p.mask) == m.p.value, is = (now & m.p.mask) == m.p.value;
+        if (was != is) m.flip(code, is);
+      }
+      return;
+    }
+    // The masses the tile joins or leaves, from the table of which masses
+    // each scratch byte is a candidate of.
+    const std::uint8_t is = members_[now];
+    for (std::uint8_t moved = static_cast<std::uint8_t>(members_[old] ^ is); moved != 0; moved &= moved - 1) {
+      const int j = std::countr_zero(moved);
+      masses_[static_cast<std::size_t>(j)].flip(code, (is >> j) & 1);
     }
   }
 
@@ -104,7 +118,8 @@ class growth_zones {
   // otherwise every tile of the rows in reach is measured.  A growing mass
   // tags the same radius around tile after neighbouring tile: when a
   // neighbour's whole disk already carries the tag, only the parts of each
-  // run outside the neighbour's run are visited.
+  // run outside the neighbour's run are visited, as a list of tile offsets
+  // from the centre when none of them crosses the seam.
   void tag_radius(LocCode centre, Distance radius, std::uint8_t tag) {
     const std::uint32_t y = centre / LX, reach = radius / 75u;
     const std::uint32_t first = y > reach ? y - reach : 0;
@@ -141,8 +156,22 @@ class growth_zones {
     if (done == NO_TILE || (delta == SIDE_OFFSETS[side][0] && yn - static_cast<std::int32_t>(y) == SIDE_OFFSETS[side][1])) {
       // The usual case: the runs of every row come from the plans.
       if (plan_width_ != LX) make_plans(reach);
-      const std::vector<run_plan>& runs = plans_[(y & 1) * (NO_SIDE + 1) + side];
+      const std::size_t which = (y & 1) * (NO_SIDE + 1) + side;
+      const std::vector<run_plan>& runs = plans_[which];
       const std::int32_t x = static_cast<std::int32_t>(centre % LX);
+      const tile_plan& tiles = tile_plans_[which];
+      if (tiles.flat && x + tiles.west >= 0 && x + tiles.east < width) {
+        // No run crosses the seam: the plan's tiles of the rows on the grid,
+        // at fixed offsets from the centre.
+        const std::int32_t rows = static_cast<std::int32_t>(reach), yc = static_cast<std::int32_t>(y);
+        const std::int32_t top = std::max(-rows, -yc), bottom = std::min(rows, static_cast<std::int32_t>(LY) - 1 - yc);
+        const std::int32_t* const offset = tiles.offsets.data();
+        const std::uint32_t end = tiles.row_start[static_cast<std::size_t>(bottom + rows + 1)];
+        for (std::uint32_t k = tiles.row_start[static_cast<std::size_t>(top + rows)]; k < end; ++k)
+          set_bits(static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]), tag);
+        disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
+        return;
+      }
       for (const run_plan& r : runs) {
         const std::int32_t row = static_cast<std::int32_t>(y) + r.dy;
         if (row < 0 || row >= static_cast<std::int32_t>(LY)) continue;
@@ -264,8 +293,37 @@ class growth_zones {
           }
         }
       }
+    // The same plans as lists of tiles, for the centres whose runs all stay
+    // inside their rows.
+    tile_plans_.assign(plans_.size(), {});
+    for (std::size_t i = 0; i < plans_.size(); ++i) {
+      tile_plan& tiles = tile_plans_[i];
+      tiles.row_start.assign(2 * reach + 2, 0);
+      std::size_t next = 0;
+      for (std::int32_t r = -rows; r <= rows; ++r) {
+        tiles.row_start[static_cast<std::size_t>(r + rows)] = static_cast<std::uint32_t>(tiles.offsets.size());
+        for (; next < plans_[i].size() && plans_[i][next].dy == r; ++next) {
+          const run_plan& run = plans_[i][next];
+          if (run.whole_row) tiles.flat = false;
+          tiles.west = std::min(tiles.west, run.lo);
+          tiles.east = std::max(tiles.east, run.hi);
+          for (std::int32_t c = run.lo; c <= run.hi; ++c) tiles.offsets.push_back(r * width + c);
+        }
+      }
+      tiles.row_start[2 * reach + 1] = static_cast<std::uint32_t>(tiles.offsets.size());
+    }
     plan_width_ = LX;
   }
+
+  // A plan as the offsets of its tiles from the centre, row by row (the
+  // tiles of row dy from row_start[dy + reach] on); flat when no run is a
+  // whole row, west and east the outermost columns relative to the centre's.
+  struct tile_plan {
+    bool flat = true;
+    std::int32_t west = 0, east = 0;
+    std::vector<std::int32_t> offsets;
+    std::vector<std::uint32_t> row_start;
+  };
 
   // Tags the columns lo to hi of a row (each column once: the range is
   // shorter than the row, and may reach past either end of it).
@@ -295,12 +353,16 @@ class growth_zones {
   bool fast_;
   std::uint32_t words_, blocks_;
   std::vector<mass> masses_;
+  // Per scratch byte, bit j set when it matches the pattern of mass j (the
+  // first eight masses; more are matched one by one).
+  std::uint8_t members_[256] = {};
   // Per tile, the tag bits its whole disk of disk_radius_ carries; the
   // half-width of that disk's run dy rows from its centre.
   std::vector<std::uint8_t> disks_;
   Distance disk_radius_ = 0;
   std::vector<std::int32_t> half_widths_;
   std::vector<std::vector<run_plan>> plans_;  // by centre row parity and side
+  std::vector<tile_plan> tile_plans_;          // the same plans tile by tile
   std::uint32_t plan_width_ = 0;  // the grid width the plans are for, 0 none
 };
 

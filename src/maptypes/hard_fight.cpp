@@ -175,8 +175,10 @@ void mountain_coast(LocCode code) {
     if (!(world_flags[t] & LAND_FLOOD_BIT)) continue;
     TileWord terrain = terrain_of(world[t]);
     if (terrain == GLACIER || terrain == MOUNTAINS) continue;
+    // The neighbour's word as it stands now (an earlier neighbour of a tiny
+    // grid may be the same tile), classified inline as is_in_TTL does.
     for_each_neighbour(t, [](LocCode n, TileWord) {
-      if (is_in_TTL(n, TTL_WATER)) world[n] = MOUNTAINS;
+      if (word_TTL(world[n]) & TTL_WATER) world[n] = MOUNTAINS;
     });
   }
 }

@@ -49,5 +49,8 @@ std::uint8_t big_river_add_one_tile(growth_zones& zones, unsigned side, std::uin
 // (bit i plus bit i + 4, bit i).  Returns 0xff when it has no candidate left,
 // 0 after adding one.
 std::uint8_t great_plains_add_one_tile(growth_zones& zones, unsigned continent);
+// Great_Plains: the MOUNTAINS belts along both poles (mountain_stripe and
+// mountain_stripe_uncond rows).
+void great_plains_polar_mountains();
 
 }  // namespace landloom

@@ -10,6 +10,7 @@
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
+#include "maptypes/grid_counts.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -76,10 +77,16 @@ void add_mountain_rivers() {
 }
 
 // Scatters GRASSLAND, FOREST, TERRAIN_7 and HILLS over the land along the
-// lake shores.
+// lake shores (land with an OCEAN or COAST neighbour).
 void make_shores_fertile() {
+  // The pass turns land into land only, so the water around each tile can
+  // be counted for the whole grid before it.
+  static std::vector<std::uint8_t> water;
+  const bool counted = count_neighbour_kinds(TTL_OCEAN | TTL_COAST, water);
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (!is_in_TTL(t, TTL_LAND) || count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST) == 0) continue;
+    if (!is_in_TTL(t, TTL_LAND) ||
+        (counted ? water[t] : count_neighborhood_tiles(t, TTL_OCEAN | TTL_COAST)) == 0)
+      continue;
     const std::uint16_t r = random_draw_range(1, 100);
     if (r <= 11)
       world[t] = with_terrain(world[t], GRASSLAND);
@@ -95,57 +102,43 @@ void make_shores_fertile() {
 // One pass over the map softening the foot of the mountains: rock next to
 // fertile land may turn into FOREST, HILLS or GRASSLAND.  Tiles changed
 // earlier in the pass count for the tiles after them.
+//
+// The fertile tiles adjacent to each tile are counted for the whole grid
+// before the pass where the counts can be had; rock turning fertile then
+// adds itself to the counts of its adjacent tiles (adjacency goes both
+// ways), and no tile stops being fertile during the pass.
+// Literal form: the golden results (tests/golden), Mountains at every size and seed.
 void soften_mountain_foot() {
+  static std::vector<std::uint8_t> fertile;
+  const bool counted = count_adjacent_kinds(TTL_FERTILE, fertile);
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-    if (terrain_of(world[t]) != MOUNTAINS || count_adjacent_tiles(t, TTL_FERTILE) == 0) continue;
+    if (terrain_of(world[t]) != MOUNTAINS ||
+        (counted ? fertile[t] : count_adjacent_tiles(t, TTL_FERTILE)) == 0)
+      continue;
     const std::uint16_t r = random_draw_range(1, 100);
+    if (r > 6) continue;
     if (r <= 3)
       world[t] = with_terrain(world[t], FOREST);
     else if (r <= 5)
       world[t] = with_terrain(world[t], HILLS);
-    else if (r == 6)
+    else
       world[t] = with_terrain(world[t], GRASSLAND);
+    if (counted) for_each_adjacent(t, [](LocCode n, TileWord) { ++fertile[n]; });
   }
 }
 
 // Sets `bit` on every tile whose 20 city-area tiles all lie on the map and
-// are of the given terrain kinds.
-//
-// The city area of a tile well inside the grid is seven row pieces of 2, 3,
-// 4, 2 (the centre left out), 4, 3 and 2 side by side tiles, so it is solid
-// when each piece lies in a run of such tiles: the length of the run east of
-// every tile (up to 4) is worked out once per row.  Tiles near an edge are
-// counted one by one; a grid holding a reserved terrain code is counted tile
-// by tile throughout, so the count stops the run where it always did.
+// are of the given terrain kinds: from the grid-wide runs where they can be
+// had, else (a reserved terrain code, a tiny grid) counted tile by tile.
 void tag_solid_city_areas(TtlMask mask, std::uint8_t bit) {
-  const std::uint32_t tiles = total_no_of_tiles, width = LX;
-  std::vector<std::uint8_t> run(tiles);
-  bool plain = width < 5 || LY < 7;
-  for (LocCode t = tiles; t-- > 0 && !plain;) {
-    const TileWord word = world[t];
-    const TtlMask ttl = TTL_OF_TERRAIN[word & TERRAIN_MASK];
-    if (ttl == 0) plain = true;  // a reserved code
-    const bool in = ((ttl | ((word & RIVER) ? TTL_RIVER : 0)) & mask) != 0;
-    const bool row_end = t % width == width - 1;
-    run[t] = !in ? 0 : static_cast<std::uint8_t>(row_end ? 1 : std::min(4, run[t + 1] + 1));
-  }
-  if (plain) {
-    for (LocCode t = 0; t < tiles; ++t)
+  static std::vector<std::uint8_t> solid;
+  if (!find_solid_city_areas(mask, solid)) {
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
       if (count_city_tiles(t, mask) == 20) world_flags[t] |= bit;
     return;
   }
-  for (LocCode t = 0; t < tiles; ++t) {
-    if (!city_area_inside(t)) {
-      if (count_city_tiles(t, mask) == 20) world_flags[t] |= bit;
-      continue;
-    }
-    // Entries 0, 2, 5, 9, 10, 11, 15 and 18 start the pieces.
-    const std::int32_t* off = city_offset_table((t / width) & 1);
-    const std::uint8_t* at = run.data() + t;
-    if (at[off[0]] >= 2 && at[off[2]] >= 3 && at[off[5]] >= 4 && at[off[9]] >= 1 && at[off[10]] >= 1 &&
-        at[off[11]] >= 4 && at[off[15]] >= 3 && at[off[18]] >= 2)
-      world_flags[t] |= bit;
-  }
+  for (LocCode t = 0; t < total_no_of_tiles; ++t)
+    world_flags[t] = static_cast<std::uint8_t>(world_flags[t] | (-solid[t] & bit));
 }
 
 // Seeds glaciers in the heart of the range and grows them over bare rock

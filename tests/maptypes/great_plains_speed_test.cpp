@@ -94,5 +94,58 @@ TEST(GreatPlainsSpeed, ContinentGrowthMatchesTheLiteralStepByStep) {
   }
 }
 
+// The polar belts as the map type describes them: solid rows, then graded
+// rows whose tiles turn MOUNTAINS by chance when they do not resist and have
+// a MOUNTAINS neighbour, counted as the scan goes.
+void literal_polar_mountains() {
+  const std::uint32_t n = LX * mountain_stripe_uncond, s = LX * mountain_stripe;
+  if (n >= total_no_of_tiles || s >= total_no_of_tiles) return;
+  const std::uint32_t span = (s > n) ? s - n : 0;
+  const auto resists = [](LocCode i) { return is_in_TTL(i, TTL_OCEAN | TTL_COAST | TTL_RIVER) != 0; };
+  const auto graded = [&](LocCode i, std::uint32_t p) {
+    if (resists(i) || count_neighborhood_tiles(i, TTL_MOUNTAINS) == 0) p = 0;
+    if (random_draw_range(1, 100) <= p) world[i] = MOUNTAINS;
+  };
+  for (std::uint32_t i = 0; i <= n; ++i)
+    if (!resists(i)) world[i] = MOUNTAINS;
+  for (std::uint32_t i = n; i <= s; ++i) graded(i, span == 0 ? 0 : (s - i) * 100 / span);
+  const std::uint32_t a = total_no_of_tiles - s, b = total_no_of_tiles - n;
+  for (std::uint32_t i = b; i < total_no_of_tiles; ++i)
+    if (!resists(i)) world[i] = MOUNTAINS;
+  for (std::uint32_t i = b; i >= a && i <= b; --i) graded(i, span == 0 ? 0 : (i - a) * 100 / span);
+}
+
+// Every grid of the speed tests, belts of several widths (none, one row,
+// solid wider than graded, half the map), land with rivers, water and
+// mountains already standing: the same words and draws.
+TEST(GreatPlainsSpeed, PolarMountainsMatchTheLiteralBelts) {
+  struct belts {
+    std::uint8_t stripe, uncond;
+  };
+  const belts widths[] = {{0, 0}, {1, 0}, {12, 2}, {2, 12}, {3, 3}, {40, 1}};
+  std::mt19937 gen(29);
+  std::uniform_int_distribution<unsigned> percent(0, 99);
+  for (const grid_size& g : speed_grids)
+    for (const belts& b : widths) {
+      SCOPED_TRACE(::testing::Message() << g.width << "x" << g.height << " stripe " << unsigned{b.stripe} << "/"
+                                        << unsigned{b.uncond});
+      fresh_grid(g.width, g.height, 5);
+      mountain_stripe = b.stripe;
+      mountain_stripe_uncond = b.uncond;
+      for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+        const unsigned r = percent(gen);
+        world[t] = r < 15 ? OCEAN : r < 20 ? COAST : r < 30 ? MOUNTAINS : PRAIRIE;
+        if (percent(gen) < 10) world[t] |= RIVER;
+      }
+      const grid_state start = grid_state::take();
+      literal_polar_mountains();
+      const grid_state literal = grid_state::take();
+      start.put();
+      great_plains_polar_mountains();
+      const grid_state fast = grid_state::take();
+      ASSERT_EQ(fast, literal) << first_difference(fast, literal);
+    }
+}
+
 }  // namespace
 }  // namespace landloom::test
