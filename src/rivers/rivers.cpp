@@ -89,17 +89,21 @@ bool is_water_word(TileWord word) { return (word_TTL(word) & TTL_WATER) != 0; }
 bool is_water(LocCode code) { return code < total_no_of_tiles && is_water_word(world[code]); }
 bool is_land(LocCode code) { return terrain_of(world[code]) > COAST; }
 
-// flows_to for a tile whose adjacent tiles are `adjacent`.
-inline LocCode flow_target(LocCode code, const std::array<LocCode, 4>& adjacent) {
+// The downstream tile of `code` among its adjacent tiles: the first water
+// tile, or the first lower tile with the river-flow mark (looked at only when
+// `Marks`), checked in NE, SE, SW, NW order; otherwise the lowest adjacent
+// tile if it is strictly lower.  `water_at` says which tiles are water.
+template <bool Marks, typename WaterAt>
+inline LocCode flow_target_by(LocCode code, const std::array<LocCode, 4>& adjacent, WaterAt water_at) {
   const std::uint32_t tiles = total_no_of_tiles;
   const std::uint16_t here = elev[code];
   LocCode lowest = NO_TILE;
   std::uint16_t low = 0;
   for (LocCode n : adjacent) {
     if (n >= tiles) continue;
-    if (is_water_word(world[n])) return n;
+    if (water_at(n)) return n;
     const std::uint16_t e = elev[n];
-    if ((world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
+    if (Marks && (world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
     if (lowest == NO_TILE || e < low) {
       lowest = n;
       low = e;
@@ -107,6 +111,11 @@ inline LocCode flow_target(LocCode code, const std::array<LocCode, 4>& adjacent)
   }
   if (lowest != NO_TILE && low < here) return lowest;
   return NO_TILE;
+}
+
+// flows_to for a tile whose adjacent tiles are `adjacent`.
+inline LocCode flow_target(LocCode code, const std::array<LocCode, 4>& adjacent) {
+  return flow_target_by<true>(code, adjacent, [](LocCode n) { return is_water_word(world[n]); });
 }
 
 // The land of the grid, one byte per tile (1 for land), when no tile holds a
@@ -130,22 +139,7 @@ constexpr LocCode UNKNOWN_DOWN = 0xFFFFFFFE;
 // no tile carries the river-flow mark, which then need not be read.
 template <bool Marks = true>
 inline LocCode flow_target_on(LocCode code, const std::array<LocCode, 4>& adjacent, const std::uint8_t* land) {
-  const std::uint32_t tiles = total_no_of_tiles;
-  const std::uint16_t here = elev[code];
-  LocCode lowest = NO_TILE;
-  std::uint16_t low = 0;
-  for (LocCode n : adjacent) {
-    if (n >= tiles) continue;
-    if (!land[n]) return n;
-    const std::uint16_t e = elev[n];
-    if (Marks && (world_flags[n] & RIVER_FLOW_MARK) && e < here) return n;
-    if (lowest == NO_TILE || e < low) {
-      lowest = n;
-      low = e;
-    }
-  }
-  if (lowest != NO_TILE && low < here) return lowest;
-  return NO_TILE;
+  return flow_target_by<Marks>(code, adjacent, [land](LocCode n) { return !land[n]; });
 }
 
 // flow_target_on with the river-flow marks and, in `unmarked`, without any:

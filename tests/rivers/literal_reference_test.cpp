@@ -184,6 +184,20 @@ std::string case_name(const grid_case& c, unsigned g) {
 // and keeps every pass going to the last one.
 std::uint16_t rain_everywhere(LocCode code) { return static_cast<std::uint16_t>(1 + code % 3); }
 
+// One rain-and-flow cycle as first written: rain, the literal drain, literal
+// passes (at most 201), then the erosion carved out of the elevation.
+void literal_erosion_cycle(const river_request& request) {
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    erosion[t] = 0;
+    quantity[t] = request.rain_func(t);
+  }
+  literal_force_flow();
+  clear_flags(0x11);
+  for (int pass = 0; pass < 201; ++pass)
+    if (!literal_let_it_flow(request.visibility)) break;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
+}
+
 // One erosion cycle against rain, the literal drain and literal passes, on
 // elevations with a little random wear so that the flow meets flat ground and
 // pits; the scratch bits the rivers do not own must come through untouched.
@@ -213,15 +227,7 @@ TEST(RiverLiteralReference, ErosionCyclesMatch) {
         const snapshot fast = take_snapshot();
         restore(words, flags);
         std::copy(start_elev.begin(), start_elev.end(), elev);
-        for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-          erosion[t] = 0;
-          quantity[t] = request.rain_func(t);
-        }
-        literal_force_flow();
-        clear_flags(0x11);
-        for (int pass = 0; pass < 201; ++pass)
-          if (!literal_let_it_flow(request.visibility)) break;
-        for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
+        literal_erosion_cycle(request);
         expect_same(fast, take_snapshot());
       }
     }
@@ -340,17 +346,7 @@ TEST(RiverLiteralReference, ErosionCyclesOnOddGridsMatch) {
       restore(words, flags);
       std::copy(start_elev.begin(), start_elev.end(), elev);
       for (LocCode t = 0; t < total_no_of_tiles; ++t) quantity[t] = erosion[t] = 0;
-      const bool literal_finished = runs_to_end([&] {
-        for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-          erosion[t] = 0;
-          quantity[t] = request.rain_func(t);
-        }
-        literal_force_flow();
-        clear_flags(0x11);
-        for (int pass = 0; pass < 201; ++pass)
-          if (!literal_let_it_flow(request.visibility)) break;
-        for (LocCode t = 0; t < total_no_of_tiles; ++t) elev[t] = static_cast<std::uint16_t>(elev[t] - erosion[t]);
-      });
+      const bool literal_finished = runs_to_end([&] { literal_erosion_cycle(request); });
       ASSERT_EQ(fast_finished, literal_finished);
       if (fast_finished) expect_same(fast, take_snapshot());
     }
