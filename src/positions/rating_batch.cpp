@@ -56,10 +56,21 @@ struct kept_rating {
 };
 kept_rating* kept = nullptr;
 TileWord* seen_words = nullptr;
+std::uint8_t* seen_keys = nullptr;  // the memo key of each seen word (below)
 std::uint8_t* row_changed = nullptr;
 std::uint32_t kept_capacity = 0;
 bool kept_valid = false;
 std::uint32_t kept_lx = 0, kept_ly = 0;
+
+// The memo key of a tile word: its seven RATED_BITS packed side by side,
+// terrain code in bits 0-3, BONUS_RESOURCE_1 (bit 5) in bit 4, RIVER (bit 7)
+// in bit 5 and DEAD_LANDS (bit 24) in bit 6.
+constexpr unsigned MEMO_KEYS = 128;
+constexpr unsigned memo_key(TileWord rated) {
+  return (rated & 0xF) | ((rated >> 1) & 0x10) | ((rated >> 2) & 0x20) | ((rated >> 18) & 0x40);
+}
+static_assert(std::popcount(RATED_BITS) == 7 && memo_key(RATED_BITS) == MEMO_KEYS - 1,
+              "every rated bit has a bit of its own in the memo key");
 
 // A grid holding a reserved terrain code (8, 12, 13) is left to the literal
 // flood, which stops the run only if such a tile touches the flooded land.
@@ -79,11 +90,13 @@ void reserve_batch_memory() {
   if (kept) ffree(kept);
   if (seen_words) ffree(seen_words);
   if (row_changed) ffree(row_changed);
+  if (seen_keys) ffree(seen_keys);
   mass_label = static_cast<std::uint32_t*>(falloc(total_no_of_tiles * sizeof(std::uint32_t)));
   mass_work = static_cast<LocCode*>(falloc(total_no_of_tiles * sizeof(LocCode)));
   kept = static_cast<kept_rating*>(falloc(total_no_of_tiles * sizeof(kept_rating)));
   seen_words = static_cast<TileWord*>(falloc(total_no_of_tiles * sizeof(TileWord)));
   row_changed = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));  // LY <= tiles
+  seen_keys = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));
   kept_capacity = total_no_of_tiles;
   kept_valid = false;
 }
@@ -111,33 +124,45 @@ void forget_kept_ratings() {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) {
     kept[i].step = STEP_UNRATED;
     seen_words[i] = world[i] & RATED_BITS;
+    seen_keys[i] = static_cast<std::uint8_t>(memo_key(seen_words[i]));
   }
   kept_valid = true;
   kept_lx = LX;
   kept_ly = LY;
 }
 
-// Drops the kept ratings that the words changed since the last batch affect.
-void check_kept_ratings() {
-  if (!kept_valid || kept_lx != LX || kept_ly != LY) {
-    forget_kept_ratings();
-    return;
-  }
+// Whether a word without a reserved terrain code is land.
+inline bool is_land_word(TileWord rated) { return (TTL_OF_TERRAIN[rated & TERRAIN_MASK] & TTL_LAND) != 0; }
+
+// What one look at every word tells against the words the last batch saw:
+// whether a reserved terrain code is on the grid, whether any tile went from
+// land to non-land or back, and which rows hold a changed word (row_changed).
+struct grid_changes {
+  bool reserved = false;
+  bool land_changed = false;
   bool any_changed = false;
+};
+grid_changes compare_with_seen_words() {
+  grid_changes c;
   for (std::uint32_t y = 0; y < LY; ++y) row_changed[y] = 0;
+  const TileWord* const words = world;
   for (LocCode i = 0; i < total_no_of_tiles; ++i) {
-    const TileWord now = world[i] & RATED_BITS;
+    const TileWord now = words[i] & RATED_BITS;
+    c.reserved |= is_reserved_terrain(terrain_of(now));
     if (now == seen_words[i]) continue;
-    if (((tile2TTL(now) & TTL_LAND) != 0) != ((tile2TTL(seen_words[i]) & TTL_LAND) != 0)) {
-      forget_kept_ratings();
-      return;
-    }
+    c.any_changed = true;
     row_changed[i / LX] = 1;
-    any_changed = true;
+    if (is_land_word(now) != is_land_word(seen_words[i])) c.land_changed = true;
   }
-  if (!any_changed) return;
-  // Only sites within CITY_ROW_REACH rows of a changed word can see it; the
-  // changed words are still told apart from the new ones by seen_words.
+  return c;
+}
+
+// Drops the kept ratings that the changed words (rows marked in row_changed,
+// the words themselves told apart from the new ones by seen_words) affect,
+// then takes the new words as seen.  No tile changed between land and
+// non-land.
+void drop_stale_ratings() {
+  // Only sites within CITY_ROW_REACH rows of a changed word can see it.
   for (std::uint32_t y = 0; y < LY; ++y) {
     bool near = false;
     for (std::uint32_t d = 0; d <= CITY_ROW_REACH && !near; ++d)
@@ -153,34 +178,41 @@ void check_kept_ratings() {
       if (stale) kept[t].step = STEP_UNRATED;
     }
   }
-  for (LocCode i = 0; i < total_no_of_tiles; ++i) seen_words[i] = world[i] & RATED_BITS;
+  for (std::uint32_t y = 0; y < LY; ++y) {
+    if (!row_changed[y]) continue;
+    for (LocCode i = y * LX; i < (y + 1) * LX; ++i) {
+      seen_words[i] = world[i] & RATED_BITS;
+      seen_keys[i] = static_cast<std::uint8_t>(memo_key(seen_words[i]));
+    }
+  }
 }
 
-// Worked out at the first rating of a batch: the land masses and which kept
-// ratings still hold.
-// The labels depend on nothing but which tiles are land, so the labels of
-// the last batch stay right while every tile is land or not as the words
-// that batch saw (seen_words) tell; they are made afresh otherwise.
+// Worked out at the first rating of a batch: whether the short cuts hold,
+// the land masses and which kept ratings still hold.  While the last batch's
+// words (seen_words) are there to compare with, one look at every word tells
+// all of that.  The land-mass labels depend on nothing but which tiles are
+// land, so they stay right while no tile went from land to non-land or back;
+// such a change (which may join or split land masses anywhere) makes them
+// afresh and drops every kept rating.
 bool batch_short_cuts() {
-  static bool labels_kept = false;
   if (!batch_prepared) {
     batch_prepared = true;
-    batch_usable = grid_allows_short_cuts();
-    if (batch_usable) {
-      const bool same_memory = kept_capacity >= total_no_of_tiles;
-      reserve_batch_memory();
-      bool same_land = labels_kept && same_memory && kept_valid && kept_lx == LX && kept_ly == LY;
-      // No reserved code is on the grid (nor was), so the terrain table tells land.
-      for (LocCode i = 0; i < total_no_of_tiles && same_land; ++i) {
-        const TileWord now = world[i] & RATED_BITS, then = seen_words[i];
-        same_land = now == then || ((TTL_OF_TERRAIN[now & TERRAIN_MASK] & TTL_LAND) != 0) ==
-                                       ((TTL_OF_TERRAIN[then & TERRAIN_MASK] & TTL_LAND) != 0);
-      }
-      if (!same_land) label_land_masses();
-      labels_kept = true;
-      check_kept_ratings();
+    const bool comparable = kept_capacity >= total_no_of_tiles && kept_valid && kept_lx == LX && kept_ly == LY;
+    grid_changes changes;
+    if (comparable) {
+      changes = compare_with_seen_words();
+      batch_usable = !changes.reserved;
     } else {
+      batch_usable = grid_allows_short_cuts();
+    }
+    if (!batch_usable) {
       kept_valid = false;
+    } else if (!comparable || changes.land_changed) {
+      reserve_batch_memory();
+      label_land_masses();
+      forget_kept_ratings();
+    } else if (changes.any_changed) {
+      drop_stale_ratings();
     }
   }
   return batch_usable;
@@ -259,18 +291,12 @@ void fill_with_site_bits(const city_record& city, Full&& full) {
 enum : int { UNDEVELOPED, DEVELOPED, DEVELOPED_REDUCED, FREE_GOVERNMENT, HARVEST, SWITCH_SETS };
 struct yield_memo {
   yield_triple yield;
-  bool made;
+  std::uint8_t state;  // 0 until made, then MEMO_MADE, with MEMO_BIG as below
 };
+// MEMO_BIG: a yield or the byte sum of the three is 128 or more, which the
+// sums without sorting leave to the sort.
+enum : std::uint8_t { MEMO_MADE = 1, MEMO_BIG = 2 };
 
-// The memo key of a tile word: its seven RATED_BITS packed side by side,
-// terrain code in bits 0-3, BONUS_RESOURCE_1 (bit 5) in bit 4, RIVER (bit 7)
-// in bit 5 and DEAD_LANDS (bit 24) in bit 6.
-constexpr unsigned MEMO_KEYS = 128;
-constexpr unsigned memo_key(TileWord rated) {
-  return (rated & 0xF) | ((rated >> 1) & 0x10) | ((rated >> 2) & 0x20) | ((rated >> 18) & 0x40);
-}
-static_assert(std::popcount(RATED_BITS) == 7 && memo_key(RATED_BITS) == MEMO_KEYS - 1,
-              "every rated bit has a bit of its own in the memo key");
 yield_memo yield_memos[SWITCH_SETS][MEMO_KEYS];
 
 // The fill_idx_table reduction of a switch set for tiles without a full bit.
@@ -287,14 +313,16 @@ modifier_record reduced_switches(const modifier_record& mod) {
 const yield_triple& memo_yield(int set, const modifier_record& mod, TileWord word) {
   word &= RATED_BITS;
   yield_memo& m = yield_memos[set][memo_key(word)];
-  if (!m.made) {
+  if (m.state == 0) {
     tile_resources(word, &mod, &m.yield);
     if (mod.government == 2) {
       if (m.yield.food > 3) m.yield.food = 3;
       if (m.yield.material > 2) m.yield.material = 2;
       if (m.yield.trade > 2) m.yield.trade = 2;
     }
-    m.made = true;
+    const auto sum = static_cast<std::uint8_t>(m.yield.food + m.yield.material + m.yield.trade);
+    const bool big = m.yield.food >= 128 || m.yield.material >= 128 || sum >= 128;
+    m.state = big ? MEMO_MADE | MEMO_BIG : MEMO_MADE;
   }
   return m.yield;
 }
@@ -315,7 +343,7 @@ void memo_fill(const city_record& city, int full_set, const modifier_record& ful
       const int set = is_full ? full_set : reduced_set;
       const TileWord word = city.tile[i] & RATED_BITS;
       const yield_memo& m = yield_memos[set][memo_key(word)];
-      entry.yield = m.made ? m.yield : memo_yield(set, is_full ? full_mod : reduced_mod, word);
+      entry.yield = m.state != 0 ? m.yield : memo_yield(set, is_full ? full_mod : reduced_mod, word);
     }
   }
 }
@@ -376,6 +404,111 @@ kept_rating rate_in_batch(LocCode code, std::uint16_t cap, bool by_sort) {
   return {std::min(shore_penalty(code, score), cap), STEP_CITY_AREA, is_coast_city, total};
 }
 
+
+// The city-area entries of an inside site (city_area_inside) that are its
+// eight neighbours, in no particular order: there both lists are fixed
+// offsets from the site.
+constexpr int NEIGHBOUR_ENTRIES[8] = {3, 6, 7, 9, 10, 12, 13, 16};
+
+// The yields of the twenty city-area tiles under the switch sets of one
+// fill, food, material and trade each in a row of bytes, padded with zeros
+// to 32 for the sums of the largest.
+struct area_rows {
+  alignas(16) std::uint8_t food[32];
+  alignas(16) std::uint8_t material[32];
+  alignas(16) std::uint8_t trade[32];
+};
+
+// memo_fill into the rows for the tiles `locs` (all on the grid) with memo
+// keys `keys`; false, with the rows part filled, when a tile's yields are
+// MEMO_BIG.
+template <class Full>
+bool fill_rows(const LocCode* locs, const std::uint8_t* keys, int full_set, const modifier_record& full_mod,
+               int reduced_set, const modifier_record& reduced_mod, Full&& full, area_rows& rows) {
+  for (int i = 0; i < 20; ++i) {
+    const bool is_full = full(locs[i]);
+    const int set = is_full ? full_set : reduced_set;
+    const yield_memo& m = yield_memos[set][keys[i]];
+    if (m.state == 0) memo_yield(set, is_full ? full_mod : reduced_mod, seen_words[locs[i]]);
+    if (m.state & MEMO_BIG) return false;
+    rows.food[i] = m.yield.food;
+    rows.material[i] = m.yield.material;
+    rows.trade[i] = m.yield.trade;
+  }
+  return true;
+}
+
+// The best-four sums of the rows; where only the sort can tell, the yield
+// table is filled as fill_idx_table leaves it and sorted.
+yield_triple best_four_of_rows(const area_rows& rows, const LocCode* locs) {
+  return best_four_of([&rows](int i) { return yield_triple{rows.food[i], rows.material[i], rows.trade[i]}; },
+                      [&rows, locs] {
+                        for (int i = 0; i < 20; ++i)
+                          idx_table[i] = {locs[i], {rows.food[i], rows.material[i], rows.trade[i]}};
+                        return best_four_total();
+                      });
+}
+
+// The rating inside a batch of a site past the terrain test whose city area
+// lies inside the grid: the arithmetic of rate_in_batch, with the tiles at
+// fixed offsets, the memo keys and shore tests read from the keys kept with
+// the seen words, and the yields in rows, not in the yield table.  A yield
+// the sums without sorting leave to the sort hands the site to
+// rate_in_batch, which sets every global this one has set the same way.
+// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
+kept_rating rate_inside(LocCode code, std::uint16_t cap) {
+  const std::int32_t* deltas = city_offset_table((code / LX) & 1);
+  LocCode locs[20];
+  std::uint8_t keys[20];
+  for (int i = 0; i < 20; ++i) {
+    locs[i] = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
+    keys[i] = seen_keys[locs[i]];
+  }
+  reset_common_mod();
+  yield_triple* centre = central_tile_resources(world[code], 1);
+  if (centre->food > 3) centre->food = 3;
+
+  area_rows rows{};
+  auto none = [](LocCode) { return false; };
+  auto whole_area = [](LocCode) { return true; };
+  const modifier_record undeveloped = reduced_switches(common_mod);
+  if (!fill_rows(locs, keys, UNDEVELOPED, undeveloped, UNDEVELOPED, undeveloped, none, rows))
+    return rate_in_batch(code, cap, false);
+  if (centre->food + sum_of_largest_padded(rows.food, 3) <= 7) return {0, STEP_QUIET, 0, {0, 0, 0}};
+
+  // The land-mass claim, given back at once: only a held bit tells it.
+  if (flags_in_use & SITE_BIT) claim_flags(SITE_BIT, WHO);
+  set_developed_switches();
+  const std::uint32_t own = mass_label[code];
+  auto own_mass = [own](LocCode loc) { return own != NO_MASS && mass_label[loc] == own; };
+  if (!fill_rows(locs, keys, DEVELOPED, common_mod, DEVELOPED_REDUCED, reduced_switches(common_mod), own_mass, rows))
+    return rate_in_batch(code, cap, false);
+  std::uint16_t score = 0;
+  score_food(centre->food + sum_of_largest_padded(rows.food, 3), score, cap);
+  if (!score_material(centre->material + sum_of_largest_padded(rows.material, 3), score, cap))
+    return {0, STEP_LAND_MASS, 0, {0, 0, 0}};
+
+  unsigned water = 0;
+  bool water_next = false;
+  for (int i = 0; i < 20; ++i) water += terrain_of(keys[i]) <= COAST;
+  for (int i : NEIGHBOUR_ENTRIES) water_next |= terrain_of(keys[i]) <= COAST;
+  is_coast_city = water_next ? TRUE_BYTE : FALSE_BYTE;
+  common_mod.government = 4;
+  if (!fill_rows(locs, keys, FREE_GOVERNMENT, common_mod, FREE_GOVERNMENT, common_mod, whole_area, rows))
+    return rate_in_batch(code, cap, false);
+  total = best_four_of_rows(rows, locs);
+  score = static_cast<std::uint16_t>(score + total.food + total.material + total.trade);
+  set_harvest_switches();
+  if (!fill_rows(locs, keys, HARVEST, common_mod, HARVEST, common_mod, whole_area, rows))
+    return rate_in_batch(code, cap, false);
+  if (centre->food + sum_of_largest_padded(rows.food, 7) <= 15) cap = 40;
+  if (!is_coast_city) {
+    const auto penalty = static_cast<std::uint16_t>(5 * water);
+    score = penalty > score ? 0 : static_cast<std::uint16_t>(score - penalty);
+  }
+  return {std::min(score, cap), STEP_CITY_AREA, is_coast_city, total};
+}
+
 }  // namespace
 
 bool rating_batch_active() { return batch_depth > 0 && batch_short_cuts(); }
@@ -390,7 +523,7 @@ std::uint16_t rate_kept(LocCode code) {
   last_site = code;
   kept_rating& k = kept[code];
   if (k.step == STEP_UNRATED) {
-    k = rate_in_batch(code, cap, false);
+    k = city_area_inside(code) ? rate_inside(code, cap) : rate_in_batch(code, cap, false);
   } else if (k.step != STEP_QUIET) {
     // The claim replays: a kept rating stands for the claims its rating made
     // (the land mass, then the city area), each given back at once.  Only a
