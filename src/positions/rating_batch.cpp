@@ -197,6 +197,7 @@ void drop_stale_ratings() {
 bool batch_short_cuts() {
   if (!batch_prepared) {
     batch_prepared = true;
+    rating_detail::quiet_zero = true;
     const bool comparable = kept_capacity >= total_no_of_tiles && kept_valid && kept_lx == LX && kept_ly == LY;
     grid_changes changes;
     if (comparable) {
@@ -545,9 +546,12 @@ std::uint16_t rate_kept(LocCode code) {
   return k.rating;
 }
 
+bool rating_detail::quiet_zero = true;
+
 void open_rating_batch() {
   if (batch_depth++ == 0) {
     batch_prepared = false;
+    rating_detail::quiet_zero = false;
     site_bits = site_bits_state::unknown;
     pending_bits = site_bits_state::unknown;
     last_rated = false;
@@ -558,6 +562,7 @@ void open_rating_batch() {
 // yield table and the switches are left as the batch's last rating left them.
 void close_rating_batch() {
   if (batch_depth == 0 || --batch_depth != 0) return;
+  rating_detail::quiet_zero = true;
   if (batch_prepared && batch_usable) {
     if (last_rated) rate_in_batch(last_site, terrain_cap(world[last_site]), true);
     apply_pending_bits();

@@ -49,6 +49,13 @@ inline constexpr std::uint16_t TERRAIN_CAP[16] = {
     0, 0, 0, 0,  // 12 to 15
 };
 inline std::uint16_t terrain_cap(TileWord word) { return TERRAIN_CAP[terrain_of(word)]; }
+static_assert(
+    [] {
+      for (TileWord code = 0; code < 16; ++code)
+        if ((TERRAIN_CAP[code] != 0) != (((SITE_TERRAINS >> code) & 1) != 0)) return false;
+      return true;
+    }(),
+    "the site terrains are those with a cap");
 
 // Food of the centre and of the best `count` tiles (by sorting idx_table).
 unsigned food_total(const yield_triple* centre, int count);
