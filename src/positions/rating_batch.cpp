@@ -7,7 +7,9 @@
 // the rating made alone (rate_alone in positions/rating.cpp).
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "positions/rating.h"
 #include "positions/rating_steps.h"
@@ -411,105 +413,220 @@ kept_rating rate_in_batch(LocCode code, std::uint16_t cap, bool by_sort) {
 // offsets from the site.
 constexpr int NEIGHBOUR_ENTRIES[8] = {3, 6, 7, 9, 10, 12, 13, 16};
 
-// The yields of the twenty city-area tiles under the switch sets of one
-// fill, food, material and trade each in a row of bytes, padded with zeros
-// to 32 for the sums of the largest.
-struct area_rows {
-  alignas(16) std::uint8_t food[32];
-  alignas(16) std::uint8_t material[32];
-  alignas(16) std::uint8_t trade[32];
-};
+// The yields of the twenty city-area tiles under the switch sets of one fill,
+// one memo entry each (food, material, trade, state in the bytes of a word,
+// lowest first); an entry off the grid is 0.
+static_assert(sizeof(yield_memo) == 4 && offsetof(yield_memo, yield) == 0 && offsetof(yield_memo, state) == 3,
+              "a memo entry is the three yields and the state, one byte each");
+using area_yields = std::uint32_t[20];
 
-// memo_fill into the rows for the tiles `locs` (all on the grid) with memo
-// keys `keys`; false, with the rows part filled, when a tile's yields are
-// MEMO_BIG.
-template <class Full>
-bool fill_rows(const LocCode* locs, const std::uint8_t* keys, int full_set, const modifier_record& full_mod,
-               int reduced_set, const modifier_record& reduced_mod, Full&& full, area_rows& rows) {
+// memo_fill into `out` for the tiles `locs` with memo keys `keys` (for
+// `edge` sites some tiles may lie off the grid); false, with `out` part
+// filled, when a tile's yields are MEMO_BIG.
+template <bool edge, class Full>
+bool fill_area(const LocCode* locs, const std::uint8_t* keys, int full_set, const modifier_record& full_mod,
+               int reduced_set, const modifier_record& reduced_mod, Full&& full, area_yields& out) {
   for (int i = 0; i < 20; ++i) {
+    if (edge && !on_grid(locs[i])) {
+      out[i] = 0;
+      continue;
+    }
     const bool is_full = full(locs[i]);
     const int set = is_full ? full_set : reduced_set;
     const yield_memo& m = yield_memos[set][keys[i]];
-    if (m.state == 0) memo_yield(set, is_full ? full_mod : reduced_mod, seen_words[locs[i]]);
-    if (m.state & MEMO_BIG) return false;
-    rows.food[i] = m.yield.food;
-    rows.material[i] = m.yield.material;
-    rows.trade[i] = m.yield.trade;
+    if (m.state != MEMO_MADE) {
+      if (m.state == 0) memo_yield(set, is_full ? full_mod : reduced_mod, seen_words[locs[i]]);
+      if (m.state & MEMO_BIG) return false;
+    }
+    std::memcpy(&out[i], &m, 4);
   }
   return true;
 }
 
-// The best-four sums of the rows; where only the sort can tell, the yield
-// table is filled as fill_idx_table leaves it and sorted.
-yield_triple best_four_of_rows(const area_rows& rows, const LocCode* locs) {
-  return best_four_of([&rows](int i) { return yield_triple{rows.food[i], rows.material[i], rows.trade[i]}; },
-                      [&rows, locs] {
-                        for (int i = 0; i < 20; ++i)
-                          idx_table[i] = {locs[i], {rows.food[i], rows.material[i], rows.trade[i]}};
-                        return best_four_total();
-                      });
+inline yield_triple yield_of(std::uint32_t entry) {
+  return {static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(entry >> 8), static_cast<std::uint8_t>(entry >> 16)};
 }
 
-// The rating inside a batch of a site past the terrain test whose city area
-// lies inside the grid: the arithmetic of rate_in_batch, with the tiles at
-// fixed offsets, the memo keys and shore tests read from the keys kept with
-// the seen words, and the yields in rows, not in the yield table.  A yield
-// the sums without sorting leave to the sort hands the site to
-// rate_in_batch, which sets every global this one has set the same way.
+// One yield (0 food, 1 material, 2 trade) of the twenty entries as a row of
+// bytes, padded with zeros to 32, for the sums of the largest.
+struct yield_row {
+  alignas(16) std::uint8_t v[32];
+};
+inline void take_row(const area_yields& area, int which, yield_row& row) {
+  const int shift = 8 * which;
+#if defined(__SSE2__)
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i part[5];
+  for (int k = 0; k < 5; ++k)
+    part[k] = _mm_and_si128(
+        _mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(area + 4 * k)), _mm_cvtsi32_si128(shift)),
+        low_byte);
+  // Words of at most 255 narrow to bytes without saturating.
+  const __m128i first = _mm_packus_epi16(_mm_packs_epi32(part[0], part[1]), _mm_packs_epi32(part[2], part[3]));
+  const __m128i last = _mm_packus_epi16(_mm_packs_epi32(part[4], zero), zero);
+  _mm_store_si128(reinterpret_cast<__m128i*>(row.v), first);
+  _mm_store_si128(reinterpret_cast<__m128i*>(row.v + 16), last);
+#else
+  for (int i = 0; i < 20; ++i) row.v[i] = static_cast<std::uint8_t>(area[i] >> shift);
+  for (int i = 20; i < 32; ++i) row.v[i] = 0;
+#endif
+}
+
+// The sum of the `count` largest of one yield of the entries.
+inline unsigned largest_of(const area_yields& area, int which, int count) {
+  yield_row row;
+  take_row(area, which, row);
+  return sum_of_largest_padded(row.v, count);
+}
+
+// The best-four sums of the entries (their yields and byte sums below 128,
+// as fill_area leaves them).  The fourth largest best-four key (counting
+// equal keys apart) is the largest level that at least four keys reach,
+// found bit by bit from the top; the entries above it are taken, then as
+// many entries at it as make four.  Entries at the same key have the same
+// sum and food, so where their materials agree they are the same triple and
+// it does not matter which of them the sort would have put first; where
+// more of them are there than are taken and their materials differ, the
+// yield table is filled as fill_idx_table leaves it and sorted.
 // Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
-kept_rating rate_inside(LocCode code, std::uint16_t cap) {
-  const std::int32_t* deltas = city_offset_table((code / LX) & 1);
+yield_triple best_four_of_area(const area_yields& area, const LocCode* locs) {
+  constexpr int KEY_BITS = 15;  // sums and foods below 128
+  alignas(16) std::int16_t key[24];
+  for (int i = 0; i < 20; ++i) {
+    const yield_triple y = yield_of(area[i]);
+    key[i] = static_cast<std::int16_t>(best_four_key(static_cast<std::uint8_t>(y.food + y.material + y.trade), y.food));
+  }
+  for (int i = 20; i < 24; ++i) key[i] = -1;  // below every level
+#if defined(__SSE2__)
+  const __m128i k0 = _mm_load_si128(reinterpret_cast<const __m128i*>(key));
+  const __m128i k1 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 8));
+  const __m128i k2 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 16));
+  // The number of keys above `level`: each lane of the sum of the three
+  // compares is minus the count of its column.
+  auto count_above = [&](int level) {
+    const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(level));
+    __m128i n = _mm_add_epi16(_mm_add_epi16(_mm_cmpgt_epi16(k0, at), _mm_cmpgt_epi16(k1, at)), _mm_cmpgt_epi16(k2, at));
+    n = _mm_add_epi16(n, _mm_srli_si128(n, 8));
+    n = _mm_add_epi16(n, _mm_srli_si128(n, 4));
+    n = _mm_add_epi16(n, _mm_srli_si128(n, 2));
+    return -static_cast<int>(static_cast<std::int16_t>(_mm_extract_epi16(n, 0)));
+  };
+#else
+  auto count_above = [&](int level) {
+    int n = 0;
+    for (int i = 0; i < 20; ++i) n += key[i] > level;
+    return n;
+  };
+#endif
+  int fourth = 0;
+  for (int bit = KEY_BITS - 1; bit >= 0; --bit) {
+    const int level = fourth | (1 << bit);
+    if (count_above(level - 1) >= 4) fourth = level;
+  }
+  yield_triple sum{0, 0, 0}, tied_sum{0, 0, 0};
+  int above = 0;
+  int tied = 0;
+  int tied_first = -1;
+  bool tied_differ = false;
+  for (int i = 0; i < 20; ++i) {
+    if (key[i] > fourth) {
+      ++above;
+      add_yield(sum, yield_of(area[i]));
+    } else if (key[i] == fourth) {
+      add_yield(tied_sum, yield_of(area[i]));
+      if (tied++ == 0) tied_first = i;
+      else tied_differ |= yield_of(area[i]).material != yield_of(area[tied_first]).material;
+    }
+  }
+  if (above + tied == 4) {  // every entry at the fourth key is taken
+    add_yield(sum, tied_sum);
+    return sum;
+  }
+  if (tied_differ) {
+    for (int i = 0; i < 20; ++i) idx_table[i] = {locs[i], yield_of(area[i])};
+    return best_four_total();
+  }
+  const yield_triple y = yield_of(area[tied_first]);
+  for (int i = above; i < 4; ++i) add_yield(sum, y);
+  return sum;
+}
+
+// The rating inside a batch of a site past the terrain test: the arithmetic
+// of rate_in_batch, with the memo keys and shore tests read from the keys
+// kept with the seen words, and the yields in a table of their own, not in
+// the yield table.  An `edge` site's city area may reach off the grid or
+// wrap round; the city area of any other lies inside the grid
+// (city_area_inside) at fixed offsets.  A yield the sums without sorting
+// leave to the sort hands the site to rate_in_batch, which sets every global
+// this one has set the same way.
+// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
+template <bool edge>
+kept_rating rate_fast(LocCode code, std::uint16_t cap) {
   LocCode locs[20];
   std::uint8_t keys[20];
-  for (int i = 0; i < 20; ++i) {
-    locs[i] = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
-    keys[i] = seen_keys[locs[i]];
+  if (edge) {
+    city_record city;
+    set_city_tiles(code, &city);
+    for (int i = 0; i < 20; ++i) {
+      locs[i] = city.loc[i];
+      keys[i] = on_grid(locs[i]) ? seen_keys[locs[i]] : 0;
+    }
+  } else {
+    const std::int32_t* deltas = city_offset_table((code / LX) & 1);
+    for (int i = 0; i < 20; ++i) {
+      locs[i] = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
+      keys[i] = seen_keys[locs[i]];
+    }
   }
   reset_common_mod();
   yield_triple* centre = central_tile_resources(world[code], 1);
   if (centre->food > 3) centre->food = 3;
 
-  area_rows rows{};
+  area_yields area;
   auto none = [](LocCode) { return false; };
   auto whole_area = [](LocCode) { return true; };
   const modifier_record undeveloped = reduced_switches(common_mod);
-  if (!fill_rows(locs, keys, UNDEVELOPED, undeveloped, UNDEVELOPED, undeveloped, none, rows))
+  if (!fill_area<edge>(locs, keys, UNDEVELOPED, undeveloped, UNDEVELOPED, undeveloped, none, area))
     return rate_in_batch(code, cap, false);
-  if (centre->food + sum_of_largest_padded(rows.food, 3) <= 7) return {0, STEP_QUIET, 0, {0, 0, 0}};
+  if (centre->food + largest_of(area, 0, 3) <= 7) return {0, STEP_QUIET, 0, {0, 0, 0}};
 
   // The land-mass claim, given back at once: only a held bit tells it.
   if (flags_in_use & SITE_BIT) claim_flags(SITE_BIT, WHO);
   set_developed_switches();
   const std::uint32_t own = mass_label[code];
   auto own_mass = [own](LocCode loc) { return own != NO_MASS && mass_label[loc] == own; };
-  if (!fill_rows(locs, keys, DEVELOPED, common_mod, DEVELOPED_REDUCED, reduced_switches(common_mod), own_mass, rows))
+  if (!fill_area<edge>(locs, keys, DEVELOPED, common_mod, DEVELOPED_REDUCED, reduced_switches(common_mod), own_mass,
+                       area))
     return rate_in_batch(code, cap, false);
   std::uint16_t score = 0;
-  score_food(centre->food + sum_of_largest_padded(rows.food, 3), score, cap);
-  if (!score_material(centre->material + sum_of_largest_padded(rows.material, 3), score, cap))
-    return {0, STEP_LAND_MASS, 0, {0, 0, 0}};
+  score_food(centre->food + largest_of(area, 0, 3), score, cap);
+  if (!score_material(centre->material + largest_of(area, 1, 3), score, cap)) return {0, STEP_LAND_MASS, 0, {0, 0, 0}};
 
   unsigned water = 0;
-  bool water_next = false;
-  for (int i = 0; i < 20; ++i) water += terrain_of(keys[i]) <= COAST;
-  for (int i : NEIGHBOUR_ENTRIES) water_next |= terrain_of(keys[i]) <= COAST;
-  is_coast_city = water_next ? TRUE_BYTE : FALSE_BYTE;
+  for (int i = 0; i < 20; ++i) water += (!edge || on_grid(locs[i])) && terrain_of(keys[i]) <= COAST;
+  if (edge) {
+    is_coast_city = count_neighborhood_tiles(code, TTL_WATER) != 0 ? TRUE_BYTE : FALSE_BYTE;
+  } else {
+    bool water_next = false;
+    for (int i : NEIGHBOUR_ENTRIES) water_next |= terrain_of(keys[i]) <= COAST;
+    is_coast_city = water_next ? TRUE_BYTE : FALSE_BYTE;
+  }
   common_mod.government = 4;
-  if (!fill_rows(locs, keys, FREE_GOVERNMENT, common_mod, FREE_GOVERNMENT, common_mod, whole_area, rows))
+  if (!fill_area<edge>(locs, keys, FREE_GOVERNMENT, common_mod, FREE_GOVERNMENT, common_mod, whole_area, area))
     return rate_in_batch(code, cap, false);
-  total = best_four_of_rows(rows, locs);
+  total = best_four_of_area(area, locs);
   score = static_cast<std::uint16_t>(score + total.food + total.material + total.trade);
   set_harvest_switches();
-  if (!fill_rows(locs, keys, HARVEST, common_mod, HARVEST, common_mod, whole_area, rows))
+  if (!fill_area<edge>(locs, keys, HARVEST, common_mod, HARVEST, common_mod, whole_area, area))
     return rate_in_batch(code, cap, false);
-  if (centre->food + sum_of_largest_padded(rows.food, 7) <= 15) cap = 40;
+  if (centre->food + largest_of(area, 0, 7) <= 15) cap = 40;
   if (!is_coast_city) {
     const auto penalty = static_cast<std::uint16_t>(5 * water);
     score = penalty > score ? 0 : static_cast<std::uint16_t>(score - penalty);
   }
   return {std::min(score, cap), STEP_CITY_AREA, is_coast_city, total};
 }
-
 }  // namespace
 
 bool rating_batch_active() { return batch_depth > 0 && batch_short_cuts(); }
@@ -524,7 +641,7 @@ std::uint16_t rate_kept(LocCode code) {
   last_site = code;
   kept_rating& k = kept[code];
   if (k.step == STEP_UNRATED) {
-    k = city_area_inside(code) ? rate_inside(code, cap) : rate_in_batch(code, cap, false);
+    k = city_area_inside(code) ? rate_fast<false>(code, cap) : rate_fast<true>(code, cap);
   } else if (k.step != STEP_QUIET) {
     // The claim replays: a kept rating stands for the claims its rating made
     // (the land mass, then the city area), each given back at once.  Only a
