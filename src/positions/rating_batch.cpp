@@ -482,72 +482,90 @@ inline unsigned largest_of(const area_yields& area, int which, int count) {
 
 // The best-four sums of the entries (their yields and byte sums below 128,
 // as fill_area leaves them).  The fourth largest best-four key (counting
-// equal keys apart) is the largest level that at least four keys reach,
-// found bit by bit from the top; the entries above it are taken, then as
-// many entries at it as make four.  Entries at the same key have the same
-// sum and food, so where their materials agree they are the same triple and
-// it does not matter which of them the sort would have put first; where
-// more of them are there than are taken and their materials differ, the
-// yield table is filled as fill_idx_table leaves it and sorted.
+// equal keys apart) is the smallest key that fewer than four keys lie
+// above; the entries above it are taken, then as many entries at it as make
+// four.  Entries at the same key have the same sum and food, so where their
+// materials agree they are the same triple and it does not matter which of
+// them the sort would have put first; where more of them are there than are
+// taken and their materials differ, the yield table is filled as
+// fill_idx_table leaves it and sorted.
 // Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
 yield_triple best_four_of_area(const area_yields& area, const LocCode* locs) {
-  constexpr int KEY_BITS = 15;  // sums and foods below 128
   alignas(16) std::int16_t key[24];
   for (int i = 0; i < 20; ++i) {
     const yield_triple y = yield_of(area[i]);
     key[i] = static_cast<std::int16_t>(best_four_key(static_cast<std::uint8_t>(y.food + y.material + y.trade), y.food));
   }
-  for (int i = 20; i < 24; ++i) key[i] = -1;  // below every level
+  for (int i = 20; i < 24; ++i) key[i] = -1;  // below every key, above none
+  int fourth;
 #if defined(__SSE2__)
-  const __m128i k0 = _mm_load_si128(reinterpret_cast<const __m128i*>(key));
-  const __m128i k1 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 8));
-  const __m128i k2 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 16));
-  // The number of keys above `level`: each lane of the sum of the three
-  // compares is minus the count of its column.
-  auto count_above = [&](int level) {
-    const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(level));
-    __m128i n = _mm_add_epi16(_mm_add_epi16(_mm_cmpgt_epi16(k0, at), _mm_cmpgt_epi16(k1, at)), _mm_cmpgt_epi16(k2, at));
-    n = _mm_add_epi16(n, _mm_srli_si128(n, 8));
-    n = _mm_add_epi16(n, _mm_srli_si128(n, 4));
-    n = _mm_add_epi16(n, _mm_srli_si128(n, 2));
-    return -static_cast<int>(static_cast<std::int16_t>(_mm_extract_epi16(n, 0)));
-  };
-#else
-  auto count_above = [&](int level) {
-    int n = 0;
-    for (int i = 0; i < 20; ++i) n += key[i] > level;
-    return n;
-  };
-#endif
-  int fourth = 0;
-  for (int bit = KEY_BITS - 1; bit >= 0; --bit) {
-    const int level = fourth | (1 << bit);
-    if (count_above(level - 1) >= 4) fourth = level;
-  }
-  yield_triple sum{0, 0, 0}, tied_sum{0, 0, 0};
-  int above = 0;
-  int tied = 0;
-  int tied_first = -1;
-  bool tied_differ = false;
-  for (int i = 0; i < 20; ++i) {
-    if (key[i] > fourth) {
-      ++above;
-      add_yield(sum, yield_of(area[i]));
-    } else if (key[i] == fourth) {
-      add_yield(tied_sum, yield_of(area[i]));
-      if (tied++ == 0) tied_first = i;
-      else tied_differ |= yield_of(area[i]).material != yield_of(area[tied_first]).material;
+  {
+    const __m128i k0 = _mm_load_si128(reinterpret_cast<const __m128i*>(key));
+    const __m128i k1 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 8));
+    const __m128i k2 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 16));
+    // Lane i: minus the number of keys above key i.
+    __m128i n0 = _mm_setzero_si128(), n1 = n0, n2 = n0;
+    for (int j = 0; j < 20; ++j) {
+      const __m128i kj = _mm_set1_epi16(key[j]);
+      n0 = _mm_add_epi16(n0, _mm_cmpgt_epi16(kj, k0));
+      n1 = _mm_add_epi16(n1, _mm_cmpgt_epi16(kj, k1));
+      n2 = _mm_add_epi16(n2, _mm_cmpgt_epi16(kj, k2));
     }
+    // The smallest key with fewer than four above (the padding has 20).
+    const __m128i fewer = _mm_set1_epi16(-4);
+    const __m128i none = _mm_set1_epi16(0x7FFF);
+    auto pick = [&](__m128i k, __m128i n) {
+      const __m128i in = _mm_cmpgt_epi16(n, fewer);
+      return _mm_or_si128(_mm_and_si128(in, k), _mm_andnot_si128(in, none));
+    };
+    __m128i m = _mm_min_epi16(_mm_min_epi16(pick(k0, n0), pick(k1, n1)), pick(k2, n2));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
+    fourth = static_cast<std::int16_t>(_mm_extract_epi16(m, 0));
   }
+#else
+  fourth = 0x7FFF;
+  for (int i = 0; i < 20; ++i) {
+    int above = 0;
+    for (int j = 0; j < 20; ++j) above += key[j] > key[i];
+    if (above < 4 && key[i] < fourth) fourth = key[i];
+  }
+#endif
+  // The yields side by side in 16-bit fields, so that twenty of them add up
+  // without one field running into the next; without branches on the keys.
+  auto wide = [](std::uint32_t e) -> std::uint64_t {
+    return (e & 0xFFu) | (std::uint64_t{(e >> 8) & 0xFFu} << 16) | (std::uint64_t{(e >> 16) & 0xFFu} << 32);
+  };
+  std::uint64_t above_sum = 0, tied_sum = 0;
+  int above = 0, tied = 0;
+  unsigned least_material = 0xFF, most_material = 0;
+  std::uint32_t tied_entry = 0;
+  for (int i = 0; i < 20; ++i) {
+    const bool is_above = key[i] > fourth, is_tied = key[i] == fourth;
+    const std::uint64_t w = wide(area[i]);
+    above_sum += is_above ? w : 0;
+    tied_sum += is_tied ? w : 0;
+    above += is_above;
+    tied += is_tied;
+    const unsigned material = (area[i] >> 8) & 0xFFu;
+    least_material = is_tied && material < least_material ? material : least_material;
+    most_material = is_tied && material > most_material ? material : most_material;
+    tied_entry = is_tied ? area[i] : tied_entry;
+  }
+  auto narrow = [](std::uint64_t w) {
+    return yield_triple{static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(w >> 32)};
+  };
+  yield_triple sum = narrow(above_sum);
   if (above + tied == 4) {  // every entry at the fourth key is taken
-    add_yield(sum, tied_sum);
+    add_yield(sum, narrow(tied_sum));
     return sum;
   }
-  if (tied_differ) {
+  if (least_material != most_material) {
     for (int i = 0; i < 20; ++i) idx_table[i] = {locs[i], yield_of(area[i])};
     return best_four_total();
   }
-  const yield_triple y = yield_of(area[tied_first]);
+  const yield_triple y = yield_of(tied_entry);
   for (int i = above; i < 4; ++i) add_yield(sum, y);
   return sum;
 }
