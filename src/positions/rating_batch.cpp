@@ -532,40 +532,101 @@ yield_triple best_four_of_area(const area_yields& area, const LocCode* locs) {
     if (above < 4 && key[i] < fourth) fourth = key[i];
   }
 #endif
-  // The yields side by side in 16-bit fields, so that twenty of them add up
-  // without one field running into the next; without branches on the keys.
-  auto wide = [](std::uint32_t e) -> std::uint64_t {
-    return (e & 0xFFu) | (std::uint64_t{(e >> 8) & 0xFFu} << 16) | (std::uint64_t{(e >> 16) & 0xFFu} << 32);
-  };
-  std::uint64_t above_sum = 0, tied_sum = 0;
-  int above = 0, tied = 0;
-  unsigned least_material = 0xFF, most_material = 0;
-  std::uint32_t tied_entry = 0;
-  for (int i = 0; i < 20; ++i) {
-    const bool is_above = key[i] > fourth, is_tied = key[i] == fourth;
-    const std::uint64_t w = wide(area[i]);
-    above_sum += is_above ? w : 0;
-    tied_sum += is_tied ? w : 0;
-    above += is_above;
-    tied += is_tied;
-    const unsigned material = (area[i] >> 8) & 0xFFu;
-    least_material = is_tied && material < least_material ? material : least_material;
-    most_material = is_tied && material > most_material ? material : most_material;
-    tied_entry = is_tied ? area[i] : tied_entry;
+  // The sums of the entries above and at the fourth key, food and trade in
+  // the 16-bit halves of one word and material in another, so that twenty
+  // of them add up without one field running into the next; the least and
+  // the most material at the fourth key.  Without branches on the keys.
+  std::uint32_t above_food_trade, above_material, tied_food_trade, tied_material;
+  int above, tied;
+  int least_material, most_material;
+#if defined(__SSE2__)
+  {
+    const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(fourth));
+    const __m128i food_trade = _mm_set1_epi32(0x00FF00FF), low_byte = _mm_set1_epi32(0xFF);
+    __m128i af = _mm_setzero_si128(), am = af, tf = af, tm = af, counts = af;
+    __m128i least = _mm_set1_epi16(0x7FFF), most = _mm_set1_epi16(-1);
+    for (int k = 0; k < 3; ++k) {
+      const __m128i kk = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 8 * k));
+      const __m128i is_above = _mm_cmpgt_epi16(kk, at), is_tied = _mm_cmpeq_epi16(kk, at);
+      // Counts: above in the low, tied in the high bytes of the lanes.
+      counts = _mm_add_epi16(counts, _mm_and_si128(is_above, _mm_set1_epi16(1)));
+      counts = _mm_add_epi16(counts, _mm_and_si128(is_tied, _mm_set1_epi16(0x100)));
+      for (int half = 0; half < 2 && 8 * k + 4 * half < 20; ++half) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(area + 8 * k + 4 * half));
+        const __m128i a32 = half == 0 ? _mm_unpacklo_epi16(is_above, is_above) : _mm_unpackhi_epi16(is_above, is_above);
+        const __m128i t32 = half == 0 ? _mm_unpacklo_epi16(is_tied, is_tied) : _mm_unpackhi_epi16(is_tied, is_tied);
+        const __m128i ft = _mm_and_si128(e, food_trade);
+        const __m128i m = _mm_and_si128(_mm_srli_epi32(e, 8), low_byte);
+        af = _mm_add_epi32(af, _mm_and_si128(a32, ft));
+        am = _mm_add_epi32(am, _mm_and_si128(a32, m));
+        tf = _mm_add_epi32(tf, _mm_and_si128(t32, ft));
+        tm = _mm_add_epi32(tm, _mm_and_si128(t32, m));
+        const __m128i m2 = _mm_and_si128(t32, _mm_or_si128(m, _mm_slli_epi32(m, 16)));  // in both halves
+        least = _mm_min_epi16(least, _mm_or_si128(m2, _mm_andnot_si128(t32, _mm_set1_epi16(0x7FFF))));
+        most = _mm_max_epi16(most, _mm_or_si128(m2, _mm_andnot_si128(t32, _mm_set1_epi16(-1))));
+      }
+    }
+    auto add_lanes = [](__m128i v) {
+      v = _mm_add_epi32(v, _mm_srli_si128(v, 8));
+      v = _mm_add_epi32(v, _mm_srli_si128(v, 4));
+      return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+    };
+    above_food_trade = add_lanes(af);
+    above_material = add_lanes(am);
+    tied_food_trade = add_lanes(tf);
+    tied_material = add_lanes(tm);
+    counts = _mm_add_epi16(counts, _mm_srli_si128(counts, 8));
+    counts = _mm_add_epi16(counts, _mm_srli_si128(counts, 4));
+    counts = _mm_add_epi16(counts, _mm_srli_si128(counts, 2));
+    const int both = _mm_extract_epi16(counts, 0);
+    above = both & 0xFF;
+    tied = both >> 8;
+    // Each material stands in both halves of its 32-bit lane.
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 4));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+    least_material = static_cast<std::int16_t>(_mm_extract_epi16(least, 0));
+    most_material = static_cast<std::int16_t>(_mm_extract_epi16(most, 0));
   }
-  auto narrow = [](std::uint64_t w) {
-    return yield_triple{static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 16), static_cast<std::uint8_t>(w >> 32)};
+#else
+  above_food_trade = above_material = tied_food_trade = tied_material = 0;
+  above = tied = 0;
+  least_material = 0x7FFF;
+  most_material = -1;
+  for (int i = 0; i < 20; ++i) {
+    const std::uint32_t ft = area[i] & 0x00FF00FFu, m = (area[i] >> 8) & 0xFFu;
+    if (key[i] > fourth) {
+      ++above;
+      above_food_trade += ft;
+      above_material += m;
+    } else if (key[i] == fourth) {
+      ++tied;
+      tied_food_trade += ft;
+      tied_material += m;
+      least_material = std::min(least_material, static_cast<int>(m));
+      most_material = std::max(most_material, static_cast<int>(m));
+    }
+  }
+#endif
+  auto narrow = [](std::uint32_t food_trade, std::uint32_t material) {
+    return yield_triple{static_cast<std::uint8_t>(food_trade), static_cast<std::uint8_t>(material),
+                        static_cast<std::uint8_t>(food_trade >> 16)};
   };
-  yield_triple sum = narrow(above_sum);
+  yield_triple sum = narrow(above_food_trade, above_material);
   if (above + tied == 4) {  // every entry at the fourth key is taken
-    add_yield(sum, narrow(tied_sum));
+    add_yield(sum, narrow(tied_food_trade, tied_material));
     return sum;
   }
   if (least_material != most_material) {
     for (int i = 0; i < 20; ++i) idx_table[i] = {locs[i], yield_of(area[i])};
     return best_four_total();
   }
-  const yield_triple y = yield_of(tied_entry);
+  // The entries at the fourth key are all the same triple: its food and
+  // byte sum are in the key, its material is the one they share.
+  const auto food = static_cast<std::uint8_t>(fourth), key_sum = static_cast<std::uint8_t>(fourth >> FOOD_KEY_BITS);
+  const auto material = static_cast<std::uint8_t>(least_material);
+  const yield_triple y{food, material, static_cast<std::uint8_t>(key_sum - food - material)};
   for (int i = above; i < 4; ++i) add_yield(sum, y);
   return sum;
 }
