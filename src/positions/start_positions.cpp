@@ -217,16 +217,25 @@ LocCode best_starting_pos() {
 // tile within `radius` gets radius_bit.  0xFFFFFFFF when none qualifies.
 LocCode best_starting_pos_simple(std::uint8_t mask, std::uint8_t value, std::uint8_t city_bit,
                                  std::uint8_t radius_bit, std::uint16_t radius) {
-  auto* ratings = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));
+  // The best is found as the tiles are rated: the first tile in location
+  // order with the highest rating (as a byte), 0 when none rates above 0.
+  // The table the ratings once went into is still taken and given back, so
+  // that an out-of-memory report counts the chunks it always did.
+  ffree(falloc(total_no_of_tiles));
+  std::uint8_t best_rating = 0;
+  LocCode best = 0;
   open_rating_batch();
-  for (LocCode i = 0; i < total_no_of_tiles; ++i)
-    ratings[i] = (world_flags[i] & mask) == value ? static_cast<std::uint8_t>(rate_1st_pos(i)) : 0;
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+    if ((world_flags[i] & mask) != value) continue;
+    const auto rating = static_cast<std::uint8_t>(rate_1st_pos(i));
+    if (rating > best_rating) {
+      best_rating = rating;
+      best = i;
+    }
+  }
   close_rating_batch();
-  std::uint8_t best_rating;
-  LocCode best = first_best(ratings, &best_rating, [](LocCode) { return true; });
   std::fprintf(log_fp, "best_starting_pos_simple: best_rating = %u\n", static_cast<unsigned>(best_rating));
   std::fprintf(log_fp, "best_starting_pos_simple: best_index = %lu\n", static_cast<unsigned long>(best));
-  ffree(ratings);
   if (best_rating < startpos_min_rating) return 0xFFFFFFFF;
   tag_city_tiles(best, city_bit);
   tag_inside_radius(best, radius, radius_bit);
