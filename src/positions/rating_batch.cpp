@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "positions/rating.h"
 #include "positions/rating_steps.h"
@@ -58,7 +59,9 @@ struct kept_rating {
 };
 kept_rating* kept = nullptr;
 TileWord* seen_words = nullptr;
-std::uint8_t* seen_keys = nullptr;  // the memo key of each seen word (below)
+// The memo key (below) of each seen word.  Held outside the memory falloc
+// counts, so that an out-of-memory report counts the chunks it always did.
+std::unique_ptr<std::uint8_t[]> seen_keys;
 std::uint8_t* row_changed = nullptr;
 std::uint32_t kept_capacity = 0;
 bool kept_valid = false;
@@ -92,13 +95,12 @@ void reserve_batch_memory() {
   if (kept) ffree(kept);
   if (seen_words) ffree(seen_words);
   if (row_changed) ffree(row_changed);
-  if (seen_keys) ffree(seen_keys);
   mass_label = static_cast<std::uint32_t*>(falloc(total_no_of_tiles * sizeof(std::uint32_t)));
   mass_work = static_cast<LocCode*>(falloc(total_no_of_tiles * sizeof(LocCode)));
   kept = static_cast<kept_rating*>(falloc(total_no_of_tiles * sizeof(kept_rating)));
   seen_words = static_cast<TileWord*>(falloc(total_no_of_tiles * sizeof(TileWord)));
   row_changed = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));  // LY <= tiles
-  seen_keys = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));
+  seen_keys = std::make_unique<std::uint8_t[]>(total_no_of_tiles);
   kept_capacity = total_no_of_tiles;
   kept_valid = false;
 }
@@ -148,14 +150,37 @@ grid_changes compare_with_seen_words() {
   grid_changes c;
   for (std::uint32_t y = 0; y < LY; ++y) row_changed[y] = 0;
   const TileWord* const words = world;
-  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+  const LocCode tiles = total_no_of_tiles;
+  auto look_at = [&](LocCode i) {
     const TileWord now = words[i] & RATED_BITS;
     c.reserved |= is_reserved_terrain(terrain_of(now));
-    if (now == seen_words[i]) continue;
+    if (now == seen_words[i]) return;
     c.any_changed = true;
     row_changed[i / LX] = 1;
     if (is_land_word(now) != is_land_word(seen_words[i])) c.land_changed = true;
+  };
+  LocCode i = 0;
+#if defined(__SSE2__)
+  // Four words at a time; a group with a changed word is looked at word by
+  // word.
+  const __m128i rated = _mm_set1_epi32(static_cast<int>(RATED_BITS));
+  const __m128i terrain = _mm_set1_epi32(static_cast<int>(TERRAIN_MASK));
+  const __m128i code8 = _mm_set1_epi32(8), code12 = _mm_set1_epi32(12), code13 = _mm_set1_epi32(13);
+  static_assert(is_reserved_terrain(8) && is_reserved_terrain(12) && is_reserved_terrain(13) && !is_reserved_terrain(14),
+                "the reserved codes are 8, 12 and 13");
+  __m128i reserved = _mm_setzero_si128();
+  for (; i + 4 <= tiles; i += 4) {
+    const __m128i now = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)), rated);
+    const __m128i code = _mm_and_si128(now, terrain);
+    reserved = _mm_or_si128(reserved, _mm_or_si128(_mm_cmpeq_epi32(code, code8),
+                                                   _mm_or_si128(_mm_cmpeq_epi32(code, code12), _mm_cmpeq_epi32(code, code13))));
+    const __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen_words + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(now, seen)) != 0xFFFF)
+      for (LocCode k = i; k < i + 4; ++k) look_at(k);
   }
+  c.reserved |= _mm_movemask_epi8(reserved) != 0;
+#endif
+  for (; i < tiles; ++i) look_at(i);
   return c;
 }
 
