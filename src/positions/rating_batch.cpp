@@ -197,11 +197,16 @@ void drop_stale_ratings() {
     if (!near) continue;
     for (LocCode t = y * LX; t < (y + 1) * LX; ++t) {
       if (kept[t].step == STEP_UNRATED) continue;
-      bool stale = (world[t] & RATED_BITS) != seen_words[t];
-      city_record city;
-      set_city_tiles(t, &city);
-      for (int i = 0; i < 20 && !stale; ++i)
-        stale = on_grid(city.loc[i]) && (world[city.loc[i]] & RATED_BITS) != seen_words[city.loc[i]];
+      auto changed = [](LocCode loc) { return (world[loc] & RATED_BITS) != seen_words[loc]; };
+      bool stale = changed(t);
+      if (city_area_inside(t)) {
+        const std::int32_t* deltas = city_offset_table((t / LX) & 1);
+        for (int i = 0; i < 20; ++i) stale |= changed(static_cast<LocCode>(static_cast<std::int32_t>(t) + deltas[i]));
+      } else {
+        city_record city;
+        set_city_tiles(t, &city);
+        for (int i = 0; i < 20 && !stale; ++i) stale = on_grid(city.loc[i]) && changed(city.loc[i]);
+      }
       if (stale) kept[t].step = STEP_UNRATED;
     }
   }

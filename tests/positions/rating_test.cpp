@@ -261,7 +261,8 @@ TEST(RatingBatch, SameAsTheLiteralRatingOnRandomGrids) {
     bool reserved;
   };
   const grid_case grids[] = {{30, 46, false, false}, {31, 40, false, true}, {30, 46, true, false},
-                             {12, 9, false, false}, {30, 46, false, true}};
+                             {12, 9, false, false}, {30, 46, false, true},  {1, 40, false, false},
+                             {2, 40, false, false}, {40, 1, false, false},  {40, 2, false, false}};
   for (const grid_case& g : grids) {
     for (std::uint16_t seed = 1; seed <= 4; ++seed) {
       SCOPED_TRACE(std::to_string(g.width) + "x" + std::to_string(g.height) + (g.lean ? " lean" : "") +
@@ -322,7 +323,7 @@ TEST(RatingBatch, SameAsTheLiteralRatingOnRandomGrids) {
         expect_same_table(want.table);
         EXPECT_EQ(std::memcmp(&common_mod, &want.mod, sizeof common_mod), 0);
       }
-      EXPECT_GT(rated, 0u);
+      if (g.height > 2) EXPECT_GT(rated, 0u);  // a row or two holds too little food
       EXPECT_EQ(flags_in_use, 0);
     }
   }
