@@ -6,6 +6,7 @@
 // ratings, the globals they set and the scratch bits they leave are those of
 // the rating made alone (rate_alone in positions/rating.cpp).
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -105,21 +106,30 @@ void reserve_batch_memory() {
   kept_valid = false;
 }
 
+// Whether a word without a reserved terrain code is land.
+inline bool is_land_word(TileWord rated) { return (TTL_OF_TERRAIN[rated & TERRAIN_MASK] & TTL_LAND) != 0; }
+
+// No reserved terrain code is on the grid while the labels are made (the
+// batch is usable), so the terrain table tells land as the flood's TTL test
+// would.
 void label_land_masses() {
+  const TileWord* const words = world;
+  const LocCode* const neighbours = neighbour_table();
   for (LocCode i = 0; i < total_no_of_tiles; ++i) mass_label[i] = NO_MASS;
   for (LocCode seed = 0; seed < total_no_of_tiles; ++seed) {
-    if (mass_label[seed] != NO_MASS || !is_in_TTL(seed, TTL_LAND)) continue;
+    if (mass_label[seed] != NO_MASS || !is_land_word(words[seed])) continue;
     std::uint32_t n = 0;
     mass_label[seed] = seed;
     mass_work[n++] = seed;
     while (n > 0) {
-      LocCode t = mass_work[--n];
-      for_each_neighbour(t, [&](LocCode nb, TileWord word) {
-        if (mass_label[nb] == NO_MASS && (tile2TTL(word) & TTL_LAND) != 0) {
-          mass_label[nb] = seed;
-          mass_work[n++] = nb;
+      const LocCode* const nb = neighbours + 8 * std::size_t{mass_work[--n]};
+      for (int i = 0; i < 8; ++i) {
+        const LocCode loc = nb[i];
+        if (on_grid(loc) && mass_label[loc] == NO_MASS && is_land_word(words[loc])) {
+          mass_label[loc] = seed;
+          mass_work[n++] = loc;
         }
-      });
+      }
     }
   }
 }
@@ -135,8 +145,6 @@ void forget_kept_ratings() {
   kept_ly = LY;
 }
 
-// Whether a word without a reserved terrain code is land.
-inline bool is_land_word(TileWord rated) { return (TTL_OF_TERRAIN[rated & TERRAIN_MASK] & TTL_LAND) != 0; }
 
 // What one look at every word tells against the words the last batch saw:
 // whether a reserved terrain code is on the grid, whether any tile went from
@@ -510,6 +518,24 @@ inline unsigned largest_of(const area_yields& area, int which, int count) {
   return sum_of_largest_padded(row.v, count);
 }
 
+// The best-four sums as sorting the yield table by idx_sort_max_sum gives
+// them.  std::sort moves the entries by nothing but the outcomes of its
+// comparisons, and while the byte sums are below 128 the comparator's order
+// is the order of the best-four keys, so sorting the keys with their entry
+// numbers by key puts the entries in the order the table's sort does.
+yield_triple best_four_by_sort(const area_yields& area, const std::int16_t* key) {
+  struct keyed {
+    std::int16_t key;
+    std::uint8_t entry;
+  };
+  std::array<keyed, 20> order;
+  for (int i = 0; i < 20; ++i) order[i] = {key[i], static_cast<std::uint8_t>(i)};
+  std::sort(order.begin(), order.end(), [](const keyed& a, const keyed& b) { return a.key > b.key; });
+  yield_triple sum{0, 0, 0};
+  for (int i = 0; i < 4; ++i) add_yield(sum, yield_of(area[order[i].entry]));
+  return sum;
+}
+
 // The best-four sums of the entries (their yields and byte sums below 128,
 // as fill_area leaves them).  The fourth largest best-four key (counting
 // equal keys apart) is the smallest key that fewer than four keys lie
@@ -517,10 +543,10 @@ inline unsigned largest_of(const area_yields& area, int which, int count) {
 // four.  Entries at the same key have the same sum and food, so where their
 // materials agree they are the same triple and it does not matter which of
 // them the sort would have put first; where more of them are there than are
-// taken and their materials differ, the yield table is filled as
-// fill_idx_table leaves it and sorted.
+// taken and their materials differ, the sort's order is worked out
+// (best_four_by_sort).
 // Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
-yield_triple best_four_of_area(const area_yields& area, const LocCode* locs) {
+yield_triple best_four_of_area(const area_yields& area) {
   alignas(16) std::int16_t key[24];
   for (int i = 0; i < 20; ++i) {
     const yield_triple y = yield_of(area[i]);
@@ -648,10 +674,7 @@ yield_triple best_four_of_area(const area_yields& area, const LocCode* locs) {
     add_yield(sum, narrow(tied_food_trade, tied_material));
     return sum;
   }
-  if (least_material != most_material) {
-    for (int i = 0; i < 20; ++i) idx_table[i] = {locs[i], yield_of(area[i])};
-    return best_four_total();
-  }
+  if (least_material != most_material) return best_four_by_sort(area, key);
   // The entries at the fourth key are all the same triple: its food and
   // byte sum are in the key, its material is the one they share.
   const auto food = static_cast<std::uint8_t>(fourth), key_sum = static_cast<std::uint8_t>(fourth >> FOOD_KEY_BITS);
@@ -724,7 +747,7 @@ kept_rating rate_fast(LocCode code, std::uint16_t cap) {
   common_mod.government = 4;
   if (!fill_area<edge>(locs, keys, FREE_GOVERNMENT, common_mod, FREE_GOVERNMENT, common_mod, whole_area, area))
     return rate_in_batch(code, cap, false);
-  total = best_four_of_area(area, locs);
+  total = best_four_of_area(area);
   score = static_cast<std::uint16_t>(score + total.food + total.material + total.trade);
   set_harvest_switches();
   if (!fill_area<edge>(locs, keys, HARVEST, common_mod, HARVEST, common_mod, whole_area, area))
