@@ -460,10 +460,13 @@ using area_yields = std::uint32_t[20];
 
 // memo_fill into `out` for the tiles `locs` with memo keys `keys` (for
 // `edge` sites some tiles may lie off the grid); false, with `out` part
-// filled, when a tile's yields are MEMO_BIG.
+// filled, when a tile's yields are MEMO_BIG.  The switch sets are those of
+// common_mod, reduced (reduced_switches) for the tiles `full` does not
+// hold, unless `reduce` is false; they are made only for a memo entry still
+// to make.
 template <bool edge, class Full>
-bool fill_area(const LocCode* locs, const std::uint8_t* keys, int full_set, const modifier_record& full_mod,
-               int reduced_set, const modifier_record& reduced_mod, Full&& full, area_yields& out) {
+bool fill_area(const LocCode* locs, const std::uint8_t* keys, int full_set, int reduced_set, bool reduce,
+               Full&& full, area_yields& out) {
   for (int i = 0; i < 20; ++i) {
     if (edge && !on_grid(locs[i])) {
       out[i] = 0;
@@ -473,7 +476,10 @@ bool fill_area(const LocCode* locs, const std::uint8_t* keys, int full_set, cons
     const int set = is_full ? full_set : reduced_set;
     const yield_memo& m = yield_memos[set][keys[i]];
     if (m.state != MEMO_MADE) {
-      if (m.state == 0) memo_yield(set, is_full ? full_mod : reduced_mod, seen_words[locs[i]]);
+      if (m.state == 0) {
+        if (is_full || !reduce) memo_yield(set, common_mod, seen_words[locs[i]]);
+        else memo_yield(set, reduced_switches(common_mod), seen_words[locs[i]]);
+      }
       if (m.state & MEMO_BIG) return false;
     }
     std::memcpy(&out[i], &m, 4);
@@ -718,8 +724,7 @@ kept_rating rate_fast(LocCode code, std::uint16_t cap) {
   area_yields area;
   auto none = [](LocCode) { return false; };
   auto whole_area = [](LocCode) { return true; };
-  const modifier_record undeveloped = reduced_switches(common_mod);
-  if (!fill_area<edge>(locs, keys, UNDEVELOPED, undeveloped, UNDEVELOPED, undeveloped, none, area))
+  if (!fill_area<edge>(locs, keys, UNDEVELOPED, UNDEVELOPED, true, none, area))
     return rate_in_batch(code, cap, false);
   if (centre->food + largest_of(area, 0, 3) <= 7) return {0, STEP_QUIET, 0, {0, 0, 0}};
 
@@ -728,8 +733,7 @@ kept_rating rate_fast(LocCode code, std::uint16_t cap) {
   set_developed_switches();
   const std::uint32_t own = mass_label[code];
   auto own_mass = [own](LocCode loc) { return own != NO_MASS && mass_label[loc] == own; };
-  if (!fill_area<edge>(locs, keys, DEVELOPED, common_mod, DEVELOPED_REDUCED, reduced_switches(common_mod), own_mass,
-                       area))
+  if (!fill_area<edge>(locs, keys, DEVELOPED, DEVELOPED_REDUCED, true, own_mass, area))
     return rate_in_batch(code, cap, false);
   std::uint16_t score = 0;
   score_food(centre->food + largest_of(area, 0, 3), score, cap);
@@ -745,12 +749,12 @@ kept_rating rate_fast(LocCode code, std::uint16_t cap) {
     is_coast_city = water_next ? TRUE_BYTE : FALSE_BYTE;
   }
   common_mod.government = 4;
-  if (!fill_area<edge>(locs, keys, FREE_GOVERNMENT, common_mod, FREE_GOVERNMENT, common_mod, whole_area, area))
+  if (!fill_area<edge>(locs, keys, FREE_GOVERNMENT, FREE_GOVERNMENT, false, whole_area, area))
     return rate_in_batch(code, cap, false);
   total = best_four_of_area(area);
   score = static_cast<std::uint16_t>(score + total.food + total.material + total.trade);
   set_harvest_switches();
-  if (!fill_area<edge>(locs, keys, HARVEST, common_mod, HARVEST, common_mod, whole_area, area))
+  if (!fill_area<edge>(locs, keys, HARVEST, HARVEST, false, whole_area, area))
     return rate_in_batch(code, cap, false);
   if (centre->food + largest_of(area, 0, 7) <= 15) cap = 40;
   if (!is_coast_city) {
