@@ -801,6 +801,15 @@ std::uint16_t rate_kept(LocCode code) {
 
 bool rating_detail::quiet_zero = true;
 
+// Rates `code` as a first-city site; 0 means unusable.  Terrain no first
+// city may stand on rates 0 at once either way, touching nothing, once a
+// batch has made its preparations.
+std::uint16_t rating_detail::rate_site(LocCode code) {
+  if (terrain_cap(world[code]) == 0 && !rating_batch_unprepared()) return 0;
+  if (rating_batch_active()) return rate_kept(code);
+  return rate_alone(code);
+}
+
 void open_rating_batch() {
   if (batch_depth++ == 0) {
     batch_prepared = false;
