@@ -323,7 +323,9 @@ TEST(RatingBatch, SameAsTheLiteralRatingOnRandomGrids) {
         expect_same_table(want.table);
         EXPECT_EQ(std::memcmp(&common_mod, &want.mod, sizeof common_mod), 0);
       }
-      if (g.height > 2) EXPECT_GT(rated, 0u);  // a row or two holds too little food
+      if (g.height > 2) {  // a row or two holds too little food
+        EXPECT_GT(rated, 0u);
+      }
       EXPECT_EQ(flags_in_use, 0);
     }
   }
