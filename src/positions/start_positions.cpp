@@ -3,7 +3,9 @@
 // the best site among tiles matching a flag pattern.
 #include "positions/start_positions.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "config/keys.h"
 #include "positions/rating.h"
@@ -82,8 +84,9 @@ bool counts_as_lone_land(TileWord word) {
 
 // A coastal water tile whose city area holds exactly one tile of usable land
 // names that tile as its lone land: one more in its count (saturating at 7,
-// the three bits hold no more) and the water's bonus bits.
-void count_lone_land(LocCode water) {
+// the three bits hold no more) and the water's bonus bits.  A tile named for
+// the first time goes into `named`.
+void count_lone_land(LocCode water, std::vector<LocCode>& named) {
   city_record city;
   set_city_tiles(water, &city);
   int counted = 0;
@@ -95,15 +98,18 @@ void count_lone_land(LocCode water) {
     }
   }
   if (counted != 1) return;
+  if (lone_count(lone) == 0) named.push_back(lone);
   if (lone_count(lone) < 7) ++world_flags[lone];
   if (world[water] & BONUS_RESOURCE_1) world_flags[lone] |= BONUS1_BIT;
   if (world[water] & BONUS_RESOURCE_2) world_flags[lone] |= BONUS2_BIT;
 }
 
 // Of two neighbouring lone-land tiles only the better scored one stays; the
-// tile keeps its own score for all eight comparisons.
-void remove_city_clusters() {
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+// tile keeps its own score for all eight comparisons.  The tiles are taken
+// in location order; `named` holds every lone-land tile in that order (the
+// loop only takes counts away, so no other tile can have one).
+void remove_city_clusters(const std::vector<LocCode>& named) {
+  for (LocCode t : named) {
     if (lone_count(t) == 0) continue;
     unsigned s = lone_score(t);
     for_each_neighbour(t, [&](LocCode nb, TileWord) {
@@ -118,9 +124,10 @@ void remove_city_clusters() {
 }
 
 // Lone-land sites get 0x40 on themselves and their city area and 0x80 on
-// their eight neighbours (not on the site itself).
-void tag_city_vicinity() {
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+// their eight neighbours (not on the site itself); `named` holds them all,
+// in location order.
+void tag_city_vicinity(const std::vector<LocCode>& named) {
+  for (LocCode t : named) {
     if (lone_count(t) == 0) continue;
     tag_city_tiles(t, BONUS1_BIT);
     for_each_neighbour(t, [](LocCode nb, TileWord) { world_flags[nb] |= BONUS2_BIT; });
@@ -177,16 +184,20 @@ LocCode best_starting_pos() {
   claim_flags(BEST_POS_BITS, BEST_POS);
   clear_flags(BEST_POS_BITS);
   tag_whole_coast_water(REGION_BIT, COAST_WATER_BIT);
+  // The tiles that coastal water names as lone land, in location order,
+  // for the two steps below, which look at no other tile.
+  std::vector<LocCode> named;
   for (LocCode w = 0; w < total_no_of_tiles; ++w)
-    if (world_flags[w] & COAST_WATER_BIT) count_lone_land(w);
+    if (world_flags[w] & COAST_WATER_BIT) count_lone_land(w, named);
+  std::sort(named.begin(), named.end());
 
-  remove_city_clusters();
+  remove_city_clusters(named);
   release_flags(BONUS1_BIT | BONUS2_BIT, BEST_POS);
   std::fprintf(log_fp, "city clusters removed\n");
 
   claim_flags(BONUS1_BIT | BONUS2_BIT, BEST_POS);
   clear_flags(BONUS1_BIT | BONUS2_BIT);
-  tag_city_vicinity();
+  tag_city_vicinity(named);
   release_flags(LONE_COUNT_BITS | COAST_WATER_BIT, BEST_POS);
   std::fprintf(log_fp, "city vicinity tagged\n");
 
