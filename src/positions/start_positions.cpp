@@ -180,6 +180,7 @@ void add_starting_positions(start_pos_params* params) {
 // Best-rated tile of the region marked with 0x10, keeping off the eight
 // neighbours of the land tiles that coastal water depends on alone (the game
 // would like a city there).  Fails the run when no region tile rates above 0.
+// Literal form: StartSearches.SameAsTheLiteralSearchesOnRandomGrids (tests/positions).
 LocCode best_starting_pos() {
   claim_flags(BEST_POS_BITS, BEST_POS);
   clear_flags(BEST_POS_BITS);
@@ -226,6 +227,7 @@ LocCode best_starting_pos() {
 // Best-rated tile among those whose scratch byte AND mask equals value, if it
 // reaches startpos_min_rating; then its city area gets city_bit and every
 // tile within `radius` gets radius_bit.  0xFFFFFFFF when none qualifies.
+// Literal form: StartSearches.SameAsTheLiteralSearchesOnRandomGrids (tests/positions).
 LocCode best_starting_pos_simple(std::uint8_t mask, std::uint8_t value, std::uint8_t city_bit,
                                  std::uint8_t radius_bit, std::uint16_t radius) {
   // The best is found as the tiles are rated: the first tile in location
