@@ -168,17 +168,11 @@ TEST(BestStartingPosSimple, FirstBestThresholdAndTags) {
 // and the ratings into a table, made by the literal rating.
 namespace literal {
 
+// The land kinds a coastal spot's lone land may be.
 bool lone_kind(TileWord word) {
-  switch (terrain_of(word)) {
-    case GRASSLAND:
-    case DESERT:
-    case PRAIRIE:
-    case TUNDRA:
-    case TERRAIN_7:
-    case FOREST:
-    case HILLS: return true;
-    default: return false;
-  }
+  constexpr TtlMask kinds =
+      TTL_GRASSLAND | TTL_DESERT | TTL_PRAIRIE | TTL_TUNDRA | TTL_TERRAIN_7 | TTL_FOREST | TTL_HILLS;
+  return (tile2TTL(word) & kinds) != 0;  // the off-grid sentinels read as off the map
 }
 unsigned count(LocCode t) { return world_flags[t] & 0x07; }
 unsigned score(LocCode t) { return 5 * count(t) + ((world_flags[t] & 0x40) ? 8 : 0) + ((world_flags[t] & 0x80) ? 10 : 0); }
