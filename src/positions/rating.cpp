@@ -112,17 +112,4 @@ std::uint16_t rate_alone(LocCode code) {
 
 bool site_terrain_is_rated(TileWord word) { return rating_steps::terrain_cap(word) != 0; }
 
-// Rates `code` as a first-city site; 0 means unusable.
-std::uint16_t rate_1st_pos(LocCode code) {
-  // Terrain no first city may stand on rates 0 at once either way, touching
-  // nothing, once a batch has made its preparations; the searches ask for
-  // every tile, so that answer comes without the rating's set-up.
-  if (rating_steps::terrain_cap(world[code]) == 0 && !rating_batch_unprepared()) return 0;
-  auto rate = [](LocCode site) __attribute__((noinline)) -> std::uint16_t {
-    if (rating_batch_active()) return rate_kept(site);
-    return rating_steps::rate_alone(site);
-  };
-  return rate(code);
-}
-
 }  // namespace landloom

@@ -12,10 +12,26 @@ extern yield_triple total;
 // eight neighbours.
 extern std::uint8_t is_coast_city;
 
+// The terrain codes a first city may stand on (grassland, prairie, tundra,
+// hills), one bit each; every other site rates 0.
+inline constexpr std::uint16_t SITE_TERRAINS = (1u << GRASSLAND) | (1u << PRAIRIE) | (1u << TUNDRA) | (1u << HILLS);
+
+namespace rating_detail {
+// True unless a rating batch is open and has not yet made its preparations
+// (its first rating makes them, whatever the site): a site of another
+// terrain then rates 0 at once, touching nothing.
+extern bool quiet_zero;
+std::uint16_t rate_site(LocCode code);
+}  // namespace rating_detail
+
 // Rates `code` as a first-city site.  Uses scratch bit 0x08 (claimed and
 // released twice); the caller must not hold it.  The tile words are not
-// changed.
-std::uint16_t rate_1st_pos(LocCode code);
+// changed.  The searches ask for every tile, so the answer for terrain no
+// first city may stand on is given here, in the caller's loop.
+inline std::uint16_t rate_1st_pos(LocCode code) {
+  if (rating_detail::quiet_zero && ((SITE_TERRAINS >> terrain_of(world[code])) & 1) == 0) return 0;
+  return rating_detail::rate_site(code);
+}
 
 // Whether a site of this tile word's terrain gets a rating from its city
 // area; every other site rates 0 without a tile of its city area being read.

@@ -6,8 +6,12 @@
 // ratings, the globals they set and the scratch bits they leave are those of
 // the rating made alone (rate_alone in positions/rating.cpp).
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "positions/rating.h"
 #include "positions/rating_steps.h"
@@ -56,10 +60,23 @@ struct kept_rating {
 };
 kept_rating* kept = nullptr;
 TileWord* seen_words = nullptr;
+// The memo key (below) of each seen word.  Held outside the memory falloc
+// counts, so that an out-of-memory report counts the chunks it always did.
+std::unique_ptr<std::uint8_t[]> seen_keys;
 std::uint8_t* row_changed = nullptr;
 std::uint32_t kept_capacity = 0;
 bool kept_valid = false;
 std::uint32_t kept_lx = 0, kept_ly = 0;
+
+// The memo key of a tile word: its seven RATED_BITS packed side by side,
+// terrain code in bits 0-3, BONUS_RESOURCE_1 (bit 5) in bit 4, RIVER (bit 7)
+// in bit 5 and DEAD_LANDS (bit 24) in bit 6.
+constexpr unsigned MEMO_KEYS = 128;
+constexpr unsigned memo_key(TileWord rated) {
+  return (rated & 0xF) | ((rated >> 1) & 0x10) | ((rated >> 2) & 0x20) | ((rated >> 18) & 0x40);
+}
+static_assert(std::popcount(RATED_BITS) == 7 && memo_key(RATED_BITS) == MEMO_KEYS - 1,
+              "every rated bit has a bit of its own in the memo key");
 
 // A grid holding a reserved terrain code (8, 12, 13) is left to the literal
 // flood, which stops the run only if such a tile touches the flooded land.
@@ -84,25 +101,35 @@ void reserve_batch_memory() {
   kept = static_cast<kept_rating*>(falloc(total_no_of_tiles * sizeof(kept_rating)));
   seen_words = static_cast<TileWord*>(falloc(total_no_of_tiles * sizeof(TileWord)));
   row_changed = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));  // LY <= tiles
+  seen_keys = std::make_unique<std::uint8_t[]>(total_no_of_tiles);
   kept_capacity = total_no_of_tiles;
   kept_valid = false;
 }
 
+// Whether a word without a reserved terrain code is land.
+inline bool is_land_word(TileWord rated) { return (TTL_OF_TERRAIN[rated & TERRAIN_MASK] & TTL_LAND) != 0; }
+
+// No reserved terrain code is on the grid while the labels are made (the
+// batch is usable), so the terrain table tells land as the flood's TTL test
+// would.
 void label_land_masses() {
+  const TileWord* const words = world;
+  const LocCode* const neighbours = neighbour_table();
   for (LocCode i = 0; i < total_no_of_tiles; ++i) mass_label[i] = NO_MASS;
   for (LocCode seed = 0; seed < total_no_of_tiles; ++seed) {
-    if (mass_label[seed] != NO_MASS || !is_in_TTL(seed, TTL_LAND)) continue;
+    if (mass_label[seed] != NO_MASS || !is_land_word(words[seed])) continue;
     std::uint32_t n = 0;
     mass_label[seed] = seed;
     mass_work[n++] = seed;
     while (n > 0) {
-      LocCode t = mass_work[--n];
-      for_each_neighbour(t, [&](LocCode nb, TileWord word) {
-        if (mass_label[nb] == NO_MASS && (tile2TTL(word) & TTL_LAND) != 0) {
-          mass_label[nb] = seed;
-          mass_work[n++] = nb;
+      const LocCode* const nb = neighbours + 8 * std::size_t{mass_work[--n]};
+      for (int i = 0; i < 8; ++i) {
+        const LocCode loc = nb[i];
+        if (on_grid(loc) && mass_label[loc] == NO_MASS && is_land_word(words[loc])) {
+          mass_label[loc] = seed;
+          mass_work[n++] = loc;
         }
-      });
+      }
     }
   }
 }
@@ -111,33 +138,66 @@ void forget_kept_ratings() {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) {
     kept[i].step = STEP_UNRATED;
     seen_words[i] = world[i] & RATED_BITS;
+    seen_keys[i] = static_cast<std::uint8_t>(memo_key(seen_words[i]));
   }
   kept_valid = true;
   kept_lx = LX;
   kept_ly = LY;
 }
 
-// Drops the kept ratings that the words changed since the last batch affect.
-void check_kept_ratings() {
-  if (!kept_valid || kept_lx != LX || kept_ly != LY) {
-    forget_kept_ratings();
-    return;
-  }
+
+// What one look at every word tells against the words the last batch saw:
+// whether a reserved terrain code is on the grid, whether any tile went from
+// land to non-land or back, and which rows hold a changed word (row_changed).
+struct grid_changes {
+  bool reserved = false;
+  bool land_changed = false;
   bool any_changed = false;
+};
+grid_changes compare_with_seen_words() {
+  grid_changes c;
   for (std::uint32_t y = 0; y < LY; ++y) row_changed[y] = 0;
-  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
-    const TileWord now = world[i] & RATED_BITS;
-    if (now == seen_words[i]) continue;
-    if (((tile2TTL(now) & TTL_LAND) != 0) != ((tile2TTL(seen_words[i]) & TTL_LAND) != 0)) {
-      forget_kept_ratings();
-      return;
-    }
+  const TileWord* const words = world;
+  const LocCode tiles = total_no_of_tiles;
+  auto look_at = [&](LocCode i) {
+    const TileWord now = words[i] & RATED_BITS;
+    c.reserved |= is_reserved_terrain(terrain_of(now));
+    if (now == seen_words[i]) return;
+    c.any_changed = true;
     row_changed[i / LX] = 1;
-    any_changed = true;
+    if (is_land_word(now) != is_land_word(seen_words[i])) c.land_changed = true;
+  };
+  LocCode i = 0;
+#if defined(__SSE2__)
+  // Four words at a time; a group with a changed word is looked at word by
+  // word.
+  const __m128i rated = _mm_set1_epi32(static_cast<int>(RATED_BITS));
+  const __m128i terrain = _mm_set1_epi32(static_cast<int>(TERRAIN_MASK));
+  const __m128i code8 = _mm_set1_epi32(8), code12 = _mm_set1_epi32(12), code13 = _mm_set1_epi32(13);
+  static_assert(is_reserved_terrain(8) && is_reserved_terrain(12) && is_reserved_terrain(13) && !is_reserved_terrain(14),
+                "the reserved codes are 8, 12 and 13");
+  __m128i reserved = _mm_setzero_si128();
+  for (; i + 4 <= tiles; i += 4) {
+    const __m128i now = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)), rated);
+    const __m128i code = _mm_and_si128(now, terrain);
+    reserved = _mm_or_si128(reserved, _mm_or_si128(_mm_cmpeq_epi32(code, code8),
+                                                   _mm_or_si128(_mm_cmpeq_epi32(code, code12), _mm_cmpeq_epi32(code, code13))));
+    const __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen_words + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(now, seen)) != 0xFFFF)
+      for (LocCode k = i; k < i + 4; ++k) look_at(k);
   }
-  if (!any_changed) return;
-  // Only sites within CITY_ROW_REACH rows of a changed word can see it; the
-  // changed words are still told apart from the new ones by seen_words.
+  c.reserved |= _mm_movemask_epi8(reserved) != 0;
+#endif
+  for (; i < tiles; ++i) look_at(i);
+  return c;
+}
+
+// Drops the kept ratings that the changed words (rows marked in row_changed,
+// the words themselves told apart from the new ones by seen_words) affect,
+// then takes the new words as seen.  No tile changed between land and
+// non-land.
+void drop_stale_ratings() {
+  // Only sites within CITY_ROW_REACH rows of a changed word can see it.
   for (std::uint32_t y = 0; y < LY; ++y) {
     bool near = false;
     for (std::uint32_t d = 0; d <= CITY_ROW_REACH && !near; ++d)
@@ -145,42 +205,55 @@ void check_kept_ratings() {
     if (!near) continue;
     for (LocCode t = y * LX; t < (y + 1) * LX; ++t) {
       if (kept[t].step == STEP_UNRATED) continue;
-      bool stale = (world[t] & RATED_BITS) != seen_words[t];
-      city_record city;
-      set_city_tiles(t, &city);
-      for (int i = 0; i < 20 && !stale; ++i)
-        stale = on_grid(city.loc[i]) && (world[city.loc[i]] & RATED_BITS) != seen_words[city.loc[i]];
+      auto changed = [](LocCode loc) { return (world[loc] & RATED_BITS) != seen_words[loc]; };
+      bool stale = changed(t);
+      if (city_area_inside(t)) {
+        const std::int32_t* deltas = city_offset_table((t / LX) & 1);
+        for (int i = 0; i < 20; ++i) stale |= changed(static_cast<LocCode>(static_cast<std::int32_t>(t) + deltas[i]));
+      } else {
+        city_record city;
+        set_city_tiles(t, &city);
+        for (int i = 0; i < 20 && !stale; ++i) stale = on_grid(city.loc[i]) && changed(city.loc[i]);
+      }
       if (stale) kept[t].step = STEP_UNRATED;
     }
   }
-  for (LocCode i = 0; i < total_no_of_tiles; ++i) seen_words[i] = world[i] & RATED_BITS;
+  for (std::uint32_t y = 0; y < LY; ++y) {
+    if (!row_changed[y]) continue;
+    for (LocCode i = y * LX; i < (y + 1) * LX; ++i) {
+      seen_words[i] = world[i] & RATED_BITS;
+      seen_keys[i] = static_cast<std::uint8_t>(memo_key(seen_words[i]));
+    }
+  }
 }
 
-// Worked out at the first rating of a batch: the land masses and which kept
-// ratings still hold.
-// The labels depend on nothing but which tiles are land, so the labels of
-// the last batch stay right while every tile is land or not as the words
-// that batch saw (seen_words) tell; they are made afresh otherwise.
+// Worked out at the first rating of a batch: whether the short cuts hold,
+// the land masses and which kept ratings still hold.  While the last batch's
+// words (seen_words) are there to compare with, one look at every word tells
+// all of that.  The land-mass labels depend on nothing but which tiles are
+// land, so they stay right while no tile went from land to non-land or back;
+// such a change (which may join or split land masses anywhere) makes them
+// afresh and drops every kept rating.
 bool batch_short_cuts() {
-  static bool labels_kept = false;
   if (!batch_prepared) {
     batch_prepared = true;
-    batch_usable = grid_allows_short_cuts();
-    if (batch_usable) {
-      const bool same_memory = kept_capacity >= total_no_of_tiles;
-      reserve_batch_memory();
-      bool same_land = labels_kept && same_memory && kept_valid && kept_lx == LX && kept_ly == LY;
-      // No reserved code is on the grid (nor was), so the terrain table tells land.
-      for (LocCode i = 0; i < total_no_of_tiles && same_land; ++i) {
-        const TileWord now = world[i] & RATED_BITS, then = seen_words[i];
-        same_land = now == then || ((TTL_OF_TERRAIN[now & TERRAIN_MASK] & TTL_LAND) != 0) ==
-                                       ((TTL_OF_TERRAIN[then & TERRAIN_MASK] & TTL_LAND) != 0);
-      }
-      if (!same_land) label_land_masses();
-      labels_kept = true;
-      check_kept_ratings();
+    rating_detail::quiet_zero = true;
+    const bool comparable = kept_capacity >= total_no_of_tiles && kept_valid && kept_lx == LX && kept_ly == LY;
+    grid_changes changes;
+    if (comparable) {
+      changes = compare_with_seen_words();
+      batch_usable = !changes.reserved;
     } else {
+      batch_usable = grid_allows_short_cuts();
+    }
+    if (!batch_usable) {
       kept_valid = false;
+    } else if (!comparable || changes.land_changed) {
+      reserve_batch_memory();
+      label_land_masses();
+      forget_kept_ratings();
+    } else if (changes.any_changed) {
+      drop_stale_ratings();
     }
   }
   return batch_usable;
@@ -259,18 +332,12 @@ void fill_with_site_bits(const city_record& city, Full&& full) {
 enum : int { UNDEVELOPED, DEVELOPED, DEVELOPED_REDUCED, FREE_GOVERNMENT, HARVEST, SWITCH_SETS };
 struct yield_memo {
   yield_triple yield;
-  bool made;
+  std::uint8_t state;  // 0 until made, then MEMO_MADE, with MEMO_BIG as below
 };
+// MEMO_BIG: a yield or the byte sum of the three is 128 or more, which the
+// sums without sorting leave to the sort.
+enum : std::uint8_t { MEMO_MADE = 1, MEMO_BIG = 2 };
 
-// The memo key of a tile word: its seven RATED_BITS packed side by side,
-// terrain code in bits 0-3, BONUS_RESOURCE_1 (bit 5) in bit 4, RIVER (bit 7)
-// in bit 5 and DEAD_LANDS (bit 24) in bit 6.
-constexpr unsigned MEMO_KEYS = 128;
-constexpr unsigned memo_key(TileWord rated) {
-  return (rated & 0xF) | ((rated >> 1) & 0x10) | ((rated >> 2) & 0x20) | ((rated >> 18) & 0x40);
-}
-static_assert(std::popcount(RATED_BITS) == 7 && memo_key(RATED_BITS) == MEMO_KEYS - 1,
-              "every rated bit has a bit of its own in the memo key");
 yield_memo yield_memos[SWITCH_SETS][MEMO_KEYS];
 
 // The fill_idx_table reduction of a switch set for tiles without a full bit.
@@ -287,14 +354,16 @@ modifier_record reduced_switches(const modifier_record& mod) {
 const yield_triple& memo_yield(int set, const modifier_record& mod, TileWord word) {
   word &= RATED_BITS;
   yield_memo& m = yield_memos[set][memo_key(word)];
-  if (!m.made) {
+  if (m.state == 0) {
     tile_resources(word, &mod, &m.yield);
     if (mod.government == 2) {
       if (m.yield.food > 3) m.yield.food = 3;
       if (m.yield.material > 2) m.yield.material = 2;
       if (m.yield.trade > 2) m.yield.trade = 2;
     }
-    m.made = true;
+    const auto sum = static_cast<std::uint8_t>(m.yield.food + m.yield.material + m.yield.trade);
+    const bool big = m.yield.food >= 128 || m.yield.material >= 128 || sum >= 128;
+    m.state = big ? MEMO_MADE | MEMO_BIG : MEMO_MADE;
   }
   return m.yield;
 }
@@ -315,7 +384,7 @@ void memo_fill(const city_record& city, int full_set, const modifier_record& ful
       const int set = is_full ? full_set : reduced_set;
       const TileWord word = city.tile[i] & RATED_BITS;
       const yield_memo& m = yield_memos[set][memo_key(word)];
-      entry.yield = m.made ? m.yield : memo_yield(set, is_full ? full_mod : reduced_mod, word);
+      entry.yield = m.state != 0 ? m.yield : memo_yield(set, is_full ? full_mod : reduced_mod, word);
     }
   }
 }
@@ -376,6 +445,324 @@ kept_rating rate_in_batch(LocCode code, std::uint16_t cap, bool by_sort) {
   return {std::min(shore_penalty(code, score), cap), STEP_CITY_AREA, is_coast_city, total};
 }
 
+
+// The city-area entries of an inside site (city_area_inside) that are its
+// eight neighbours, in no particular order: there both lists are fixed
+// offsets from the site.
+constexpr int NEIGHBOUR_ENTRIES[8] = {3, 6, 7, 9, 10, 12, 13, 16};
+
+// The yields of the twenty city-area tiles under the switch sets of one fill,
+// one memo entry each (food, material, trade, state in the bytes of a word,
+// lowest first); an entry off the grid is 0.
+static_assert(sizeof(yield_memo) == 4 && offsetof(yield_memo, yield) == 0 && offsetof(yield_memo, state) == 3,
+              "a memo entry is the three yields and the state, one byte each");
+using area_yields = std::uint32_t[20];
+
+// memo_fill into `out` for the tiles `locs` with memo keys `keys` (for
+// `edge` sites some tiles may lie off the grid); false, with `out` part
+// filled, when a tile's yields are MEMO_BIG.  The switch sets are those of
+// common_mod, reduced (reduced_switches) for the tiles `full` does not
+// hold, unless `reduce` is false; they are made only for a memo entry still
+// to make.
+template <bool edge, class Full>
+bool fill_area(const LocCode* locs, const std::uint8_t* keys, int full_set, int reduced_set, bool reduce,
+               Full&& full, area_yields& out) {
+  for (int i = 0; i < 20; ++i) {
+    if (edge && !on_grid(locs[i])) {
+      out[i] = 0;
+      continue;
+    }
+    const bool is_full = full(locs[i]);
+    const int set = is_full ? full_set : reduced_set;
+    const yield_memo& m = yield_memos[set][keys[i]];
+    if (m.state != MEMO_MADE) {
+      if (m.state == 0) {
+        if (is_full || !reduce) memo_yield(set, common_mod, seen_words[locs[i]]);
+        else memo_yield(set, reduced_switches(common_mod), seen_words[locs[i]]);
+      }
+      if (m.state & MEMO_BIG) return false;
+    }
+    std::memcpy(&out[i], &m, 4);
+  }
+  return true;
+}
+
+inline yield_triple yield_of(std::uint32_t entry) {
+  return {static_cast<std::uint8_t>(entry), static_cast<std::uint8_t>(entry >> 8), static_cast<std::uint8_t>(entry >> 16)};
+}
+
+// One yield (0 food, 1 material, 2 trade) of the twenty entries as a row of
+// bytes, padded with zeros to 32, for the sums of the largest.
+struct yield_row {
+  alignas(16) std::uint8_t v[32];
+};
+inline void take_row(const area_yields& area, int which, yield_row& row) {
+  const int shift = 8 * which;
+#if defined(__SSE2__)
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i part[5];
+  for (int k = 0; k < 5; ++k)
+    part[k] = _mm_and_si128(
+        _mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(area + 4 * k)), _mm_cvtsi32_si128(shift)),
+        low_byte);
+  // Words of at most 255 narrow to bytes without saturating.
+  const __m128i first = _mm_packus_epi16(_mm_packs_epi32(part[0], part[1]), _mm_packs_epi32(part[2], part[3]));
+  const __m128i last = _mm_packus_epi16(_mm_packs_epi32(part[4], zero), zero);
+  _mm_store_si128(reinterpret_cast<__m128i*>(row.v), first);
+  _mm_store_si128(reinterpret_cast<__m128i*>(row.v + 16), last);
+#else
+  for (int i = 0; i < 20; ++i) row.v[i] = static_cast<std::uint8_t>(area[i] >> shift);
+  for (int i = 20; i < 32; ++i) row.v[i] = 0;
+#endif
+}
+
+// The sum of the `count` largest of one yield of the entries.
+inline unsigned largest_of(const area_yields& area, int which, int count) {
+  yield_row row;
+  take_row(area, which, row);
+  return sum_of_largest_padded(row.v, count);
+}
+
+// The best-four sums as sorting the yield table by idx_sort_max_sum gives
+// them.  std::sort moves the entries by nothing but the outcomes of its
+// comparisons, and while the byte sums are below 128 the comparator's order
+// is the order of the best-four keys, so sorting the keys with their entry
+// numbers by key puts the entries in the order the table's sort does.
+yield_triple best_four_by_sort(const area_yields& area, const std::int16_t* key) {
+  struct keyed {
+    std::int16_t key;
+    std::uint8_t entry;
+  };
+  std::array<keyed, 20> order;
+  for (int i = 0; i < 20; ++i) order[i] = {key[i], static_cast<std::uint8_t>(i)};
+  std::sort(order.begin(), order.end(), [](const keyed& a, const keyed& b) { return a.key > b.key; });
+  yield_triple sum{0, 0, 0};
+  for (int i = 0; i < 4; ++i) add_yield(sum, yield_of(area[order[i].entry]));
+  return sum;
+}
+
+// The best-four sums of the entries (their yields and byte sums below 128,
+// as fill_area leaves them).  The fourth largest best-four key (counting
+// equal keys apart) is the smallest key that fewer than four keys lie
+// above; the entries above it are taken, then as many entries at it as make
+// four.  Entries at the same key have the same sum and food, so where their
+// materials agree they are the same triple and it does not matter which of
+// them the sort would have put first; where more of them are there than are
+// taken and their materials differ, the sort's order is worked out
+// (best_four_by_sort).
+// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
+yield_triple best_four_of_area(const area_yields& area) {
+  alignas(16) std::int16_t key[24];
+  for (int i = 0; i < 20; ++i) {
+    const yield_triple y = yield_of(area[i]);
+    key[i] = static_cast<std::int16_t>(best_four_key(static_cast<std::uint8_t>(y.food + y.material + y.trade), y.food));
+  }
+  for (int i = 20; i < 24; ++i) key[i] = -1;  // below every key, above none
+  int fourth;
+#if defined(__SSE2__)
+  {
+    const __m128i k0 = _mm_load_si128(reinterpret_cast<const __m128i*>(key));
+    const __m128i k1 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 8));
+    const __m128i k2 = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 16));
+    // Lane i: minus the number of keys above key i.
+    __m128i n0 = _mm_setzero_si128(), n1 = n0, n2 = n0;
+    for (int j = 0; j < 20; ++j) {
+      const __m128i kj = _mm_set1_epi16(key[j]);
+      n0 = _mm_add_epi16(n0, _mm_cmpgt_epi16(kj, k0));
+      n1 = _mm_add_epi16(n1, _mm_cmpgt_epi16(kj, k1));
+      n2 = _mm_add_epi16(n2, _mm_cmpgt_epi16(kj, k2));
+    }
+    // The smallest key with fewer than four above (the padding has 20).
+    const __m128i fewer = _mm_set1_epi16(-4);
+    const __m128i none = _mm_set1_epi16(0x7FFF);
+    auto pick = [&](__m128i k, __m128i n) {
+      const __m128i in = _mm_cmpgt_epi16(n, fewer);
+      return _mm_or_si128(_mm_and_si128(in, k), _mm_andnot_si128(in, none));
+    };
+    __m128i m = _mm_min_epi16(_mm_min_epi16(pick(k0, n0), pick(k1, n1)), pick(k2, n2));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
+    fourth = static_cast<std::int16_t>(_mm_extract_epi16(m, 0));
+  }
+#else
+  fourth = 0x7FFF;
+  for (int i = 0; i < 20; ++i) {
+    int above = 0;
+    for (int j = 0; j < 20; ++j) above += key[j] > key[i];
+    if (above < 4 && key[i] < fourth) fourth = key[i];
+  }
+#endif
+  // The sums of the entries above and at the fourth key, food and trade in
+  // the 16-bit halves of one word and material in another, so that twenty
+  // of them add up without one field running into the next; the least and
+  // the most material at the fourth key.  Without branches on the keys.
+  std::uint32_t above_food_trade, above_material, tied_food_trade, tied_material;
+  int above, tied;
+  int least_material, most_material;
+#if defined(__SSE2__)
+  {
+    const __m128i at = _mm_set1_epi16(static_cast<std::int16_t>(fourth));
+    const __m128i food_trade = _mm_set1_epi32(0x00FF00FF), low_byte = _mm_set1_epi32(0xFF);
+    __m128i af = _mm_setzero_si128(), am = af, tf = af, tm = af, counts = af;
+    __m128i least = _mm_set1_epi16(0x7FFF), most = _mm_set1_epi16(-1);
+    for (int k = 0; k < 3; ++k) {
+      const __m128i kk = _mm_load_si128(reinterpret_cast<const __m128i*>(key + 8 * k));
+      const __m128i is_above = _mm_cmpgt_epi16(kk, at), is_tied = _mm_cmpeq_epi16(kk, at);
+      // Counts: above in the low, tied in the high bytes of the lanes.
+      counts = _mm_add_epi16(counts, _mm_and_si128(is_above, _mm_set1_epi16(1)));
+      counts = _mm_add_epi16(counts, _mm_and_si128(is_tied, _mm_set1_epi16(0x100)));
+      for (int half = 0; half < 2 && 8 * k + 4 * half < 20; ++half) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(area + 8 * k + 4 * half));
+        const __m128i a32 = half == 0 ? _mm_unpacklo_epi16(is_above, is_above) : _mm_unpackhi_epi16(is_above, is_above);
+        const __m128i t32 = half == 0 ? _mm_unpacklo_epi16(is_tied, is_tied) : _mm_unpackhi_epi16(is_tied, is_tied);
+        const __m128i ft = _mm_and_si128(e, food_trade);
+        const __m128i m = _mm_and_si128(_mm_srli_epi32(e, 8), low_byte);
+        af = _mm_add_epi32(af, _mm_and_si128(a32, ft));
+        am = _mm_add_epi32(am, _mm_and_si128(a32, m));
+        tf = _mm_add_epi32(tf, _mm_and_si128(t32, ft));
+        tm = _mm_add_epi32(tm, _mm_and_si128(t32, m));
+        const __m128i m2 = _mm_and_si128(t32, _mm_or_si128(m, _mm_slli_epi32(m, 16)));  // in both halves
+        least = _mm_min_epi16(least, _mm_or_si128(m2, _mm_andnot_si128(t32, _mm_set1_epi16(0x7FFF))));
+        most = _mm_max_epi16(most, _mm_or_si128(m2, _mm_andnot_si128(t32, _mm_set1_epi16(-1))));
+      }
+    }
+    auto add_lanes = [](__m128i v) {
+      v = _mm_add_epi32(v, _mm_srli_si128(v, 8));
+      v = _mm_add_epi32(v, _mm_srli_si128(v, 4));
+      return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+    };
+    above_food_trade = add_lanes(af);
+    above_material = add_lanes(am);
+    tied_food_trade = add_lanes(tf);
+    tied_material = add_lanes(tm);
+    counts = _mm_add_epi16(counts, _mm_srli_si128(counts, 8));
+    counts = _mm_add_epi16(counts, _mm_srli_si128(counts, 4));
+    counts = _mm_add_epi16(counts, _mm_srli_si128(counts, 2));
+    const int both = _mm_extract_epi16(counts, 0);
+    above = both & 0xFF;
+    tied = both >> 8;
+    // Each material stands in both halves of its 32-bit lane.
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 8));
+    least = _mm_min_epi16(least, _mm_srli_si128(least, 4));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 8));
+    most = _mm_max_epi16(most, _mm_srli_si128(most, 4));
+    least_material = static_cast<std::int16_t>(_mm_extract_epi16(least, 0));
+    most_material = static_cast<std::int16_t>(_mm_extract_epi16(most, 0));
+  }
+#else
+  above_food_trade = above_material = tied_food_trade = tied_material = 0;
+  above = tied = 0;
+  least_material = 0x7FFF;
+  most_material = -1;
+  for (int i = 0; i < 20; ++i) {
+    const std::uint32_t ft = area[i] & 0x00FF00FFu, m = (area[i] >> 8) & 0xFFu;
+    if (key[i] > fourth) {
+      ++above;
+      above_food_trade += ft;
+      above_material += m;
+    } else if (key[i] == fourth) {
+      ++tied;
+      tied_food_trade += ft;
+      tied_material += m;
+      least_material = std::min(least_material, static_cast<int>(m));
+      most_material = std::max(most_material, static_cast<int>(m));
+    }
+  }
+#endif
+  auto narrow = [](std::uint32_t food_trade, std::uint32_t material) {
+    return yield_triple{static_cast<std::uint8_t>(food_trade), static_cast<std::uint8_t>(material),
+                        static_cast<std::uint8_t>(food_trade >> 16)};
+  };
+  yield_triple sum = narrow(above_food_trade, above_material);
+  if (above + tied == 4) {  // every entry at the fourth key is taken
+    add_yield(sum, narrow(tied_food_trade, tied_material));
+    return sum;
+  }
+  if (least_material != most_material) return best_four_by_sort(area, key);
+  // The entries at the fourth key are all the same triple: its food and
+  // byte sum are in the key, its material is the one they share.
+  const auto food = static_cast<std::uint8_t>(fourth), key_sum = static_cast<std::uint8_t>(fourth >> FOOD_KEY_BITS);
+  const auto material = static_cast<std::uint8_t>(least_material);
+  const yield_triple y{food, material, static_cast<std::uint8_t>(key_sum - food - material)};
+  for (int i = above; i < 4; ++i) add_yield(sum, y);
+  return sum;
+}
+
+// The rating inside a batch of a site past the terrain test: the arithmetic
+// of rate_in_batch, with the memo keys and shore tests read from the keys
+// kept with the seen words, and the yields in a table of their own, not in
+// the yield table.  An `edge` site's city area may reach off the grid or
+// wrap round; the city area of any other lies inside the grid
+// (city_area_inside) at fixed offsets.  A yield the sums without sorting
+// leave to the sort hands the site to rate_in_batch, which sets every global
+// this one has set the same way.
+// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
+template <bool edge>
+kept_rating rate_fast(LocCode code, std::uint16_t cap) {
+  LocCode locs[20];
+  std::uint8_t keys[20];
+  if (edge) {
+    city_record city;
+    set_city_tiles(code, &city);
+    for (int i = 0; i < 20; ++i) {
+      locs[i] = city.loc[i];
+      keys[i] = on_grid(locs[i]) ? seen_keys[locs[i]] : 0;
+    }
+  } else {
+    const std::int32_t* deltas = city_offset_table((code / LX) & 1);
+    for (int i = 0; i < 20; ++i) {
+      locs[i] = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
+      keys[i] = seen_keys[locs[i]];
+    }
+  }
+  reset_common_mod();
+  yield_triple* centre = central_tile_resources(world[code], 1);
+  if (centre->food > 3) centre->food = 3;
+
+  area_yields area;
+  auto none = [](LocCode) { return false; };
+  auto whole_area = [](LocCode) { return true; };
+  if (!fill_area<edge>(locs, keys, UNDEVELOPED, UNDEVELOPED, true, none, area))
+    return rate_in_batch(code, cap, false);
+  if (centre->food + largest_of(area, 0, 3) <= 7) return {0, STEP_QUIET, 0, {0, 0, 0}};
+
+  // The land-mass claim, given back at once: only a held bit tells it.
+  if (flags_in_use & SITE_BIT) claim_flags(SITE_BIT, WHO);
+  set_developed_switches();
+  const std::uint32_t own = mass_label[code];
+  auto own_mass = [own](LocCode loc) { return own != NO_MASS && mass_label[loc] == own; };
+  if (!fill_area<edge>(locs, keys, DEVELOPED, DEVELOPED_REDUCED, true, own_mass, area))
+    return rate_in_batch(code, cap, false);
+  std::uint16_t score = 0;
+  score_food(centre->food + largest_of(area, 0, 3), score, cap);
+  if (!score_material(centre->material + largest_of(area, 1, 3), score, cap)) return {0, STEP_LAND_MASS, 0, {0, 0, 0}};
+
+  unsigned water = 0;
+  for (int i = 0; i < 20; ++i) water += (!edge || on_grid(locs[i])) && terrain_of(keys[i]) <= COAST;
+  if (edge) {
+    is_coast_city = count_neighborhood_tiles(code, TTL_WATER) != 0 ? TRUE_BYTE : FALSE_BYTE;
+  } else {
+    bool water_next = false;
+    for (int i : NEIGHBOUR_ENTRIES) water_next |= terrain_of(keys[i]) <= COAST;
+    is_coast_city = water_next ? TRUE_BYTE : FALSE_BYTE;
+  }
+  common_mod.government = 4;
+  if (!fill_area<edge>(locs, keys, FREE_GOVERNMENT, FREE_GOVERNMENT, false, whole_area, area))
+    return rate_in_batch(code, cap, false);
+  total = best_four_of_area(area);
+  score = static_cast<std::uint16_t>(score + total.food + total.material + total.trade);
+  set_harvest_switches();
+  if (!fill_area<edge>(locs, keys, HARVEST, HARVEST, false, whole_area, area))
+    return rate_in_batch(code, cap, false);
+  if (centre->food + largest_of(area, 0, 7) <= 15) cap = 40;
+  if (!is_coast_city) {
+    const auto penalty = static_cast<std::uint16_t>(5 * water);
+    score = penalty > score ? 0 : static_cast<std::uint16_t>(score - penalty);
+  }
+  return {std::min(score, cap), STEP_CITY_AREA, is_coast_city, total};
+}
 }  // namespace
 
 bool rating_batch_active() { return batch_depth > 0 && batch_short_cuts(); }
@@ -390,7 +777,7 @@ std::uint16_t rate_kept(LocCode code) {
   last_site = code;
   kept_rating& k = kept[code];
   if (k.step == STEP_UNRATED) {
-    k = rate_in_batch(code, cap, false);
+    k = city_area_inside(code) ? rate_fast<false>(code, cap) : rate_fast<true>(code, cap);
   } else if (k.step != STEP_QUIET) {
     // The claim replays: a kept rating stands for the claims its rating made
     // (the land mass, then the city area), each given back at once.  Only a
@@ -412,9 +799,21 @@ std::uint16_t rate_kept(LocCode code) {
   return k.rating;
 }
 
+bool rating_detail::quiet_zero = true;
+
+// Rates `code` as a first-city site; 0 means unusable.  Terrain no first
+// city may stand on rates 0 at once either way, touching nothing, once a
+// batch has made its preparations.
+std::uint16_t rating_detail::rate_site(LocCode code) {
+  if (terrain_cap(world[code]) == 0 && !rating_batch_unprepared()) return 0;
+  if (rating_batch_active()) return rate_kept(code);
+  return rate_alone(code);
+}
+
 void open_rating_batch() {
   if (batch_depth++ == 0) {
     batch_prepared = false;
+    rating_detail::quiet_zero = false;
     site_bits = site_bits_state::unknown;
     pending_bits = site_bits_state::unknown;
     last_rated = false;
@@ -425,6 +824,7 @@ void open_rating_batch() {
 // yield table and the switches are left as the batch's last rating left them.
 void close_rating_batch() {
   if (batch_depth == 0 || --batch_depth != 0) return;
+  rating_detail::quiet_zero = true;
   if (batch_prepared && batch_usable) {
     if (last_rated) rate_in_batch(last_site, terrain_cap(world[last_site]), true);
     apply_pending_bits();

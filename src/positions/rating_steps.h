@@ -49,6 +49,13 @@ inline constexpr std::uint16_t TERRAIN_CAP[16] = {
     0, 0, 0, 0,  // 12 to 15
 };
 inline std::uint16_t terrain_cap(TileWord word) { return TERRAIN_CAP[terrain_of(word)]; }
+static_assert(
+    [] {
+      for (TileWord code = 0; code < 16; ++code)
+        if ((TERRAIN_CAP[code] != 0) != (((SITE_TERRAINS >> code) & 1) != 0)) return false;
+      return true;
+    }(),
+    "the site terrains are those with a cap");
 
 // Food of the centre and of the best `count` tiles (by sorting idx_table).
 unsigned food_total(const yield_triple* centre, int count);
@@ -62,16 +69,14 @@ yield_triple best_four_total();
 // the city area marked on the grid itself.
 std::uint16_t rate_alone(LocCode code);
 
-// The `count` largest values of v[0..19], summed.
+// The `count` largest values of padded[0..19], summed; padded[20..31] are 0.
 // The values are below 128 (the callers check).  The sum of the `count`
 // largest is, level by level, the number of values above the level, at most
 // `count`, added up over the levels 0, 1, 2, ... up to the largest value.
-inline unsigned sum_of_largest(std::uint8_t* v, int count) {
+inline unsigned sum_of_largest_padded(const std::uint8_t* padded, int count) {
   const unsigned most = static_cast<unsigned>(count);
   unsigned sum = 0;
 #if defined(__SSE2__)
-  alignas(16) std::uint8_t padded[32] = {};  // zeros never lie above a level
-  std::memcpy(padded, v, 20);
   const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
   const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16));
   for (int level = 0;; ++level) {
@@ -85,12 +90,19 @@ inline unsigned sum_of_largest(std::uint8_t* v, int count) {
 #else
   for (unsigned level = 0;; ++level) {
     unsigned n = 0;
-    for (int i = 0; i < 20; ++i) n += v[i] > level;
+    for (int i = 0; i < 20; ++i) n += padded[i] > level;
     if (n == 0) break;
     sum += n < most ? n : most;
   }
 #endif
   return sum;
+}
+
+// The `count` largest values of v[0..19] (below 128), summed.
+inline unsigned sum_of_largest(const std::uint8_t* v, int count) {
+  alignas(16) std::uint8_t padded[32] = {};  // zeros never lie above a level
+  std::memcpy(padded, v, 20);
+  return sum_of_largest_padded(padded, count);
 }
 
 // The best-four order (larger food + material + trade, then larger food) as
@@ -174,19 +186,17 @@ inline unsigned fast_material_total(const yield_triple* centre) {
   return centre->material + sum_of_largest(v, 3);
 }
 
-// Best four: every entry whose key is above the fourth largest key, then the
-// fourth key's entries until there are four.  Equal keys mean equal sum and
-// equal food, so entries tied at the fourth place with the same material are
-// the same triple and it does not matter which the sort would have put
-// first; tied entries with different materials take the sort.
-// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
-inline yield_triple fast_best_four_total() {
+// The best-four sums of twenty entries given by `at` (entry i's yields), as
+// fast_best_four_total explains; `by_sort` is called where only the sort can
+// tell.
+template <class YieldAt, class BySort>
+inline yield_triple best_four_of(YieldAt&& at, BySort&& by_sort) {
   unsigned key[20];
   unsigned sorted[20];
   for (int i = 0; i < 20; ++i) {
-    const yield_triple& y = idx_table[i].yield;
+    const yield_triple& y = at(i);
     const auto sum = static_cast<std::uint8_t>(y.food + y.material + y.trade);
-    if (sum >= 128) return best_four_total();
+    if (sum >= 128) return by_sort();
     key[i] = sorted[i] = best_four_key(sum, y.food);
   }
   // The fourth largest key, counting equal keys apart: the four largest
@@ -196,30 +206,40 @@ inline yield_triple fast_best_four_total() {
   for (int i = 1; i < 20; ++i) {
     const unsigned k = sorted[i];
     if (held == 4 && k <= top[3]) continue;
-    int at = held < 4 ? held++ : 3;
-    for (; at > 0 && top[at - 1] < k; --at) top[at] = top[at - 1];
-    top[at] = k;
+    int at_place = held < 4 ? held++ : 3;
+    for (; at_place > 0 && top[at_place - 1] < k; --at_place) top[at_place] = top[at_place - 1];
+    top[at_place] = k;
   }
   const unsigned fourth = top[3];
   yield_triple sum{0, 0, 0};
   int above = 0;
   int tied_first = -1;
   for (int i = 0; i < 20; ++i) {
-    const yield_triple& y = idx_table[i].yield;
+    const yield_triple& y = at(i);
     if (key[i] > fourth) {
       ++above;
       add_yield(sum, y);
     } else if (key[i] == fourth) {
       if (tied_first < 0) {
         tied_first = i;
-      } else if (idx_table[i].yield.material != idx_table[tied_first].yield.material) {
-        return best_four_total();
+      } else if (y.material != at(tied_first).material) {
+        return by_sort();
       }
     }
   }
-  const yield_triple& y = idx_table[tied_first].yield;
+  const yield_triple y = at(tied_first);
   for (int i = above; i < 4; ++i) add_yield(sum, y);
   return sum;
+}
+
+// Best four: every entry whose key is above the fourth largest key, then the
+// fourth key's entries until there are four.  Equal keys mean equal sum and
+// equal food, so entries tied at the fourth place with the same material are
+// the same triple and it does not matter which the sort would have put
+// first; tied entries with different materials take the sort.
+// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
+inline yield_triple fast_best_four_total() {
+  return best_four_of([](int i) -> const yield_triple& { return idx_table[i].yield; }, [] { return best_four_total(); });
 }
 
 // Second food test: adds to the score and lowers the cap by the four-tile

@@ -3,7 +3,9 @@
 // the best site among tiles matching a flag pattern.
 #include "positions/start_positions.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "config/keys.h"
 #include "positions/rating.h"
@@ -82,8 +84,9 @@ bool counts_as_lone_land(TileWord word) {
 
 // A coastal water tile whose city area holds exactly one tile of usable land
 // names that tile as its lone land: one more in its count (saturating at 7,
-// the three bits hold no more) and the water's bonus bits.
-void count_lone_land(LocCode water) {
+// the three bits hold no more) and the water's bonus bits.  A tile named for
+// the first time goes into `named`.
+void count_lone_land(LocCode water, std::vector<LocCode>& named) {
   city_record city;
   set_city_tiles(water, &city);
   int counted = 0;
@@ -95,15 +98,18 @@ void count_lone_land(LocCode water) {
     }
   }
   if (counted != 1) return;
+  if (lone_count(lone) == 0) named.push_back(lone);
   if (lone_count(lone) < 7) ++world_flags[lone];
   if (world[water] & BONUS_RESOURCE_1) world_flags[lone] |= BONUS1_BIT;
   if (world[water] & BONUS_RESOURCE_2) world_flags[lone] |= BONUS2_BIT;
 }
 
 // Of two neighbouring lone-land tiles only the better scored one stays; the
-// tile keeps its own score for all eight comparisons.
-void remove_city_clusters() {
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+// tile keeps its own score for all eight comparisons.  The tiles are taken
+// in location order; `named` holds every lone-land tile in that order (the
+// loop only takes counts away, so no other tile can have one).
+void remove_city_clusters(const std::vector<LocCode>& named) {
+  for (LocCode t : named) {
     if (lone_count(t) == 0) continue;
     unsigned s = lone_score(t);
     for_each_neighbour(t, [&](LocCode nb, TileWord) {
@@ -118,9 +124,10 @@ void remove_city_clusters() {
 }
 
 // Lone-land sites get 0x40 on themselves and their city area and 0x80 on
-// their eight neighbours (not on the site itself).
-void tag_city_vicinity() {
-  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+// their eight neighbours (not on the site itself); `named` holds them all,
+// in location order.
+void tag_city_vicinity(const std::vector<LocCode>& named) {
+  for (LocCode t : named) {
     if (lone_count(t) == 0) continue;
     tag_city_tiles(t, BONUS1_BIT);
     for_each_neighbour(t, [](LocCode nb, TileWord) { world_flags[nb] |= BONUS2_BIT; });
@@ -173,20 +180,25 @@ void add_starting_positions(start_pos_params* params) {
 // Best-rated tile of the region marked with 0x10, keeping off the eight
 // neighbours of the land tiles that coastal water depends on alone (the game
 // would like a city there).  Fails the run when no region tile rates above 0.
+// Literal form: StartSearches.SameAsTheLiteralSearchesOnRandomGrids (tests/positions).
 LocCode best_starting_pos() {
   claim_flags(BEST_POS_BITS, BEST_POS);
   clear_flags(BEST_POS_BITS);
   tag_whole_coast_water(REGION_BIT, COAST_WATER_BIT);
+  // The tiles that coastal water names as lone land, in location order,
+  // for the two steps below, which look at no other tile.
+  std::vector<LocCode> named;
   for (LocCode w = 0; w < total_no_of_tiles; ++w)
-    if (world_flags[w] & COAST_WATER_BIT) count_lone_land(w);
+    if (world_flags[w] & COAST_WATER_BIT) count_lone_land(w, named);
+  std::sort(named.begin(), named.end());
 
-  remove_city_clusters();
+  remove_city_clusters(named);
   release_flags(BONUS1_BIT | BONUS2_BIT, BEST_POS);
   std::fprintf(log_fp, "city clusters removed\n");
 
   claim_flags(BONUS1_BIT | BONUS2_BIT, BEST_POS);
   clear_flags(BONUS1_BIT | BONUS2_BIT);
-  tag_city_vicinity();
+  tag_city_vicinity(named);
   release_flags(LONE_COUNT_BITS | COAST_WATER_BIT, BEST_POS);
   std::fprintf(log_fp, "city vicinity tagged\n");
 
@@ -215,18 +227,28 @@ LocCode best_starting_pos() {
 // Best-rated tile among those whose scratch byte AND mask equals value, if it
 // reaches startpos_min_rating; then its city area gets city_bit and every
 // tile within `radius` gets radius_bit.  0xFFFFFFFF when none qualifies.
+// Literal form: StartSearches.SameAsTheLiteralSearchesOnRandomGrids (tests/positions).
 LocCode best_starting_pos_simple(std::uint8_t mask, std::uint8_t value, std::uint8_t city_bit,
                                  std::uint8_t radius_bit, std::uint16_t radius) {
-  auto* ratings = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));
+  // The best is found as the tiles are rated: the first tile in location
+  // order with the highest rating (as a byte), 0 when none rates above 0.
+  // The table the ratings once went into is still taken and given back, so
+  // that an out-of-memory report counts the chunks it always did.
+  ffree(falloc(total_no_of_tiles));
+  std::uint8_t best_rating = 0;
+  LocCode best = 0;
   open_rating_batch();
-  for (LocCode i = 0; i < total_no_of_tiles; ++i)
-    ratings[i] = (world_flags[i] & mask) == value ? static_cast<std::uint8_t>(rate_1st_pos(i)) : 0;
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+    if ((world_flags[i] & mask) != value) continue;
+    const auto rating = static_cast<std::uint8_t>(rate_1st_pos(i));
+    if (rating > best_rating) {
+      best_rating = rating;
+      best = i;
+    }
+  }
   close_rating_batch();
-  std::uint8_t best_rating;
-  LocCode best = first_best(ratings, &best_rating, [](LocCode) { return true; });
   std::fprintf(log_fp, "best_starting_pos_simple: best_rating = %u\n", static_cast<unsigned>(best_rating));
   std::fprintf(log_fp, "best_starting_pos_simple: best_index = %lu\n", static_cast<unsigned long>(best));
-  ffree(ratings);
   if (best_rating < startpos_min_rating) return 0xFFFFFFFF;
   tag_city_tiles(best, city_bit);
   tag_inside_radius(best, radius, radius_bit);

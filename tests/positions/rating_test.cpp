@@ -235,23 +235,38 @@ void change_words(unsigned count, bool shores) {
   }
 }
 
+// A reserved terrain code (8) amid a block of COAST seven rows and seven
+// columns wide: no site a rating gets past the terrain test for reaches it,
+// nor does any flood over land, so the literal rating never meets it, but a
+// batch must take the literal way while it is on the grid.
+void put_reserved_block(LocCode centre) {
+  const std::uint32_t cx = centre % LX, cy = centre / LX;
+  for (std::uint32_t y = cy - 3; y <= cy + 3; ++y)
+    for (std::uint32_t x = cx - 3; x <= cx + 3; ++x) world[y * LX + x] = COAST;
+  world[centre] = 8;
+}
+
 // The shipped rating, alone and inside batches, against the literal one on
 // many random grids, in ascending order as the searches rate them.  Alone,
 // the scratch bytes must match after every call; in a batch, the ratings,
 // best-four sums and shore flag after every call, and the scratch bytes,
 // yield table and switches once the batch closes.  Between batches words
 // change (ratings kept from earlier batches must follow), and some batches
-// rate only every third tile.
+// rate only every third tile.  On some grids a reserved terrain code comes
+// (batch 2) and goes again (batch 4).
 TEST(RatingBatch, SameAsTheLiteralRatingOnRandomGrids) {
   struct grid_case {
     std::uint32_t width, height;
     bool lean;
+    bool reserved;
   };
-  const grid_case grids[] = {{30, 46, false}, {31, 40, false}, {30, 46, true}, {12, 9, false}};
+  const grid_case grids[] = {{30, 46, false, false}, {31, 40, false, true}, {30, 46, true, false},
+                             {12, 9, false, false}, {30, 46, false, true},  {1, 40, false, false},
+                             {2, 40, false, false}, {40, 1, false, false},  {40, 2, false, false}};
   for (const grid_case& g : grids) {
     for (std::uint16_t seed = 1; seed <= 4; ++seed) {
-      SCOPED_TRACE(std::to_string(g.width) + "x" + std::to_string(g.height) + (g.lean ? " lean" : "") + " seed " +
-                   std::to_string(seed));
+      SCOPED_TRACE(std::to_string(g.width) + "x" + std::to_string(g.height) + (g.lean ? " lean" : "") +
+                   (g.reserved ? " reserved" : "") + " seed " + std::to_string(seed));
       random_world(g.width, g.height, seed, g.lean);
       const std::size_t n = total_no_of_tiles;
       std::vector<LocCode> all(n), some;
@@ -276,6 +291,9 @@ TEST(RatingBatch, SameAsTheLiteralRatingOnRandomGrids) {
         SCOPED_TRACE("batch " + std::to_string(batch));
         if (batch == 2 || batch == 5) change_words(1 + n / 60, false);
         if (batch == 4) change_words(2, true);
+        const LocCode reserved_at = (10 + seed) * LX + 12;
+        if (g.reserved && batch >= 2 && batch < 4) put_reserved_block(reserved_at);
+        if (g.reserved && batch == 4) world[reserved_at] = COAST;
         const std::vector<LocCode>& sites = (batch == 1 || batch == 5) ? some : all;
         start.assign(world_flags, world_flags + n);
         const literal_run want = rate_literally(sites, start);
@@ -305,7 +323,9 @@ TEST(RatingBatch, SameAsTheLiteralRatingOnRandomGrids) {
         expect_same_table(want.table);
         EXPECT_EQ(std::memcmp(&common_mod, &want.mod, sizeof common_mod), 0);
       }
-      EXPECT_GT(rated, 0u);
+      if (g.height > 2) {  // a row or two holds too little food
+        EXPECT_GT(rated, 0u);
+      }
       EXPECT_EQ(flags_in_use, 0);
     }
   }

@@ -3,6 +3,7 @@
 // the threshold of best_starting_pos_simple.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "common/test_support.h"
 #include "config/keys.h"
 #include "positions/rating.h"
+#include "positions/rating_reference.h"
 #include "positions/start_positions.h"
+#include "support/random.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 
@@ -159,6 +162,130 @@ TEST(BestStartingPosSimple, FirstBestThresholdAndTags) {
   }
   EXPECT_EQ(flags_in_use, 0);
   startpos_min_rating = 41;
+}
+
+// The two searches as first written: every step a scan over the whole grid
+// and the ratings into a table, made by the literal rating.
+namespace literal {
+
+// The land kinds a coastal spot's lone land may be.
+bool lone_kind(TileWord word) {
+  constexpr TtlMask kinds =
+      TTL_GRASSLAND | TTL_DESERT | TTL_PRAIRIE | TTL_TUNDRA | TTL_TERRAIN_7 | TTL_FOREST | TTL_HILLS;
+  return (tile2TTL(word) & kinds) != 0;  // the off-grid sentinels read as off the map
+}
+unsigned count(LocCode t) { return world_flags[t] & 0x07; }
+unsigned score(LocCode t) { return 5 * count(t) + ((world_flags[t] & 0x40) ? 8 : 0) + ((world_flags[t] & 0x80) ? 10 : 0); }
+void clear_lone(LocCode t) { world_flags[t] &= static_cast<std::uint8_t>(~0xC7); }
+
+// The best tile and its rating; 0 as rating where the search ends the run.
+std::pair<LocCode, std::uint16_t> best_starting_pos() {
+  clear_flags(0xE7);
+  tag_whole_coast_water(0x10, 0x20);
+  for (LocCode w = 0; w < total_no_of_tiles; ++w) {
+    if (!(world_flags[w] & 0x20)) continue;
+    city_record city;
+    set_city_tiles(w, &city);
+    int counted = 0;
+    LocCode lone = 0;
+    for (int i = 0; i < 20; ++i)
+      if (lone_kind(city.tile[i])) ++counted, lone = city.loc[i];
+    if (counted != 1) continue;
+    if (count(lone) < 7) ++world_flags[lone];
+    if (world[w] & BONUS_RESOURCE_1) world_flags[lone] |= 0x40;
+    if (world[w] & BONUS_RESOURCE_2) world_flags[lone] |= 0x80;
+  }
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (count(t) == 0) continue;
+    const unsigned own = score(t);
+    for_each_neighbour(t, [&](LocCode nb, TileWord) {
+      if (count(nb) == 0) return;
+      if (score(nb) > own) clear_lone(t);
+      else clear_lone(nb);
+    });
+  }
+  clear_flags(0xC0);
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if (count(t) == 0) continue;
+    tag_city_tiles(t, 0x40);
+    for_each_neighbour(t, [](LocCode nb, TileWord) { world_flags[nb] |= 0x80; });
+    world_flags[t] &= static_cast<std::uint8_t>(~0x80);
+  }
+  std::uint16_t best_rating = 0;
+  LocCode best = 0;
+  for (LocCode t = 0; t < total_no_of_tiles; ++t) {
+    if ((world_flags[t] & 0x10) == 0 || (world_flags[t] & 0x80) != 0) continue;
+    const std::uint16_t rating = test::reference_rate_1st_pos(t);
+    if (rating > best_rating) best_rating = rating, best = t;
+  }
+  return {best, best_rating};
+}
+
+// The best tile and its rating (as a byte), before the threshold and tags.
+std::pair<LocCode, std::uint8_t> best_of_pattern(std::uint8_t mask, std::uint8_t value) {
+  std::vector<std::uint8_t> ratings(total_no_of_tiles);
+  for (LocCode i = 0; i < total_no_of_tiles; ++i)
+    ratings[i] = (world_flags[i] & mask) == value ? static_cast<std::uint8_t>(test::reference_rate_1st_pos(i)) : 0;
+  std::uint8_t best_rating = 0;
+  LocCode best = 0;
+  for (LocCode i = 0; i < total_no_of_tiles; ++i)
+    if (ratings[i] > best_rating) best_rating = ratings[i], best = i;
+  return {best, best_rating};
+}
+
+}  // namespace literal
+
+// Small islands of every land kind with bonus bits in COAST; the region bit 0x10
+// on a band of rows, the scratch bits 0x01 and 0x02 at random.
+void random_islands(std::uint16_t seed) {
+  test::fresh_grid(30, 46, seed);
+  static const TileWord land[] = {GRASSLAND, GRASSLAND, PRAIRIE, PRAIRIE, TUNDRA, HILLS, DESERT, FOREST, TERRAIN_7};
+  const unsigned water_share = random_draw_range(70, 96);  // many lone tiles
+  const std::uint32_t top = random_draw_range(0, 20), bottom = random_draw_range(top + 10, 45);
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+    TileWord w = random_draw_range(0, 99) < water_share ? COAST : land[random_draw_range(0, 8)];
+    if (random_draw_range(0, 6) == 0) w |= BONUS_RESOURCE_1;
+    if (random_draw_range(0, 8) == 0) w |= BONUS_RESOURCE_2;
+    if (random_draw_range(0, 7) == 0) w |= RIVER;
+    world[i] = w;
+    const std::uint32_t y = i / LX;
+    world_flags[i] = static_cast<std::uint8_t>((y >= top && y <= bottom ? 0x10 : 0) | (random_draw() & 0x03));
+  }
+}
+
+// Both searches against their literal forms on random grids: the same tile
+// and the same scratch bytes after (the 0x80 exclusions, the 0x08 of the
+// last rating); the lone-land steps look at the named tiles only, the
+// pattern search finds its best as it rates.
+TEST(StartSearches, SameAsTheLiteralSearchesOnRandomGrids) {
+  int compared = 0;
+  for (std::uint16_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    random_islands(seed);
+    const std::size_t n = total_no_of_tiles;
+    const std::vector<std::uint8_t> start(world_flags, world_flags + n);
+    const auto [want, want_rating] = literal::best_starting_pos();
+    const std::vector<std::uint8_t> want_flags(world_flags, world_flags + n);
+    if (want_rating != 0) {
+      std::memcpy(world_flags, start.data(), n);
+      EXPECT_EQ(best_starting_pos(), want);
+      EXPECT_EQ(std::memcmp(world_flags, want_flags.data(), n), 0);
+      EXPECT_EQ(flags_in_use, 0);
+      ++compared;
+    }
+    for (std::uint8_t value : {0x10, 0x11}) {
+      std::memcpy(world_flags, start.data(), n);
+      const auto [best, rating] = literal::best_of_pattern(0x11, value);
+      const std::vector<std::uint8_t> literal_flags(world_flags, world_flags + n);
+      std::memcpy(world_flags, start.data(), n);
+      startpos_min_rating = 0;
+      EXPECT_EQ(best_starting_pos_simple(0x11, value, 0, 0, 0), best);
+      startpos_min_rating = 41;
+      EXPECT_EQ(std::memcmp(world_flags, literal_flags.data(), n), 0);
+      if (rating > 0) ++compared;
+    }
+  }
+  EXPECT_GT(compared, 30);
 }
 
 TEST(BestStartingPos, NoCoastWaterMeansTheBestRegionTileWins) {
