@@ -107,7 +107,7 @@ void make_shores_fertile() {
 // before the pass where the counts can be had; rock turning fertile then
 // adds itself to the counts of its adjacent tiles (adjacency goes both
 // ways), and no tile stops being fertile during the pass.
-// Literal form: the golden results (tests/golden), Mountains at every size and seed.
+// Literal form: the golden results (tests/golden), whose 23 Mountains runs cover it.
 void soften_mountain_foot() {
   static std::vector<std::uint8_t> fertile;
   const bool counted = count_adjacent_kinds(TTL_FERTILE, fertile);
@@ -207,7 +207,7 @@ void retag_solid_city_areas_around(LocCode code) {
 // grid for each spot, the marks are mended where the last spot changed them:
 // SPOT_AREA was set only on its city area, and SOLID_ROCK can change only
 // around its two HILLS.
-// Literal form: the golden results (tests/golden), Mountains at every size and seed.
+// Literal form: the golden results (tests/golden), whose 23 Mountains runs cover it.
 void add_mountain_special_resources() {
   claim_flags(ROCK_BITS, WHO);
   clear_flags(ROCK_BITS);
