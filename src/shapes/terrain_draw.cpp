@@ -102,34 +102,48 @@ constexpr std::array<weight_rule, 16> NEIGHBOUR_RULES = {{
     NONE,                                                                      // 15 north of the map, unassigned
 }};
 
-// The rules as two masks per slot, for the weight loop: each slot becomes
-// (weight & keep) + add, keep and add being 0 for the slots the rule zeroes.
-struct slot_rule {
-  std::array<std::uint32_t, 10> keep, add;
+// The rules in 16-bit lanes: slots 0-7 side by side, where a lane of `keep`
+// is all ones unless the rule zeroes the slot and a lane of `add` holds what
+// the rule adds (0 for a zeroed slot); slots 8 and 9, which no rule zeroes,
+// as the two lanes of `add_high`.
+struct alignas(16) lane_rule {
+  std::uint16_t keep[8], add[8];
+  std::uint32_t add_high;
+  std::uint32_t illegal;
 };
 
-constexpr std::array<slot_rule, 16> slot_rules(const std::array<weight_rule, 16>& rules) {
-  std::array<slot_rule, 16> out{};
-  for (int t = 0; t < 16; ++t)
-    for (int slot = 0; slot < 10; ++slot) {
+constexpr std::array<lane_rule, 16> lane_rules(const std::array<weight_rule, 16>& rules) {
+  std::array<lane_rule, 16> out{};
+  for (int t = 0; t < 16; ++t) {
+    out[t].illegal = rules[t].illegal ? 1u : 0u;
+    for (int slot = 0; slot < 8; ++slot) {
       const bool zero = (rules[t].zero & slot_bit(slot)) != 0;
-      out[t].keep[slot] = zero ? 0u : 0xFFFFFFFFu;
-      out[t].add[slot] = zero ? 0u : rules[t].add[slot];
+      out[t].keep[slot] = zero ? 0 : 0xFFFF;
+      out[t].add[slot] = zero ? 0 : static_cast<std::uint16_t>(rules[t].add[slot]);
     }
+    out[t].add_high = rules[t].add[8] | rules[t].add[9] << 16;
+  }
   return out;
 }
-constexpr std::array<slot_rule, 16> CITY_SLOT_RULES = slot_rules(CITY_RULES);
-constexpr std::array<slot_rule, 16> NEIGHBOUR_SLOT_RULES = slot_rules(NEIGHBOUR_RULES);
+constexpr std::array<lane_rule, 16> CITY_LANE_RULES = lane_rules(CITY_RULES);
+constexpr std::array<lane_rule, 16> NEIGHBOUR_LANE_RULES = lane_rules(NEIGHBOUR_RULES);
+static_assert(
+    [] {
+      for (const auto* rules : {&CITY_RULES, &NEIGHBOUR_RULES})
+        for (const weight_rule& rule : *rules)
+        {
+          if ((rule.zero & (slot_bit(8) | slot_bit(9))) != 0) return false;
+          for (std::uint32_t add : rule.add)
+            if (28 * add > 0xFFFF) return false;
+        }
+      return true;
+    }(),
+    "28 tiles' additions fit a 16-bit lane, and no rule zeroes slot 8 or 9");
 
-// Applies the rule of one surrounding tile; an illegal tile stops the run
-// with `message` (COAST or a reserved code should not be near new land).
-inline void apply_slot_rule(const weight_rule& rule, const slot_rule& masks, terrain_weights& weights,
-                            const char* message) {
-  if (rule.illegal) {
-    std::fprintf(stderr, "%s", message);
-    landloom_exit();
-  }
-  for (int slot = 0; slot < 10; ++slot) weights[slot] = (weights[slot] & masks.keep[slot]) + masks.add[slot];
+// COAST or a reserved code near new land stops the run.
+[[noreturn]] void illegal_tile(const char* message) {
+  std::fprintf(stderr, "%s", message);
+  landloom_exit();
 }
 
 // Number of the eight scratch bytes from `first` on with (byte & mask) ==
@@ -273,31 +287,64 @@ std::uint32_t draw_tile(terrain_weights* weights) {
 
 // The weights for a new land tile at `code`: base weights, then the rules of
 // the city-area tiles, then those of the neighbours, in list order.
+//
+// Each slot ends as the sum of the additions after the last tile that zeroes
+// it, plus its base weight when no tile zeroes it.  So the additions are run
+// on their own, all ten slots at once in 16-bit lanes (28 tiles add at most
+// 28 * 300 to a slot, so no lane carries into the next), a second set of lanes remembers which slots no tile zeroed, and the
+// base weights come in at the end.  COAST or a reserved code stops the run
+// with the message of the first list it is met in, as the step-by-step rules
+// do: the weights are then never used.
+// Literal form: TerrainDraw.IslandWeightsMatchTheirLiteralFormOnRandomGrids (tests/shapes).
 terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uint32_t prairie, std::uint32_t tundra) {
-  terrain_weights weights{};
-  weights[W_OCEAN] = 0;
-  weights[W_GRASSLAND] = found_basic_probability_grassland ? basic_probability_grassland : 100;
-  weights[W_DESERT] = desert;
-  weights[W_PRAIRIE] = prairie;
-  weights[W_TUNDRA] = tundra;
-  weights[W_GLACIER] = 0;
-  weights[W_TERRAIN_7] = 100;
-  weights[W_FOREST] = 200;
-  weights[W_HILLS] = 100;
-  weights[W_MOUNTAINS] = found_basic_probability_mountains ? basic_probability_mountains : 80;
-  city_record city;
-  set_city_tiles(code, &city);
-  for (TileWord word : city.tile) {
-    const TileWord terrain = terrain_of(word);
-    apply_slot_rule(CITY_RULES[terrain], CITY_SLOT_RULES[terrain], weights, "draw_island_tile: illegal tile type (1)\n");
+  const std::array<std::uint32_t, 10> base = {
+      0,
+      static_cast<std::uint32_t>(found_basic_probability_grassland ? basic_probability_grassland : 100),
+      desert,
+      prairie,
+      tundra,
+      0,
+      100,
+      200,
+      100,
+      static_cast<std::uint32_t>(found_basic_probability_mountains ? basic_probability_mountains : 80),
+  };
+  using lanes8 = std::uint16_t __attribute__((vector_size(16)));
+  lanes8 sum = {}, kept = ~lanes8{};
+  std::uint32_t sum_high = 0, illegal = 0;
+  const auto apply = [&](const std::array<lane_rule, 16>& rules, TileWord word) {
+    const lane_rule& rule = rules[terrain_of(word)];
+    lanes8 keep, add;
+    std::memcpy(&keep, rule.keep, sizeof keep);
+    std::memcpy(&add, rule.add, sizeof add);
+    sum = (sum & keep) + add;
+    kept &= keep;
+    sum_high += rule.add_high;
+    illegal |= rule.illegal;
+  };
+  if (code < total_no_of_tiles && city_area_inside(code)) {
+    // Well inside the grid: city area at fixed offsets, neighbours from the
+    // table, every entry on the grid.
+    const std::int32_t* const offsets = city_offset_table((code / LX) & 1);
+    const TileWord* const around = world + code;
+    for (int i = 0; i < 20; ++i) apply(CITY_LANE_RULES, around[offsets[i]]);
+    if (illegal) illegal_tile("draw_island_tile: illegal tile type (1)\n");
+    const LocCode* const nb = neighbour_table() + 8 * std::size_t{code};
+    for (int i = 0; i < 8; ++i) apply(NEIGHBOUR_LANE_RULES, world[nb[i]]);
+  } else {
+    city_record city;
+    set_city_tiles(code, &city);
+    for (TileWord word : city.tile) apply(CITY_LANE_RULES, word);
+    if (illegal) illegal_tile("draw_island_tile: illegal tile type (1)\n");
+    neighborhood_record nb;
+    set_neighborhood_tiles(code, &nb);
+    for (TileWord word : nb.tile) apply(NEIGHBOUR_LANE_RULES, word);
   }
-  neighborhood_record nb;
-  set_neighborhood_tiles(code, &nb);
-  for (TileWord word : nb.tile) {
-    const TileWord terrain = terrain_of(word);
-    apply_slot_rule(NEIGHBOUR_RULES[terrain], NEIGHBOUR_SLOT_RULES[terrain], weights,
-                    "draw_island_tile: illegal tile type (2)\n");
-  }
+  if (illegal) illegal_tile("draw_island_tile: illegal tile type (2)\n");
+  terrain_weights weights;
+  for (int slot = 0; slot < 8; ++slot) weights[slot] = (kept[slot] != 0 ? base[slot] : 0) + sum[slot];
+  weights[8] = base[8] + (sum_high & 0xFFFF);
+  weights[9] = base[9] + (sum_high >> 16);
   return weights;
 }
 

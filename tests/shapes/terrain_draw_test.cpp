@@ -161,8 +161,14 @@ terrain_weights literal_island_tile_weights(LocCode code, std::uint32_t desert, 
 TEST_F(TerrainDraw, IslandWeightsMatchTheirLiteralFormOnRandomGrids) {
   constexpr TileWord LEGAL[] = {OCEAN, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER,
                                 TERRAIN_7, FOREST, HILLS, MOUNTAINS, GRASSLAND | RIVER | BONUS_RESOURCE_2};
-  for (std::uint32_t g = 0; g < 12; ++g) {
-    start(1, 20 + 3 * g, 24 + 2 * g);
+  // Map-like grids, then grids so small or flat that every city area meets
+  // the seam or a pole.
+  constexpr std::uint32_t SMALL[][2] = {{3, 5}, {4, 2}, {5, 7}, {7, 2}, {3, 3}, {6, 9}};
+  for (std::uint32_t g = 0; g < 18; ++g) {
+    if (g < 12)
+      start(1, 20 + 3 * g, 24 + 2 * g);
+    else
+      start(1, SMALL[g - 12][0], SMALL[g - 12][1]);
     std::uint32_t state = g + 1;
     auto next = [&state](std::uint32_t bound) {
       state = state * 1103515245u + 12345u;
@@ -171,7 +177,12 @@ TEST_F(TerrainDraw, IslandWeightsMatchTheirLiteralFormOnRandomGrids) {
     const std::uint32_t kinds = 2 + g % 10;  // few kinds make long runs of zeroing rules
     for (LocCode c = 0; c < total_no_of_tiles; ++c) world[c] = LEGAL[next(kinds)];
     for (LocCode c = 0; c < total_no_of_tiles; ++c) {
-      const std::uint32_t desert = next(500), prairie = next(500), tundra = next(500);
+      std::uint32_t desert = next(500), prairie = next(500), tundra = next(500);
+      if (c % 5 == 0) {  // base weights so large that the additions wrap round
+        desert = 0xFFFFFF00u + next(256);
+        prairie = 0xFFFFFFFFu - next(100);
+        tundra = 0xFFFFFFC0u + next(64);
+      }
       ASSERT_EQ(island_tile_weights(c, desert, prairie, tundra), literal_island_tile_weights(c, desert, prairie, tundra))
           << "grid " << g << " tile " << c;
     }
