@@ -51,6 +51,20 @@ constexpr std::array<offset, 20> CITY_OFFSETS = {{
     {-1, +3}, {+1, +3},                        // row y + 3
 }};
 
+// Column shift of each city-area entry by the parity p of the tile's row:
+// entry (dX, dy) lands in column (X + dX - q) / 2 of its row, q the parity of
+// that row and X = 2x + p, an exact halving, so the column is x plus
+// (p + dX - q) / 2.
+constexpr std::array<std::array<std::int8_t, 20>, 2> CITY_COLUMN_SHIFTS = [] {
+  std::array<std::array<std::int8_t, 20>, 2> out{};
+  for (int p = 0; p < 2; ++p)
+    for (std::size_t i = 0; i < CITY_OFFSETS.size(); ++i) {
+      const int q = (p + CITY_OFFSETS[i].dy) & 1;
+      out[p][i] = static_cast<std::int8_t>((p + CITY_OFFSETS[i].dX - q) / 2);
+    }
+  return out;
+}();
+
 // Ends the process when a list routine is handed no record to fill.
 [[noreturn]] void null_record(const char* name) {
   if (debug_trace_flag) {
@@ -217,24 +231,31 @@ city_record* set_city_tiles(LocCode code, city_record* record) {
     }
     return record;
   }
-  const std::int32_t y = static_cast<std::int32_t>(code / LX);
-  const std::int32_t X = double_x(code);
-  const std::int32_t width = static_cast<std::int32_t>(LX);
+  // At the seam or a pole: each entry's row, and its column as the tile's
+  // column moved by the entry's shift for the row parity (the shift of
+  // city_offsets), taken once round the seam.
+  const std::uint32_t row_of_code = code / LX;
+  const std::int32_t y = static_cast<std::int32_t>(row_of_code);
+  const std::int32_t x = static_cast<std::int32_t>(code % LX);
+  const std::int32_t width = static_cast<std::int32_t>(LX), last_row = static_cast<std::int32_t>(LY) - 1;
+  const std::array<std::int8_t, 20>& shift = CITY_COLUMN_SHIFTS[row_of_code & 1];
   for (std::size_t i = 0; i < CITY_OFFSETS.size(); ++i) {
     const std::int32_t row = y + CITY_OFFSETS[i].dy;
     LocCode loc;
+    TileWord word;
     if (row < 0) {
-      loc = NORTH_OF_MAP;
-    } else if (row > static_cast<std::int32_t>(LY) - 1) {
-      loc = SOUTH_OF_MAP;
+      loc = word = NORTH_OF_MAP;
+    } else if (row > last_row) {
+      loc = word = SOUTH_OF_MAP;
     } else {
-      std::int32_t column = (X + CITY_OFFSETS[i].dX - row % 2) / 2;
+      std::int32_t column = x + shift[i];
       if (column < 0) column += width;
       if (column >= width) column -= width;
       loc = static_cast<LocCode>(column + row * width);
+      word = word_at(loc);
     }
     record->loc[i] = loc;
-    record->tile[i] = word_at(loc);
+    record->tile[i] = word;
   }
   return record;
 }

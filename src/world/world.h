@@ -128,4 +128,20 @@ inline TtlMask word_TTL(TileWord word) {
   return ttl | ((word & RIVER) ? TTL_RIVER : 0);
 }
 
+// The same classification as one bit per class index (terrain code, plus 16
+// for a river tile): bit i says whether a word of index i is in the TTL of
+// `mask`.  The reserved codes' bits are never set; RESERVED_CLASS_BITS holds
+// them, for the callers that must still stop the run on meeting one.
+// Literal form: LiteralReference.ClassBitsAreTile2TTL (tests/world).
+inline constexpr std::uint32_t RESERVED_CLASS_BITS = 0x31003100;
+inline constexpr unsigned ttl_class_index(TileWord word) { return (word & TERRAIN_MASK) | ((word & RIVER) >> 3); }
+constexpr std::uint32_t ttl_hit_bits(TtlMask mask) {
+  // Codes 0-7 and 9-11 are their own TTL bit; 14 and 15 are off the map.
+  std::uint32_t codes = mask & 0x0EFF;
+  if (mask & TTL_OFF_MAP) codes |= 0xC000;
+  std::uint32_t bits = codes | codes << 16;
+  if (mask & TTL_RIVER) bits |= 0xFFFF0000u & ~RESERVED_CLASS_BITS;
+  return bits;
+}
+
 }  // namespace landloom

@@ -272,6 +272,26 @@ TEST(LiteralReference, TableTtlIsTile2TTL) {
   }
 }
 
+// The class bits agree with tile2TTL for every mask of the fourteen TTL bits
+// and every word kind; reserved codes are never in a class and are marked.
+TEST(LiteralReference, ClassBitsAreTile2TTL) {
+  for (TtlMask mask = 0; mask < 0x4000; ++mask) {
+    const std::uint32_t bits = ttl_hit_bits(mask);
+    for (TileWord code = 0; code < 16; ++code)
+      for (TileWord extra : {TileWord{0}, RIVER, RIVER | BONUS_RESOURCE_1, UNASSIGNED & ~TERRAIN_MASK & ~RIVER}) {
+        const TileWord word = code | extra;
+        const unsigned index = ttl_class_index(word);
+        if (is_reserved_terrain(code)) {
+          ASSERT_NE(RESERVED_CLASS_BITS >> index & 1, 0u) << word;
+          ASSERT_EQ(bits >> index & 1, 0u) << mask << " " << word;
+          continue;
+        }
+        ASSERT_EQ(RESERVED_CLASS_BITS >> index & 1, 0u) << word;
+        ASSERT_EQ(bits >> index & 1, (tile2TTL(word) & mask) != 0 ? 1u : 0u) << mask << " " << word;
+      }
+  }
+}
+
 // A reserved code in the city area stops the run from the fast count too.
 TEST(LiteralReferenceDeath, ReservedCodeInTheCityAreaStopsTheCount) {
   EXPECT_EXIT(
