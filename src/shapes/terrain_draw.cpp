@@ -323,14 +323,24 @@ terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uin
     illegal |= rule.illegal;
   };
   if (code < total_no_of_tiles && city_area_inside(code)) {
-    // Well inside the grid: city area at fixed offsets, neighbours from the
-    // table, every entry on the grid.
-    const std::int32_t* const offsets = city_offset_table((code / LX) & 1);
-    const TileWord* const around = world + code;
-    for (int i = 0; i < 20; ++i) apply(CITY_LANE_RULES, around[offsets[i]]);
+    // Well inside the grid, every entry on it: the city area row by row from
+    // north to south, west to east (runs of 2, 3, 4, the two beside the tile,
+    // 4, 3, 2 tiles, those of rows y - 3, y - 1, y + 1 and y + 3 half a tile
+    // further east on odd rows), then the neighbours N, NE, E, SE, S, SW, W, NW.
+    const TileWord* const at = world + code;
+    const std::ptrdiff_t w = LX, p = (code / LX) & 1;
+    const TileWord* const up3 = at - 3 * w + p - 1;
+    const TileWord* const up2 = at - 2 * w - 1;
+    const TileWord* const up1 = at - w + p - 2;
+    const TileWord* const down1 = at + w + p - 2;
+    const TileWord* const down2 = at + 2 * w - 1;
+    const TileWord* const down3 = at + 3 * w + p - 1;
+    for (const TileWord* run : {up3, up3 + 1, up2, up2 + 1, up2 + 2, up1, up1 + 1, up1 + 2, up1 + 3, at - 1, at + 1,
+                                down1, down1 + 1, down1 + 2, down1 + 3, down2, down2 + 1, down2 + 2, down3, down3 + 1})
+      apply(CITY_LANE_RULES, *run);
     if (illegal) illegal_tile("draw_island_tile: illegal tile type (1)\n");
-    const LocCode* const nb = neighbour_table() + 8 * std::size_t{code};
-    for (int i = 0; i < 8; ++i) apply(NEIGHBOUR_LANE_RULES, world[nb[i]]);
+    for (const TileWord* neighbour : {up2 + 1, up1 + 2, at + 1, down1 + 2, down2 + 1, down1 + 1, at - 1, up1 + 1})
+      apply(NEIGHBOUR_LANE_RULES, *neighbour);
   } else {
     city_record city;
     set_city_tiles(code, &city);

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -222,13 +223,24 @@ const LocCode* make_neighbour_table() {
 city_record* set_city_tiles(LocCode code, city_record* record) {
   if (!record) null_record("set_city_tiles");
   if (code < total_no_of_tiles && city_area_inside(code)) {
-    // Well inside the grid: fixed offsets, no seam, no pole.
-    const std::int32_t* deltas = city_offset_table((code / LX) & 1);
-    for (int i = 0; i < 20; ++i) {
-      const LocCode loc = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
-      record->loc[i] = loc;
-      record->tile[i] = world[loc];
-    }
+    // Well inside the grid: fixed offsets, no seam, no pole.  The words are
+    // the seven row runs of the area (2, 3, 4, the two beside the tile, 4, 3,
+    // 2 tiles; the runs of rows y - 3, y - 1, y + 1 and y + 3 half a tile
+    // further east on odd rows), copied run by run.
+    const std::uint32_t p = (code / LX) & 1;
+    const std::int32_t* deltas = city_offset_table(p);
+    for (int i = 0; i < 20; ++i) record->loc[i] = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
+    const TileWord* const at = world + code;
+    const std::ptrdiff_t w = LX, shift = p;
+    TileWord* const tile = record->tile.data();
+    std::memcpy(tile + 0, at - 3 * w + shift - 1, 2 * sizeof(TileWord));
+    std::memcpy(tile + 2, at - 2 * w - 1, 3 * sizeof(TileWord));
+    std::memcpy(tile + 5, at - w + shift - 2, 4 * sizeof(TileWord));
+    tile[9] = at[-1];
+    tile[10] = at[1];
+    std::memcpy(tile + 11, at + w + shift - 2, 4 * sizeof(TileWord));
+    std::memcpy(tile + 15, at + 2 * w - 1, 3 * sizeof(TileWord));
+    std::memcpy(tile + 18, at + 3 * w + shift - 1, 2 * sizeof(TileWord));
     return record;
   }
   // At the seam or a pole: each entry's row, and its column as the tile's

@@ -98,11 +98,4 @@ TtlMask tile2TTL(TileWord word) {
   return ttl;
 }
 
-// Whether the tile at `code` is one of the kinds in `mask`; a code off the grid
-// reads as the all-ones word (off the map, with river bit).
-Truth is_in_TTL(LocCode code, TtlMask mask) {
-  TileWord word = code >= total_no_of_tiles ? 0xFFFFFFFF : world[code];
-  return (mask & word_TTL(word)) ? TRUE_BYTE : FALSE_BYTE;
-}
-
 }  // namespace landloom

@@ -104,7 +104,7 @@ inline constexpr bool is_reserved_terrain(TileWord code) { return code == 8 || c
 
 Truth is_land_tile(LocCode code);
 TtlMask tile2TTL(TileWord word);
-Truth is_in_TTL(LocCode code, TtlMask mask);
+inline Truth is_in_TTL(LocCode code, TtlMask mask);
 
 // TTL bit of each terrain code; 0 marks the reserved codes 8, 12 and 13.
 inline constexpr TtlMask TTL_OF_TERRAIN[16] = {
@@ -142,6 +142,17 @@ constexpr std::uint32_t ttl_hit_bits(TtlMask mask) {
   std::uint32_t bits = codes | codes << 16;
   if (mask & TTL_RIVER) bits |= 0xFFFF0000u & ~RESERVED_CLASS_BITS;
   return bits;
+}
+
+// Whether the tile at `code` is one of the kinds in `mask`; a code off the grid
+// reads as the all-ones word (off the map, with river bit).  The word's class
+// bit is tested, and a reserved code goes through tile2TTL, which stops the run.
+// Literal form: LiteralReference.ClassBitsAreTile2TTL (tests/world).
+inline Truth is_in_TTL(LocCode code, TtlMask mask) {
+  const TileWord word = code >= total_no_of_tiles ? 0xFFFFFFFF : world[code];
+  const unsigned index = ttl_class_index(word);
+  if (RESERVED_CLASS_BITS >> index & 1) tile2TTL(word);
+  return (ttl_hit_bits(mask) >> index & 1) ? TRUE_BYTE : FALSE_BYTE;
 }
 
 }  // namespace landloom
