@@ -215,10 +215,21 @@ bool mark_zones_by_disks(std::uint8_t mask, std::uint8_t value, std::uint8_t zon
           for (std::int32_t x = 0; x < w; ++x) line[x] = static_cast<std::uint8_t>(line[x] | zone.bits);
           continue;
         }
-        // Columns whose X = 2x + p lies in [X - D, X + D], round the seam.
-        for (std::int32_t x = (X - D - p + 1) >> 1, hi = (X + D - p) >> 1; x <= hi; ++x) {
-          const std::int32_t column = x < 0 ? x + w : (x >= w ? x - w : x);
-          line[column] = static_cast<std::uint8_t>(line[column] | zone.bits);
+        // Columns whose X = 2x + p lies in [X - D, X + D], round the seam:
+        // at most D + 1 <= w columns from lo > -w to hi < 2w, so one run, or
+        // two where the seam cuts it.
+        const std::int32_t lo = (X - D - p + 1) >> 1, hi = (X + D - p) >> 1;
+        const auto mark = [line, bits = zone.bits](std::int32_t from, std::int32_t to) {
+          for (std::int32_t x = from; x <= to; ++x) line[x] = static_cast<std::uint8_t>(line[x] | bits);
+        };
+        if (lo < 0) {
+          mark(lo + w, w - 1);
+          mark(0, hi);
+        } else if (hi >= w) {
+          mark(lo, w - 1);
+          mark(0, hi - w);
+        } else {
+          mark(lo, hi);
         }
       }
     }

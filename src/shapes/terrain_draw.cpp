@@ -260,10 +260,22 @@ LocCode kth_match_in_run(LocCode first, std::uint32_t length, std::uint8_t mask,
 // Turns weights into cumulative thresholds on the scale 0 to 32767, each
 // slot's share truncated on its own.  All weights 0 give all thresholds 0
 // (every draw then falls to MOUNTAINS) rather than a division by zero.
+// A sum up to 0x1FFFF (the usual case) keeps every product weight * 32767
+// inside 32 bits, and the quotients are then taken in 32 bits: the same
+// values, with the cheaper division.
+// Literal form: TerrainDraw.ThresholdsMatchTheirLiteralForm (tests/shapes).
 void weights_to_thresholds(terrain_weights* weights) {
   std::uint64_t sum = 0;
   for (std::uint32_t weight : *weights) sum += weight;
   std::uint32_t threshold = 0;
+  if (sum != 0 && sum <= 0x1FFFF) {
+    const std::uint32_t narrow = static_cast<std::uint32_t>(sum);
+    for (std::uint32_t& weight : *weights) {
+      threshold += weight * 32767u / narrow;
+      weight = threshold;
+    }
+    return;
+  }
   for (std::uint32_t& weight : *weights) {
     if (sum != 0) threshold += static_cast<std::uint32_t>((static_cast<std::uint64_t>(weight) * 32767) / sum);
     weight = threshold;

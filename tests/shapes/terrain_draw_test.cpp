@@ -22,6 +22,38 @@ TEST_F(TerrainDraw, WeightsBecomeCumulativeTruncatedThresholds) {
   EXPECT_EQ(w, expected);
 }
 
+// Thresholds as first written: every quotient in 64 bits.
+terrain_weights literal_thresholds(terrain_weights w) {
+  std::uint64_t sum = 0;
+  for (std::uint32_t weight : w) sum += weight;
+  std::uint32_t threshold = 0;
+  for (std::uint32_t& weight : w) {
+    if (sum != 0) threshold += static_cast<std::uint32_t>(std::uint64_t{weight} * 32767 / sum);
+    weight = threshold;
+  }
+  return w;
+}
+
+// Sums on both sides of the largest one taken in 32 bits, and weights so
+// large that the sum needs more than 32 bits.
+TEST_F(TerrainDraw, ThresholdsMatchTheirLiteralForm) {
+  std::uint32_t state = 7;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 4;
+  };
+  const std::uint32_t scales[] = {1, 300, 0x1FFFF / 10, 0x1FFFF / 9, 0x20000 / 8, 0xFFFF, 0xFFFFFFFFu};
+  for (std::uint32_t scale : scales)
+    for (int k = 0; k < 2000; ++k) {
+      terrain_weights w;
+      for (std::uint32_t& weight : w) weight = next() % 3 == 0 ? 0 : next() % scale + (k & 1) * (scale / 2);
+      if (k % 7 == 0) w = {0, 0x1FFFF - 3, 1, 1, 1, 0, 0, 0, 0, k % 14 == 0 ? 0u : 1u};  // sum 0x1FFFF and one over
+      terrain_weights got = w;
+      weights_to_thresholds(&got);
+      ASSERT_EQ(got, literal_thresholds(w)) << scale << " " << k;
+    }
+}
+
 TEST_F(TerrainDraw, DrawSelectsFirstSlotAboveIt) {
   terrain_weights thresholds = EXAMPLE_WEIGHTS;
   weights_to_thresholds(&thresholds);
