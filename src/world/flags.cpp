@@ -602,22 +602,23 @@ std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
     for (int i = 0; i < 20; ++i) word_TTL(around[offsets[i]]);  // stops at the first reserved code
     return static_cast<std::uint8_t>(count);
   }
-  city_record city;
-  set_city_tiles(centre, &city);
-  const std::uint32_t off_map = (mask & TTL_OFF_MAP) != 0;
+  LocCode locs[20];
+  city_locs(centre, locs);
+  const std::uint32_t off_map = (mask & TTL_OFF_MAP) != 0, tiles = total_no_of_tiles;
+  const TileWord* const words = world;
   std::uint32_t count = 0, seen = 0;
-  for (int i = 0; i < 20; ++i) {
-    if (city.loc[i] >= total_no_of_tiles) {
+  for (LocCode loc : locs) {
+    if (loc >= tiles) {
       count += off_map;
       continue;
     }
-    const unsigned index = ttl_class_index(city.tile[i]);
+    const unsigned index = ttl_class_index(words[loc]);
     count += hits >> index & 1;
     seen |= 1u << index;
   }
   if (seen & RESERVED_CLASS_BITS)
-    for (int i = 0; i < 20; ++i)
-      if (city.loc[i] < total_no_of_tiles) word_TTL(city.tile[i]);  // stops at the first reserved code
+    for (LocCode loc : locs)
+      if (loc < tiles) word_TTL(words[loc]);  // stops at the first reserved code
   return static_cast<std::uint8_t>(count);
 }
 

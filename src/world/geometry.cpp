@@ -243,9 +243,16 @@ city_record* set_city_tiles(LocCode code, city_record* record) {
     std::memcpy(tile + 18, at + 3 * w + shift - 1, 2 * sizeof(TileWord));
     return record;
   }
-  // At the seam or a pole: each entry's row, and its column as the tile's
-  // column moved by the entry's shift for the row parity (the shift of
-  // city_offsets), taken once round the seam.
+  city_locs(code, record->loc.data());
+  for (int i = 0; i < 20; ++i) record->tile[i] = word_at(record->loc[i]);
+  return record;
+}
+
+// The city list of any tile: each entry's row, and its column as the tile's
+// column moved by the entry's shift for the row parity (the shift of
+// city_offsets), taken once round the seam; rows beyond the poles give the
+// sentinels.
+void city_locs(LocCode code, LocCode locs[20]) {
   const std::uint32_t row_of_code = code / LX;
   const std::int32_t y = static_cast<std::int32_t>(row_of_code);
   const std::int32_t x = static_cast<std::int32_t>(code % LX);
@@ -253,23 +260,17 @@ city_record* set_city_tiles(LocCode code, city_record* record) {
   const std::array<std::int8_t, 20>& shift = CITY_COLUMN_SHIFTS[row_of_code & 1];
   for (std::size_t i = 0; i < CITY_OFFSETS.size(); ++i) {
     const std::int32_t row = y + CITY_OFFSETS[i].dy;
-    LocCode loc;
-    TileWord word;
     if (row < 0) {
-      loc = word = NORTH_OF_MAP;
+      locs[i] = NORTH_OF_MAP;
     } else if (row > last_row) {
-      loc = word = SOUTH_OF_MAP;
+      locs[i] = SOUTH_OF_MAP;
     } else {
       std::int32_t column = x + shift[i];
       if (column < 0) column += width;
       if (column >= width) column -= width;
-      loc = static_cast<LocCode>(column + row * width);
-      word = word_at(loc);
+      locs[i] = static_cast<LocCode>(column + row * width);
     }
-    record->loc[i] = loc;
-    record->tile[i] = word;
   }
-  return record;
 }
 
 // Distance of two tiles in hundredths of an edge step: 75 per step along the

@@ -25,6 +25,8 @@ struct city_record {
 
 neighborhood_record* set_neighborhood_tiles(LocCode code, neighborhood_record* record);
 city_record* set_city_tiles(LocCode code, city_record* record);
+// The location codes alone of set_city_tiles' list.
+void city_locs(LocCode code, LocCode locs[20]);
 // The distance rule: 75 hundredths of an edge step per step along the longer
 // of the two axes (half-tile columns X, rows y) and 25 per step along the
 // shorter.  So every tile dy rows away is at least LONG_AXIS_STEP * dy away.
