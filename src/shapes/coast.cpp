@@ -21,14 +21,15 @@ constexpr TtlMask TTL_COAST_LAND = TTL_GRASSLAND | TTL_DESERT | TTL_PRAIRIE | TT
 static_assert(TTL_COAST_LAND == 0x0EBC);
 
 // True when no neighbour on the grid is coast or land; bare ocean and
-// unassigned tiles are no company.
+// unassigned tiles are no company.  The first company found settles it.
 bool is_alone(LocCode code) {
-  bool alone = true;
-  for_each_neighbour(code, [&](LocCode, TileWord word) {
-    TileWord t = terrain_of(word);
-    if (t >= 1 && t <= 13) alone = false;
-  });
-  return alone;
+  const LocCode* const nb = neighbour_table() + 8 * std::size_t{code};
+  for (int i = 0; i < 8; ++i) {
+    if (!on_grid(nb[i])) continue;
+    const TileWord t = terrain_of(world[nb[i]]);
+    if (t >= 1 && t <= 13) return false;
+  }
+  return true;
 }
 
 }  // namespace

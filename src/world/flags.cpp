@@ -585,12 +585,14 @@ std::uint8_t count_neighborhood_tiles(LocCode centre, TtlMask mask) {
 std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
   const std::uint32_t hits = ttl_hit_bits(mask);
   if (centre < total_no_of_tiles && city_area_inside(centre)) {
-    const std::int32_t* offsets = city_offset_table((centre / LX) & 1);
-    const TileWord* const around = world + centre;
     std::uint32_t count = 0;
 #if defined(__SSE2__)
     if (count_city_area_lanes(centre, hits, count)) return static_cast<std::uint8_t>(count);
+    const std::int32_t* offsets = city_offset_table((centre / LX) & 1);
+    const TileWord* const around = world + centre;
 #else
+    const std::int32_t* offsets = city_offset_table((centre / LX) & 1);
+    const TileWord* const around = world + centre;
     std::uint32_t seen = 0;
     for (int i = 0; i < 20; ++i) {
       const unsigned index = ttl_class_index(around[offsets[i]]);

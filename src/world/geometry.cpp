@@ -52,6 +52,16 @@ constexpr std::array<offset, 20> CITY_OFFSETS = {{
     {-1, +3}, {+1, +3},                        // row y + 3
 }};
 
+static_assert(
+    [] {
+      constexpr int starts[8] = {0, 2, 5, 9, 11, 15, 18, 20};
+      for (int r = 0; r < 7; ++r)
+        for (int i = starts[r]; i < starts[r + 1]; ++i)
+          if (CITY_OFFSETS[i].dy != r - 3) return false;
+      return true;
+    }(),
+    "the city area lists its rows north to south");
+
 // Column shift of each city-area entry by the parity p of the tile's row:
 // entry (dX, dy) lands in column (X + dX - q) / 2 of its row, q the parity of
 // that row and X = 2x + p, an exact halving, so the column is x plus
@@ -258,17 +268,20 @@ void city_locs(LocCode code, LocCode locs[20]) {
   const std::int32_t x = static_cast<std::int32_t>(code % LX);
   const std::int32_t width = static_cast<std::int32_t>(LX), last_row = static_cast<std::int32_t>(LY) - 1;
   const std::array<std::int8_t, 20>& shift = CITY_COLUMN_SHIFTS[row_of_code & 1];
-  for (std::size_t i = 0; i < CITY_OFFSETS.size(); ++i) {
-    const std::int32_t row = y + CITY_OFFSETS[i].dy;
-    if (row < 0) {
-      locs[i] = NORTH_OF_MAP;
-    } else if (row > last_row) {
-      locs[i] = SOUTH_OF_MAP;
-    } else {
+  // The entries of rows y - 3 ... y + 3 start at these places in the list.
+  constexpr std::array<int, 8> ROW_START = {0, 2, 5, 9, 11, 15, 18, 20};
+  for (int r = 0; r < 7; ++r) {
+    const std::int32_t row = y + (r - 3);
+    if (row < 0 || row > last_row) {
+      for (int i = ROW_START[r]; i < ROW_START[r + 1]; ++i) locs[i] = row < 0 ? NORTH_OF_MAP : SOUTH_OF_MAP;
+      continue;
+    }
+    const std::int32_t base = row * width;
+    for (int i = ROW_START[r]; i < ROW_START[r + 1]; ++i) {
       std::int32_t column = x + shift[i];
       if (column < 0) column += width;
       if (column >= width) column -= width;
-      locs[i] = static_cast<LocCode>(column + row * width);
+      locs[i] = static_cast<LocCode>(column + base);
     }
   }
 }
