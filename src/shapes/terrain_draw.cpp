@@ -104,41 +104,55 @@ constexpr std::array<weight_rule, 16> NEIGHBOUR_RULES = {{
 
 // The rules in 16-bit lanes: slots 0-7 side by side, where a lane of `keep`
 // is all ones unless the rule zeroes the slot and a lane of `add` holds what
-// the rule adds (0 for a zeroed slot); slots 8 and 9, which no rule zeroes,
-// as the two lanes of `add_high`.
-struct alignas(16) lane_rule {
+// the rule adds (0 for a zeroed slot).  The rest of a rule is tallied in one
+// 64-bit word per terrain, in fields no sum of 28 tiles overflows: what it
+// adds to slots 8 and 9 (which no rule zeroes) in bits 0-15 and 16-31, and a
+// count of 1 in bits 32-39 for an illegal tile, and in bits 40-47, 48-55 and
+// 56-63 for a tile that zeroes the DESERT, TUNDRA or GLACIER slot (the only
+// slots any rule zeroes).
+struct alignas(32) lane_rule {
   std::uint16_t keep[8], add[8];
-  std::uint32_t add_high;
-  std::uint32_t illegal;
 };
+constexpr int TALLY_ILLEGAL = 32;
+constexpr std::array<int, 3> ZEROED_SLOTS = {W_DESERT, W_TUNDRA, W_GLACIER};
+constexpr std::array<int, 3> TALLY_ZEROED = {40, 48, 56};
 
 constexpr std::array<lane_rule, 16> lane_rules(const std::array<weight_rule, 16>& rules) {
   std::array<lane_rule, 16> out{};
-  for (int t = 0; t < 16; ++t) {
-    out[t].illegal = rules[t].illegal ? 1u : 0u;
+  for (int t = 0; t < 16; ++t)
     for (int slot = 0; slot < 8; ++slot) {
       const bool zero = (rules[t].zero & slot_bit(slot)) != 0;
       out[t].keep[slot] = zero ? 0 : 0xFFFF;
       out[t].add[slot] = zero ? 0 : static_cast<std::uint16_t>(rules[t].add[slot]);
     }
-    out[t].add_high = rules[t].add[8] | rules[t].add[9] << 16;
+  return out;
+}
+constexpr std::array<std::uint64_t, 16> rule_tallies(const std::array<weight_rule, 16>& rules) {
+  std::array<std::uint64_t, 16> out{};
+  for (int t = 0; t < 16; ++t) {
+    out[t] = rules[t].add[8] | std::uint64_t{rules[t].add[9]} << 16 | std::uint64_t{rules[t].illegal} << TALLY_ILLEGAL;
+    for (std::size_t k = 0; k < ZEROED_SLOTS.size(); ++k)
+      if (rules[t].zero & slot_bit(ZEROED_SLOTS[k])) out[t] |= std::uint64_t{1} << TALLY_ZEROED[k];
   }
   return out;
 }
 constexpr std::array<lane_rule, 16> CITY_LANE_RULES = lane_rules(CITY_RULES);
 constexpr std::array<lane_rule, 16> NEIGHBOUR_LANE_RULES = lane_rules(NEIGHBOUR_RULES);
+constexpr std::array<std::uint64_t, 16> CITY_TALLIES = rule_tallies(CITY_RULES);
+constexpr std::array<std::uint64_t, 16> NEIGHBOUR_TALLIES = rule_tallies(NEIGHBOUR_RULES);
 static_assert(
     [] {
+      std::uint16_t zeroable = 0;
+      for (int slot : ZEROED_SLOTS) zeroable = static_cast<std::uint16_t>(zeroable | slot_bit(slot));
       for (const auto* rules : {&CITY_RULES, &NEIGHBOUR_RULES})
-        for (const weight_rule& rule : *rules)
-        {
-          if ((rule.zero & (slot_bit(8) | slot_bit(9))) != 0) return false;
+        for (const weight_rule& rule : *rules) {
+          if ((rule.zero & ~zeroable) != 0) return false;
           for (std::uint32_t add : rule.add)
             if (28 * add > 0xFFFF) return false;
         }
       return true;
     }(),
-    "28 tiles' additions fit a 16-bit lane, and no rule zeroes slot 8 or 9");
+    "28 tiles' additions fit a 16-bit lane, and only the tallied slots are ever zeroed");
 
 // COAST or a reserved code near new land stops the run.
 [[noreturn]] void illegal_tile(const char* message) {
@@ -303,8 +317,9 @@ std::uint32_t draw_tile(terrain_weights* weights) {
 // Each slot ends as the sum of the additions after the last tile that zeroes
 // it, plus its base weight when no tile zeroes it.  So the additions are run
 // on their own, all ten slots at once in 16-bit lanes (28 tiles add at most
-// 28 * 300 to a slot, so no lane carries into the next), a second set of lanes remembers which slots no tile zeroed, and the
-// base weights come in at the end.  COAST or a reserved code stops the run
+// 28 * 300 to a slot, so no lane carries into the next), the tiles that zero
+// a slot are counted beside them, and the base weights come in at the end,
+// for the slots no tile zeroed.  COAST or a reserved code stops the run
 // with the message of the first list it is met in, as the step-by-step rules
 // do: the weights are then never used.
 // Literal form: TerrainDraw.IslandWeightsMatchTheirLiteralFormOnRandomGrids (tests/shapes).
@@ -322,18 +337,18 @@ terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uin
       static_cast<std::uint32_t>(found_basic_probability_mountains ? basic_probability_mountains : 80),
   };
   using lanes8 = std::uint16_t __attribute__((vector_size(16)));
-  lanes8 sum = {}, kept = ~lanes8{};
-  std::uint32_t sum_high = 0, illegal = 0;
-  const auto apply = [&](const std::array<lane_rule, 16>& rules, TileWord word) {
-    const lane_rule& rule = rules[terrain_of(word)];
+  lanes8 sum = {};
+  std::uint64_t tally = 0;
+  const auto apply = [&](const std::array<lane_rule, 16>& rules, const std::array<std::uint64_t, 16>& tallies,
+                         TileWord word) {
+    const TileWord terrain = terrain_of(word);
     lanes8 keep, add;
-    std::memcpy(&keep, rule.keep, sizeof keep);
-    std::memcpy(&add, rule.add, sizeof add);
+    std::memcpy(&keep, rules[terrain].keep, sizeof keep);
+    std::memcpy(&add, rules[terrain].add, sizeof add);
     sum = (sum & keep) + add;
-    kept &= keep;
-    sum_high += rule.add_high;
-    illegal |= rule.illegal;
+    tally += tallies[terrain];
   };
+  const auto illegal = [&tally] { return ((tally >> TALLY_ILLEGAL) & 0xFF) != 0; };
   if (code < total_no_of_tiles && city_area_inside(code)) {
     // Well inside the grid, every entry on it: the city area row by row from
     // north to south, west to east (runs of 2, 3, 4, the two beside the tile,
@@ -347,26 +362,42 @@ terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uin
     const TileWord* const down1 = at + w + p - 2;
     const TileWord* const down2 = at + 2 * w - 1;
     const TileWord* const down3 = at + 3 * w + p - 1;
-    for (const TileWord* run : {up3, up3 + 1, up2, up2 + 1, up2 + 2, up1, up1 + 1, up1 + 2, up1 + 3, at - 1, at + 1,
-                                down1, down1 + 1, down1 + 2, down1 + 3, down2, down2 + 1, down2 + 2, down3, down3 + 1})
-      apply(CITY_LANE_RULES, *run);
-    if (illegal) illegal_tile("draw_island_tile: illegal tile type (1)\n");
-    for (const TileWord* neighbour : {up2 + 1, up1 + 2, at + 1, down1 + 2, down2 + 1, down1 + 1, at - 1, up1 + 1})
-      apply(NEIGHBOUR_LANE_RULES, *neighbour);
+    const auto city_run = [&apply](const TileWord* from, int length) {
+      for (int i = 0; i < length; ++i) apply(CITY_LANE_RULES, CITY_TALLIES, from[i]);
+    };
+    city_run(up3, 2);
+    city_run(up2, 3);
+    city_run(up1, 4);
+    apply(CITY_LANE_RULES, CITY_TALLIES, at[-1]);
+    apply(CITY_LANE_RULES, CITY_TALLIES, at[1]);
+    city_run(down1, 4);
+    city_run(down2, 3);
+    city_run(down3, 2);
+    if (illegal()) illegal_tile("draw_island_tile: illegal tile type (1)\n");
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, up2[1]);    // N
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, up1[2]);    // NE
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, at[1]);     // E
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, down1[2]);  // SE
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, down2[1]);  // S
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, down1[1]);  // SW
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, at[-1]);    // W
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, up1[1]);    // NW
   } else {
     city_record city;
     set_city_tiles(code, &city);
-    for (TileWord word : city.tile) apply(CITY_LANE_RULES, word);
-    if (illegal) illegal_tile("draw_island_tile: illegal tile type (1)\n");
+    for (TileWord word : city.tile) apply(CITY_LANE_RULES, CITY_TALLIES, word);
+    if (illegal()) illegal_tile("draw_island_tile: illegal tile type (1)\n");
     neighborhood_record nb;
     set_neighborhood_tiles(code, &nb);
-    for (TileWord word : nb.tile) apply(NEIGHBOUR_LANE_RULES, word);
+    for (TileWord word : nb.tile) apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, word);
   }
-  if (illegal) illegal_tile("draw_island_tile: illegal tile type (2)\n");
+  if (illegal()) illegal_tile("draw_island_tile: illegal tile type (2)\n");
   terrain_weights weights;
-  for (int slot = 0; slot < 8; ++slot) weights[slot] = (kept[slot] != 0 ? base[slot] : 0) + sum[slot];
-  weights[8] = base[8] + (sum_high & 0xFFFF);
-  weights[9] = base[9] + (sum_high >> 16);
+  for (int slot = 0; slot < 8; ++slot) weights[slot] = base[slot] + sum[slot];
+  for (std::size_t k = 0; k < ZEROED_SLOTS.size(); ++k)
+    if ((tally >> TALLY_ZEROED[k]) & 0xFF) weights[ZEROED_SLOTS[k]] = sum[ZEROED_SLOTS[k]];
+  weights[8] = base[8] + static_cast<std::uint32_t>(tally & 0xFFFF);
+  weights[9] = base[9] + static_cast<std::uint32_t>((tally >> 16) & 0xFFFF);
   return weights;
 }
 
