@@ -268,22 +268,29 @@ void city_locs(LocCode code, LocCode locs[20]) {
   const std::int32_t x = static_cast<std::int32_t>(code % LX);
   const std::int32_t width = static_cast<std::int32_t>(LX), last_row = static_cast<std::int32_t>(LY) - 1;
   const std::array<std::int8_t, 20>& shift = CITY_COLUMN_SHIFTS[row_of_code & 1];
-  // The entries of rows y - 3 ... y + 3 start at these places in the list.
-  constexpr std::array<int, 8> ROW_START = {0, 2, 5, 9, 11, 15, 18, 20};
-  for (int r = 0; r < 7; ++r) {
-    const std::int32_t row = y + (r - 3);
+  // One row's entries, from list place `first` on, `count` of them.
+  const auto row_entries = [&](int dy, int first, int count) {
+    const std::int32_t row = y + dy;
     if (row < 0 || row > last_row) {
-      for (int i = ROW_START[r]; i < ROW_START[r + 1]; ++i) locs[i] = row < 0 ? NORTH_OF_MAP : SOUTH_OF_MAP;
-      continue;
+      const LocCode sentinel = row < 0 ? NORTH_OF_MAP : SOUTH_OF_MAP;
+      for (int i = first; i < first + count; ++i) locs[i] = sentinel;
+      return;
     }
     const std::int32_t base = row * width;
-    for (int i = ROW_START[r]; i < ROW_START[r + 1]; ++i) {
+    for (int i = first; i < first + count; ++i) {
       std::int32_t column = x + shift[i];
       if (column < 0) column += width;
       if (column >= width) column -= width;
       locs[i] = static_cast<LocCode>(column + base);
     }
-  }
+  };
+  row_entries(-3, 0, 2);
+  row_entries(-2, 2, 3);
+  row_entries(-1, 5, 4);
+  row_entries(0, 9, 2);
+  row_entries(1, 11, 4);
+  row_entries(2, 15, 3);
+  row_entries(3, 18, 2);
 }
 
 // Distance of two tiles in hundredths of an edge step: 75 per step along the
