@@ -304,11 +304,21 @@ std::uint32_t terrain_for_draw(const terrain_weights& thresholds, std::uint16_t 
   return MOUNTAINS;
 }
 
+// Thresholds that never fall: the first slot above the draw is the number of
+// the first nine slots at or below it, so the slots are counted instead of
+// searched (the search's branch is a guess the processor often gets wrong).
+// Literal form: TerrainDraw.RisingDrawIsTheFirstSlotAboveIt (tests/shapes).
+std::uint32_t terrain_for_rising_draw(const terrain_weights& thresholds, std::uint16_t draw) {
+  std::uint32_t at_or_below = 0;
+  for (int slot = 0; slot < 9; ++slot) at_or_below += draw >= thresholds[slot] ? 1u : 0u;
+  return SLOT_TERRAIN[at_or_below];
+}
+
 // Draws a terrain code by the ten weights, with exactly one random draw; the
 // caller's record is left holding the cumulative thresholds.
 std::uint32_t draw_tile(terrain_weights* weights) {
   weights_to_thresholds(weights);
-  return terrain_for_draw(*weights, random_draw());
+  return terrain_for_rising_draw(*weights, random_draw());
 }
 
 // The weights for a new land tile at `code`: base weights, then the rules of

@@ -54,6 +54,25 @@ TEST_F(TerrainDraw, ThresholdsMatchTheirLiteralForm) {
     }
 }
 
+// Every draw on the thresholds of random weights, empty slots and all.
+TEST_F(TerrainDraw, RisingDrawIsTheFirstSlotAboveIt) {
+  std::uint32_t state = 11;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 4;
+  };
+  for (int k = 0; k < 60; ++k) {
+    terrain_weights w;
+    for (std::uint32_t& weight : w) weight = next() % 4 == 0 ? 0 : next() % (k < 30 ? 400 : 0x7FFFFFFF);
+    if (k == 0) w = {};
+    weights_to_thresholds(&w);
+    for (std::uint32_t draw = 0; draw <= 0xFFFF; ++draw)
+      ASSERT_EQ(terrain_for_rising_draw(w, static_cast<std::uint16_t>(draw)),
+                terrain_for_draw(w, static_cast<std::uint16_t>(draw)))
+          << k << " " << draw;
+  }
+}
+
 TEST_F(TerrainDraw, DrawSelectsFirstSlotAboveIt) {
   terrain_weights thresholds = EXAMPLE_WEIGHTS;
   weights_to_thresholds(&thresholds);
