@@ -80,8 +80,6 @@ void world_reset_for_test(std::uint32_t width, std::uint32_t height) {
   flags_in_use = 0;
 }
 
-// Land is every terrain code above COAST; an unassigned tile counts as land.
-Truth is_land_tile(LocCode code) { return terrain_of(world[code]) > COAST ? TRUE_BYTE : FALSE_BYTE; }
 
 // The TTL bits of one tile word: its terrain kind, plus TTL_RIVER for a river.
 // Codes 14 and 15 (sentinels, unassigned) are off the map; the reserved codes

@@ -102,7 +102,8 @@ void world_reset_for_test(std::uint32_t width, std::uint32_t height);
 // one where a tile is classified stops the run (tile2TTL).
 inline constexpr bool is_reserved_terrain(TileWord code) { return code == 8 || code == 12 || code == 13; }
 
-Truth is_land_tile(LocCode code);
+// Land is every terrain code above COAST; an unassigned tile counts as land.
+inline Truth is_land_tile(LocCode code) { return terrain_of(world[code]) > COAST ? TRUE_BYTE : FALSE_BYTE; }
 TtlMask tile2TTL(TileWord word);
 inline Truth is_in_TTL(LocCode code, TtlMask mask);
 
