@@ -453,7 +453,13 @@ std::uint8_t count_listed_neighbours(LocCode centre, TtlMask mask, const int (&w
 
 constexpr int ALL_NEIGHBOURS[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 constexpr int ADJACENT_NEIGHBOURS[4] = {NB_NE, NB_SE, NB_SW, NB_NW};
-static_assert(ADJACENT_NEIGHBOURS[0] == ADJACENT_ENTRIES[0] && ADJACENT_NEIGHBOURS[3] == ADJACENT_ENTRIES[3]);
+static_assert(
+    [] {
+      for (std::size_t k = 0; k < ADJACENT_ENTRIES.size(); ++k)
+        if (ADJACENT_NEIGHBOURS[k] != ADJACENT_ENTRIES[k]) return false;
+      return true;
+    }(),
+    "the adjacent entries in neighbour-list order");
 
 #if defined(__SSE2__)
 // Counts tile words of a class four at a time: the lanes in the class
@@ -535,25 +541,37 @@ bool count_neighbour_lanes(LocCode centre, std::uint32_t hits, bool all_eight, s
 
 }  // namespace
 
+namespace {
+
+// The count of the neighbour-list entries `which` in the TTL: well inside the
+// grid read as rows, elsewhere (or when a reserved code is among them) from
+// the neighbour table, and for a code off the grid from its list.
+template <std::size_t N>
+std::uint8_t count_neighbours(LocCode centre, TtlMask mask, const int (&which)[N]) {
+#if defined(__SSE2__)
+  std::uint32_t in_rows = 0;
+  if (centre < total_no_of_tiles && city_area_inside(centre) &&
+      count_neighbour_lanes(centre, ttl_hit_bits(mask), N == 8, in_rows))
+    return static_cast<std::uint8_t>(in_rows);
+#endif
+  if (centre < total_no_of_tiles) return count_listed_neighbours(centre, mask, which);
+  neighborhood_record nb;
+  set_neighborhood_tiles(centre, &nb);
+  std::uint8_t count = 0;
+  for (int i : which)
+    if (entry_counts(nb.loc[i], nb.tile[i], mask)) ++count;
+  return count;
+}
+
+}  // namespace
+
 // Number of the four adjacent tiles in the TTL (off-grid ones under TTL_OFF_MAP).
 // Well inside the grid the two pairs of tiles are read as rows; elsewhere, or
 // when a reserved code is among them, the entries come from the neighbour
 // table.
 // Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 std::uint8_t count_adjacent_tiles(LocCode centre, TtlMask mask) {
-#if defined(__SSE2__)
-  std::uint32_t in_rows = 0;
-  if (centre < total_no_of_tiles && city_area_inside(centre) &&
-      count_neighbour_lanes(centre, ttl_hit_bits(mask), false, in_rows))
-    return static_cast<std::uint8_t>(in_rows);
-#endif
-  if (centre < total_no_of_tiles) return count_listed_neighbours(centre, mask, ADJACENT_NEIGHBOURS);
-  neighborhood_record nb;
-  set_neighborhood_tiles(centre, &nb);
-  std::uint8_t count = 0;
-  for (int i : ADJACENT_ENTRIES)
-    if (entry_counts(nb.loc[i], nb.tile[i], mask)) ++count;
-  return count;
+  return count_neighbours(centre, mask, ADJACENT_NEIGHBOURS);
 }
 
 // Number of the eight neighbours in the TTL (off-grid ones under TTL_OFF_MAP).
@@ -561,19 +579,7 @@ std::uint8_t count_adjacent_tiles(LocCode centre, TtlMask mask) {
 // code is among them, from the neighbour table.
 // Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 std::uint8_t count_neighborhood_tiles(LocCode centre, TtlMask mask) {
-#if defined(__SSE2__)
-  std::uint32_t in_rows = 0;
-  if (centre < total_no_of_tiles && city_area_inside(centre) &&
-      count_neighbour_lanes(centre, ttl_hit_bits(mask), true, in_rows))
-    return static_cast<std::uint8_t>(in_rows);
-#endif
-  if (centre < total_no_of_tiles) return count_listed_neighbours(centre, mask, ALL_NEIGHBOURS);
-  neighborhood_record nb;
-  set_neighborhood_tiles(centre, &nb);
-  std::uint8_t count = 0;
-  for (int i = 0; i < 8; ++i)
-    if (entry_counts(nb.loc[i], nb.tile[i], mask)) ++count;
-  return count;
+  return count_neighbours(centre, mask, ALL_NEIGHBOURS);
 }
 
 // Number of the twenty city-area tiles in the TTL (off-grid ones under
