@@ -202,24 +202,28 @@ std::uint32_t matches_in_block(const std::uint8_t* first, __m128i mask, __m128i 
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define LANDLOOM_WIDE_COUNT 1
-// The counts of all whole blocks from tile 0, 32 bytes at a time, on
-// processors that have the wider compares (chosen when the program runs).
-// Returns the number of blocks counted.
+// Matches in one whole block of BLOCK bytes from `first`, 32 bytes at a time,
+// on processors that have the wider compares (chosen when the program runs).
+__attribute__((target("avx2"))) inline std::uint32_t matches_in_block_wide(const std::uint8_t* first,
+                                                                           std::uint8_t mask, std::uint8_t value) {
+  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)), v = _mm256_set1_epi8(static_cast<char>(value));
+  __m256i lanes = _mm256_setzero_si256();
+  for (std::uint32_t i = 0; i < BLOCK; i += 32) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
+    lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_and_si256(chunk, m), v));
+  }
+  const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+}
+
+// The counts of all whole blocks from tile 0, the same way.  Returns the
+// number of blocks counted.
 __attribute__((target("avx2"))) std::uint32_t count_whole_blocks_wide(std::uint32_t whole, std::uint8_t mask,
                                                                       std::uint8_t value, std::uint32_t& total) {
-  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)), v = _mm256_set1_epi8(static_cast<char>(value));
-  const std::uint8_t* bytes = world_flags;
   std::uint32_t sum = 0;
-  for (std::uint32_t b = 0; b < whole; ++b, bytes += BLOCK) {
-    __m256i lanes = _mm256_setzero_si256();
-    for (std::uint32_t i = 0; i < BLOCK; i += 32) {
-      const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_and_si256(chunk, m), v));
-    }
-    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
-    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    const std::uint32_t here =
-        static_cast<std::uint32_t>(_mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+  for (std::uint32_t b = 0; b < whole; ++b) {
+    const std::uint32_t here = matches_in_block_wide(world_flags + std::size_t{b} * BLOCK, mask, value);
     block_matches[b] = static_cast<std::uint16_t>(here);
     sum += here;
   }
@@ -236,6 +240,9 @@ bool wide_count_usable() {
 // Matches among `length` bytes from `first` (a block, or the grid's last
 // partial block).
 std::uint32_t matches_in_run(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value) {
+#if defined(LANDLOOM_WIDE_COUNT)
+  if (length == BLOCK && wide_count_usable()) return matches_in_block_wide(world_flags + first, mask, value);
+#endif
 #if defined(__SSE2__)
   if (length == BLOCK)
     return matches_in_block(world_flags + first, _mm_set1_epi8(static_cast<char>(mask)),
