@@ -80,7 +80,6 @@ void world_reset_for_test(std::uint32_t width, std::uint32_t height) {
   flags_in_use = 0;
 }
 
-
 // The TTL bits of one tile word: its terrain kind, plus TTL_RIVER for a river.
 // Codes 14 and 15 (sentinels, unassigned) are off the map; the reserved codes
 // never occur on a sound grid, so meeting one stops the run.
