@@ -366,13 +366,14 @@ terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uin
     tally += tallies[terrain];
   };
   const auto illegal = [&tally] { return ((tally >> TALLY_ILLEGAL) & 0xFF) != 0; };
-  if (code < total_no_of_tiles && city_area_inside(code)) {
+  const std::uint8_t row = code < total_no_of_tiles ? tile_row_table()[code] : 0;
+  if (row & AREA_INSIDE) {
     // Well inside the grid, every entry on it: the city area row by row from
     // north to south, west to east (runs of 2, 3, 4, the two beside the tile,
     // 4, 3, 2 tiles, those of rows y - 3, y - 1, y + 1 and y + 3 half a tile
     // further east on odd rows), then the neighbours N, NE, E, SE, S, SW, W, NW.
     const TileWord* const at = world + code;
-    const std::ptrdiff_t w = LX, p = (code / LX) & 1;
+    const std::ptrdiff_t w = LX, p = row & ROW_ODD;
     const TileWord* const up3 = at - 3 * w + p - 1;
     const TileWord* const up2 = at - 2 * w - 1;
     const TileWord* const up1 = at - w + p - 2;

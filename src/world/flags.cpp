@@ -540,10 +540,10 @@ class class_lane_count {
 // wide (still inside the row) and the extra lanes left out.  The adjacent
 // tiles are the NW, NE pair of row y - 1 and the SW, SE pair of row y + 1;
 // the other neighbours are the tiles two rows up and down and the two beside.
-bool count_city_area_lanes(LocCode centre, std::uint32_t hits, std::uint32_t& count) {
+bool count_city_area_lanes(LocCode centre, std::ptrdiff_t p, std::uint32_t hits, std::uint32_t& count) {
   using L = class_lane_count;
   const TileWord* const at = world + centre;
-  const std::ptrdiff_t w = LX, p = (centre / LX) & 1;
+  const std::ptrdiff_t w = LX;
   L lanes(hits);
   lanes.add(_mm_unpacklo_epi64(L::load2(at - 3 * w + p - 1), L::load2(at + 3 * w + p - 1)), L::all());
   lanes.add(L::load4(at - 2 * w - 1), L::first_three());
@@ -555,10 +555,11 @@ bool count_city_area_lanes(LocCode centre, std::uint32_t hits, std::uint32_t& co
   return !lanes.met_reserved();
 }
 
-bool count_neighbour_lanes(LocCode centre, std::uint32_t hits, bool all_eight, std::uint32_t& count) {
+bool count_neighbour_lanes(LocCode centre, std::ptrdiff_t p, std::uint32_t hits, bool all_eight,
+                           std::uint32_t& count) {
   using L = class_lane_count;
   const TileWord* const at = world + centre;
-  const std::ptrdiff_t w = LX, p = (centre / LX) & 1;
+  const std::ptrdiff_t w = LX;
   L lanes(hits);
   lanes.add(_mm_unpacklo_epi64(L::load2(at - w + p - 1), L::load2(at + w + p - 1)), L::all());
   if (all_eight) {
@@ -582,8 +583,8 @@ template <std::size_t N>
 std::uint8_t count_neighbours(LocCode centre, TtlMask mask, const int (&which)[N]) {
 #if defined(__SSE2__)
   std::uint32_t in_rows = 0;
-  if (centre < total_no_of_tiles && city_area_inside(centre) &&
-      count_neighbour_lanes(centre, ttl_hit_bits(mask), N == 8, in_rows))
+  const std::uint8_t row = centre < total_no_of_tiles ? tile_row_table()[centre] : 0;
+  if ((row & AREA_INSIDE) && count_neighbour_lanes(centre, row & ROW_ODD, ttl_hit_bits(mask), N == 8, in_rows))
     return static_cast<std::uint8_t>(in_rows);
 #endif
   if (centre < total_no_of_tiles) return count_listed_neighbours(centre, mask, which);
@@ -622,14 +623,15 @@ std::uint8_t count_neighborhood_tiles(LocCode centre, TtlMask mask) {
 // Literal form: LiteralReference.CityListsAndCountsAreTheSame, LiteralReferenceDeath.ReservedCode* (tests/world).
 std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
   const std::uint32_t hits = ttl_hit_bits(mask);
-  if (centre < total_no_of_tiles && city_area_inside(centre)) {
+  const std::uint8_t row = centre < total_no_of_tiles ? tile_row_table()[centre] : 0;
+  if (row & AREA_INSIDE) {
     std::uint32_t count = 0;
 #if defined(__SSE2__)
-    if (count_city_area_lanes(centre, hits, count)) return static_cast<std::uint8_t>(count);
-    const std::int32_t* offsets = city_offset_table((centre / LX) & 1);
+    if (count_city_area_lanes(centre, row & ROW_ODD, hits, count)) return static_cast<std::uint8_t>(count);
+    const std::int32_t* offsets = city_offset_table(row & ROW_ODD);
     const TileWord* const around = world + centre;
 #else
-    const std::int32_t* offsets = city_offset_table((centre / LX) & 1);
+    const std::int32_t* offsets = city_offset_table(row & ROW_ODD);
     const TileWord* const around = world + centre;
     std::uint32_t seen = 0;
     for (int i = 0; i < 20; ++i) {

@@ -226,18 +226,40 @@ const LocCode* make_neighbour_table() {
   return neighbour_table_key.locs;
 }
 
+tile_row_key tile_row_table_key;
+
+// One byte per tile, row by row: the row's parity, and whether the tile's
+// city area lies inside the grid.
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
+const std::uint8_t* make_tile_row_table() {
+  static std::unique_ptr<std::uint8_t[]> rows;
+  static std::size_t capacity = 0;
+  if (capacity < total_no_of_tiles) {
+    rows.reset(new std::uint8_t[total_no_of_tiles]);
+    capacity = total_no_of_tiles;
+  }
+  for (std::uint32_t y = 0, code = 0; y < LY; ++y)
+    for (std::uint32_t x = 0; x < LX; ++x, ++code) {
+      const bool inside = y >= 3 && y + 3 < LY && x >= 2 && x + 2 < LX;
+      rows[code] = static_cast<std::uint8_t>((y & 1) | (inside ? AREA_INSIDE : 0));
+    }
+  tile_row_table_key = {LX, LY, total_no_of_tiles, rows.get()};
+  return tile_row_table_key.rows;
+}
+
 }  // namespace geometry_detail
 
 // Fills the 20 tiles of the city area around a tile (distance 100 to 250),
 // wrapping east-west; rows beyond the poles give the sentinels.
 city_record* set_city_tiles(LocCode code, city_record* record) {
   if (!record) null_record("set_city_tiles");
-  if (code < total_no_of_tiles && city_area_inside(code)) {
+  const std::uint8_t row = code < total_no_of_tiles ? tile_row_table()[code] : 0;
+  if (row & AREA_INSIDE) {
     // Well inside the grid: fixed offsets, no seam, no pole.  The words are
     // the seven row runs of the area (2, 3, 4, the two beside the tile, 4, 3,
     // 2 tiles; the runs of rows y - 3, y - 1, y + 1 and y + 3 half a tile
     // further east on odd rows), copied run by run.
-    const std::uint32_t p = (code / LX) & 1;
+    const std::uint32_t p = row & ROW_ODD;
     const std::int32_t* deltas = city_offset_table(p);
     for (int i = 0; i < 20; ++i) record->loc[i] = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
     const TileWord* const at = world + code;

@@ -228,8 +228,10 @@ TEST(LiteralReference, CityListsAndCountsAreTheSame) {
     if (size.width < 3) continue;
     random_grid(rng, size.width, size.height);
     const LocCode* table = neighbour_table();
+    const std::uint8_t* rows = tile_row_table();
     for (LocCode code = 0; code < total_no_of_tiles; ++code) {
       SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " tile " + std::to_string(code));
+      ASSERT_EQ(rows[code], ((code / LX) & 1) | (city_area_inside(code) ? AREA_INSIDE : 0));
       LocCode locs[20];
       literal_city_locs(code, locs);
       city_record city;
