@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "config/keys.h"
 #include "shapes/terrain_draw.h"
@@ -49,13 +52,41 @@ std::array<std::vector<LocCode>, 4> sweep_buckets;
 // 0x7FFF.
 std::vector<LocCode> sweep_reached;
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define LANDLOOM_WIDE_COLLECT 1
+// The matches among the whole 32-byte stretches of the scratch bytes before
+// `end`, in location order, on processors with the wider compares (chosen
+// when the program runs); returns where the stretches end.
+__attribute__((target("avx2"))) LocCode collect_group_wide(std::uint8_t mask, std::uint8_t value, std::uint32_t end,
+                                                           std::vector<LocCode>& bucket) {
+  const std::uint8_t* const flags = world_flags;
+  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)), v = _mm256_set1_epi8(static_cast<char>(value));
+  LocCode i = 0;
+  for (; i + 32 <= end; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(flags + i));
+    std::uint32_t hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(bytes, m), v)));
+    for (; hits != 0; hits &= hits - 1) bucket.push_back(i + static_cast<LocCode>(__builtin_ctz(hits)));
+  }
+  return i;
+}
+
+bool wide_collect_usable() {
+  static const bool usable = __builtin_cpu_supports("avx2");
+  return usable;
+}
+#endif
+
 // Puts every tile before the last one whose scratch byte matches the pattern
-// into the first bucket, in location order, sixteen bytes tested at once.
+// into the first bucket, in location order, 32 or sixteen bytes tested at
+// once.
 void collect_group(std::uint8_t mask, std::uint8_t value) {
   const std::uint8_t* const flags = world_flags;
   const std::uint32_t end = total_no_of_tiles - 1;  // the last tile is never a member
   std::vector<LocCode>& bucket = sweep_buckets[0];
   LocCode i = 0;
+#if defined(LANDLOOM_WIDE_COLLECT)
+  if (wide_collect_usable()) i = collect_group_wide(mask, value, end, bucket);
+#endif
 #if defined(__SSE2__)
   const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));
   for (; i + 16 <= end; i += 16) {
@@ -215,10 +246,21 @@ bool mark_zones_by_disks(std::uint8_t mask, std::uint8_t value, std::uint8_t zon
           for (std::int32_t x = 0; x < w; ++x) line[x] = static_cast<std::uint8_t>(line[x] | zone.bits);
           continue;
         }
-        // Columns whose X = 2x + p lies in [X - D, X + D], round the seam.
-        for (std::int32_t x = (X - D - p + 1) >> 1, hi = (X + D - p) >> 1; x <= hi; ++x) {
-          const std::int32_t column = x < 0 ? x + w : (x >= w ? x - w : x);
-          line[column] = static_cast<std::uint8_t>(line[column] | zone.bits);
+        // Columns whose X = 2x + p lies in [X - D, X + D], round the seam:
+        // at most D + 1 <= w columns from lo > -w to hi < 2w, so one run, or
+        // two where the seam cuts it.
+        const std::int32_t lo = (X - D - p + 1) >> 1, hi = (X + D - p) >> 1;
+        const auto mark = [line, bits = zone.bits](std::int32_t from, std::int32_t to) {
+          for (std::int32_t x = from; x <= to; ++x) line[x] = static_cast<std::uint8_t>(line[x] | bits);
+        };
+        if (lo < 0) {
+          mark(lo + w, w - 1);
+          mark(0, hi);
+        } else if (hi >= w) {
+          mark(lo, w - 1);
+          mark(0, hi - w);
+        } else {
+          mark(lo, hi);
         }
       }
     }

@@ -102,34 +102,62 @@ constexpr std::array<weight_rule, 16> NEIGHBOUR_RULES = {{
     NONE,                                                                      // 15 north of the map, unassigned
 }};
 
-// The rules as two masks per slot, for the weight loop: each slot becomes
-// (weight & keep) + add, keep and add being 0 for the slots the rule zeroes.
-struct slot_rule {
-  std::array<std::uint32_t, 10> keep, add;
+// The rules in 16-bit lanes: slots 0-7 side by side, where a lane of `keep`
+// is all ones unless the rule zeroes the slot and a lane of `add` holds what
+// the rule adds (0 for a zeroed slot).  The rest of a rule is tallied in one
+// 64-bit word per terrain, in fields no sum of 28 tiles overflows: what it
+// adds to slots 8 and 9 (which no rule zeroes) in bits 0-15 and 16-31, and a
+// count of 1 in bits 32-39 for an illegal tile, and in bits 40-47, 48-55 and
+// 56-63 for a tile that zeroes the DESERT, TUNDRA or GLACIER slot (the only
+// slots any rule zeroes).
+struct alignas(32) lane_rule {
+  std::uint16_t keep[8], add[8];
 };
+constexpr int TALLY_ILLEGAL = 32;
+constexpr std::array<int, 3> ZEROED_SLOTS = {W_DESERT, W_TUNDRA, W_GLACIER};
+constexpr std::array<int, 3> TALLY_ZEROED = {40, 48, 56};
 
-constexpr std::array<slot_rule, 16> slot_rules(const std::array<weight_rule, 16>& rules) {
-  std::array<slot_rule, 16> out{};
+constexpr std::array<lane_rule, 16> lane_rules(const std::array<weight_rule, 16>& rules) {
+  std::array<lane_rule, 16> out{};
   for (int t = 0; t < 16; ++t)
-    for (int slot = 0; slot < 10; ++slot) {
+    for (int slot = 0; slot < 8; ++slot) {
       const bool zero = (rules[t].zero & slot_bit(slot)) != 0;
-      out[t].keep[slot] = zero ? 0u : 0xFFFFFFFFu;
-      out[t].add[slot] = zero ? 0u : rules[t].add[slot];
+      out[t].keep[slot] = zero ? 0 : 0xFFFF;
+      out[t].add[slot] = zero ? 0 : static_cast<std::uint16_t>(rules[t].add[slot]);
     }
   return out;
 }
-constexpr std::array<slot_rule, 16> CITY_SLOT_RULES = slot_rules(CITY_RULES);
-constexpr std::array<slot_rule, 16> NEIGHBOUR_SLOT_RULES = slot_rules(NEIGHBOUR_RULES);
-
-// Applies the rule of one surrounding tile; an illegal tile stops the run
-// with `message` (COAST or a reserved code should not be near new land).
-inline void apply_slot_rule(const weight_rule& rule, const slot_rule& masks, terrain_weights& weights,
-                            const char* message) {
-  if (rule.illegal) {
-    std::fprintf(stderr, "%s", message);
-    landloom_exit();
+constexpr std::array<std::uint64_t, 16> rule_tallies(const std::array<weight_rule, 16>& rules) {
+  std::array<std::uint64_t, 16> out{};
+  for (int t = 0; t < 16; ++t) {
+    out[t] = rules[t].add[8] | std::uint64_t{rules[t].add[9]} << 16 | std::uint64_t{rules[t].illegal} << TALLY_ILLEGAL;
+    for (std::size_t k = 0; k < ZEROED_SLOTS.size(); ++k)
+      if (rules[t].zero & slot_bit(ZEROED_SLOTS[k])) out[t] |= std::uint64_t{1} << TALLY_ZEROED[k];
   }
-  for (int slot = 0; slot < 10; ++slot) weights[slot] = (weights[slot] & masks.keep[slot]) + masks.add[slot];
+  return out;
+}
+constexpr std::array<lane_rule, 16> CITY_LANE_RULES = lane_rules(CITY_RULES);
+constexpr std::array<lane_rule, 16> NEIGHBOUR_LANE_RULES = lane_rules(NEIGHBOUR_RULES);
+constexpr std::array<std::uint64_t, 16> CITY_TALLIES = rule_tallies(CITY_RULES);
+constexpr std::array<std::uint64_t, 16> NEIGHBOUR_TALLIES = rule_tallies(NEIGHBOUR_RULES);
+static_assert(
+    [] {
+      std::uint16_t zeroable = 0;
+      for (int slot : ZEROED_SLOTS) zeroable = static_cast<std::uint16_t>(zeroable | slot_bit(slot));
+      for (const auto* rules : {&CITY_RULES, &NEIGHBOUR_RULES})
+        for (const weight_rule& rule : *rules) {
+          if ((rule.zero & ~zeroable) != 0) return false;
+          for (std::uint32_t add : rule.add)
+            if (28 * add > 0xFFFF) return false;
+        }
+      return true;
+    }(),
+    "28 tiles' additions fit a 16-bit lane, and only the tallied slots are ever zeroed");
+
+// COAST or a reserved code near new land stops the run.
+[[noreturn]] void illegal_tile(const char* message) {
+  std::fprintf(stderr, "%s", message);
+  landloom_exit();
 }
 
 // Number of the eight scratch bytes from `first` on with (byte & mask) ==
@@ -174,24 +202,28 @@ std::uint32_t matches_in_block(const std::uint8_t* first, __m128i mask, __m128i 
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define LANDLOOM_WIDE_COUNT 1
-// The counts of all whole blocks from tile 0, 32 bytes at a time, on
-// processors that have the wider compares (chosen when the program runs).
-// Returns the number of blocks counted.
+// Matches in one whole block of BLOCK bytes from `first`, 32 bytes at a time,
+// on processors that have the wider compares (chosen when the program runs).
+__attribute__((target("avx2"))) inline std::uint32_t matches_in_block_wide(const std::uint8_t* first,
+                                                                           std::uint8_t mask, std::uint8_t value) {
+  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)), v = _mm256_set1_epi8(static_cast<char>(value));
+  __m256i lanes = _mm256_setzero_si256();
+  for (std::uint32_t i = 0; i < BLOCK; i += 32) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
+    lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_and_si256(chunk, m), v));
+  }
+  const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+}
+
+// The counts of all whole blocks from tile 0, the same way.  Returns the
+// number of blocks counted.
 __attribute__((target("avx2"))) std::uint32_t count_whole_blocks_wide(std::uint32_t whole, std::uint8_t mask,
                                                                       std::uint8_t value, std::uint32_t& total) {
-  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)), v = _mm256_set1_epi8(static_cast<char>(value));
-  const std::uint8_t* bytes = world_flags;
   std::uint32_t sum = 0;
-  for (std::uint32_t b = 0; b < whole; ++b, bytes += BLOCK) {
-    __m256i lanes = _mm256_setzero_si256();
-    for (std::uint32_t i = 0; i < BLOCK; i += 32) {
-      const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_and_si256(chunk, m), v));
-    }
-    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
-    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    const std::uint32_t here =
-        static_cast<std::uint32_t>(_mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
+  for (std::uint32_t b = 0; b < whole; ++b) {
+    const std::uint32_t here = matches_in_block_wide(world_flags + std::size_t{b} * BLOCK, mask, value);
     block_matches[b] = static_cast<std::uint16_t>(here);
     sum += here;
   }
@@ -208,6 +240,9 @@ bool wide_count_usable() {
 // Matches among `length` bytes from `first` (a block, or the grid's last
 // partial block).
 std::uint32_t matches_in_run(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value) {
+#if defined(LANDLOOM_WIDE_COUNT)
+  if (length == BLOCK && wide_count_usable()) return matches_in_block_wide(world_flags + first, mask, value);
+#endif
 #if defined(__SSE2__)
   if (length == BLOCK)
     return matches_in_block(world_flags + first, _mm_set1_epi8(static_cast<char>(mask)),
@@ -246,10 +281,22 @@ LocCode kth_match_in_run(LocCode first, std::uint32_t length, std::uint8_t mask,
 // Turns weights into cumulative thresholds on the scale 0 to 32767, each
 // slot's share truncated on its own.  All weights 0 give all thresholds 0
 // (every draw then falls to MOUNTAINS) rather than a division by zero.
+// A sum up to 0x1FFFF (the usual case) keeps every product weight * 32767
+// inside 32 bits, and the quotients are then taken in 32 bits: the same
+// values, with the cheaper division.
+// Literal form: TerrainDraw.ThresholdsMatchTheirLiteralForm (tests/shapes).
 void weights_to_thresholds(terrain_weights* weights) {
   std::uint64_t sum = 0;
   for (std::uint32_t weight : *weights) sum += weight;
   std::uint32_t threshold = 0;
+  if (sum != 0 && sum <= 0x1FFFF) {
+    const std::uint32_t narrow = static_cast<std::uint32_t>(sum);
+    for (std::uint32_t& weight : *weights) {
+      threshold += weight * 32767u / narrow;
+      weight = threshold;
+    }
+    return;
+  }
   for (std::uint32_t& weight : *weights) {
     if (sum != 0) threshold += static_cast<std::uint32_t>((static_cast<std::uint64_t>(weight) * 32767) / sum);
     weight = threshold;
@@ -264,40 +311,111 @@ std::uint32_t terrain_for_draw(const terrain_weights& thresholds, std::uint16_t 
   return MOUNTAINS;
 }
 
+// Thresholds that never fall: the first slot above the draw is the number of
+// the first nine slots at or below it, so the slots are counted instead of
+// searched (the search's branch is a guess the processor often gets wrong).
+// Literal form: TerrainDraw.RisingDrawIsTheFirstSlotAboveIt (tests/shapes).
+std::uint32_t terrain_for_rising_draw(const terrain_weights& thresholds, std::uint16_t draw) {
+  std::uint32_t at_or_below = 0;
+  for (int slot = 0; slot < 9; ++slot) at_or_below += draw >= thresholds[slot] ? 1u : 0u;
+  return SLOT_TERRAIN[at_or_below];
+}
+
 // Draws a terrain code by the ten weights, with exactly one random draw; the
 // caller's record is left holding the cumulative thresholds.
 std::uint32_t draw_tile(terrain_weights* weights) {
   weights_to_thresholds(weights);
-  return terrain_for_draw(*weights, random_draw());
+  return terrain_for_rising_draw(*weights, random_draw());
 }
 
 // The weights for a new land tile at `code`: base weights, then the rules of
 // the city-area tiles, then those of the neighbours, in list order.
+//
+// Each slot ends as the sum of the additions after the last tile that zeroes
+// it, plus its base weight when no tile zeroes it.  So the additions are run
+// on their own, all ten slots at once in 16-bit lanes (28 tiles add at most
+// 28 * 300 to a slot, so no lane carries into the next), the tiles that zero
+// a slot are counted beside them, and the base weights come in at the end,
+// for the slots no tile zeroed.  COAST or a reserved code stops the run
+// with the message of the first list it is met in, as the step-by-step rules
+// do: the weights are then never used.
+// Literal form: TerrainDraw.IslandWeightsMatchTheirLiteralFormOnRandomGrids (tests/shapes).
 terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uint32_t prairie, std::uint32_t tundra) {
-  terrain_weights weights{};
-  weights[W_OCEAN] = 0;
-  weights[W_GRASSLAND] = found_basic_probability_grassland ? basic_probability_grassland : 100;
-  weights[W_DESERT] = desert;
-  weights[W_PRAIRIE] = prairie;
-  weights[W_TUNDRA] = tundra;
-  weights[W_GLACIER] = 0;
-  weights[W_TERRAIN_7] = 100;
-  weights[W_FOREST] = 200;
-  weights[W_HILLS] = 100;
-  weights[W_MOUNTAINS] = found_basic_probability_mountains ? basic_probability_mountains : 80;
-  city_record city;
-  set_city_tiles(code, &city);
-  for (TileWord word : city.tile) {
+  const std::array<std::uint32_t, 10> base = {
+      0,
+      static_cast<std::uint32_t>(found_basic_probability_grassland ? basic_probability_grassland : 100),
+      desert,
+      prairie,
+      tundra,
+      0,
+      100,
+      200,
+      100,
+      static_cast<std::uint32_t>(found_basic_probability_mountains ? basic_probability_mountains : 80),
+  };
+  using lanes8 = std::uint16_t __attribute__((vector_size(16)));
+  lanes8 sum = {};
+  std::uint64_t tally = 0;
+  const auto apply = [&](const std::array<lane_rule, 16>& rules, const std::array<std::uint64_t, 16>& tallies,
+                         TileWord word) {
     const TileWord terrain = terrain_of(word);
-    apply_slot_rule(CITY_RULES[terrain], CITY_SLOT_RULES[terrain], weights, "draw_island_tile: illegal tile type (1)\n");
+    lanes8 keep, add;
+    std::memcpy(&keep, rules[terrain].keep, sizeof keep);
+    std::memcpy(&add, rules[terrain].add, sizeof add);
+    sum = (sum & keep) + add;
+    tally += tallies[terrain];
+  };
+  const auto illegal = [&tally] { return ((tally >> TALLY_ILLEGAL) & 0xFF) != 0; };
+  const std::uint8_t row = code < total_no_of_tiles ? tile_row_table()[code] : 0;
+  if (row & AREA_INSIDE) {
+    // Well inside the grid, every entry on it: the city area row by row from
+    // north to south, west to east (runs of 2, 3, 4, the two beside the tile,
+    // 4, 3, 2 tiles, those of rows y - 3, y - 1, y + 1 and y + 3 half a tile
+    // further east on odd rows), then the neighbours N, NE, E, SE, S, SW, W, NW.
+    const TileWord* const at = world + code;
+    const std::ptrdiff_t w = LX, p = row & ROW_ODD;
+    const TileWord* const up3 = at - 3 * w + p - 1;
+    const TileWord* const up2 = at - 2 * w - 1;
+    const TileWord* const up1 = at - w + p - 2;
+    const TileWord* const down1 = at + w + p - 2;
+    const TileWord* const down2 = at + 2 * w - 1;
+    const TileWord* const down3 = at + 3 * w + p - 1;
+    const auto city_run = [&apply](const TileWord* from, int length) {
+      for (int i = 0; i < length; ++i) apply(CITY_LANE_RULES, CITY_TALLIES, from[i]);
+    };
+    city_run(up3, 2);
+    city_run(up2, 3);
+    city_run(up1, 4);
+    apply(CITY_LANE_RULES, CITY_TALLIES, at[-1]);
+    apply(CITY_LANE_RULES, CITY_TALLIES, at[1]);
+    city_run(down1, 4);
+    city_run(down2, 3);
+    city_run(down3, 2);
+    if (illegal()) illegal_tile("draw_island_tile: illegal tile type (1)\n");
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, up2[1]);    // N
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, up1[2]);    // NE
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, at[1]);     // E
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, down1[2]);  // SE
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, down2[1]);  // S
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, down1[1]);  // SW
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, at[-1]);    // W
+    apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, up1[1]);    // NW
+  } else {
+    city_record city;
+    set_city_tiles(code, &city);
+    for (TileWord word : city.tile) apply(CITY_LANE_RULES, CITY_TALLIES, word);
+    if (illegal()) illegal_tile("draw_island_tile: illegal tile type (1)\n");
+    neighborhood_record nb;
+    set_neighborhood_tiles(code, &nb);
+    for (TileWord word : nb.tile) apply(NEIGHBOUR_LANE_RULES, NEIGHBOUR_TALLIES, word);
   }
-  neighborhood_record nb;
-  set_neighborhood_tiles(code, &nb);
-  for (TileWord word : nb.tile) {
-    const TileWord terrain = terrain_of(word);
-    apply_slot_rule(NEIGHBOUR_RULES[terrain], NEIGHBOUR_SLOT_RULES[terrain], weights,
-                    "draw_island_tile: illegal tile type (2)\n");
-  }
+  if (illegal()) illegal_tile("draw_island_tile: illegal tile type (2)\n");
+  terrain_weights weights;
+  for (int slot = 0; slot < 8; ++slot) weights[slot] = base[slot] + sum[slot];
+  for (std::size_t k = 0; k < ZEROED_SLOTS.size(); ++k)
+    if ((tally >> TALLY_ZEROED[k]) & 0xFF) weights[ZEROED_SLOTS[k]] = sum[ZEROED_SLOTS[k]];
+  weights[8] = base[8] + static_cast<std::uint32_t>(tally & 0xFFFF);
+  weights[9] = base[9] + static_cast<std::uint32_t>((tally >> 16) & 0xFFFF);
   return weights;
 }
 

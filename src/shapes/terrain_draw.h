@@ -43,6 +43,9 @@ class kept_pattern_counts {
 // thresholds in place, and the terrain a given draw (0-32767) selects.
 void weights_to_thresholds(terrain_weights* weights);
 std::uint32_t terrain_for_draw(const terrain_weights& thresholds, std::uint16_t draw);
+// terrain_for_draw for thresholds that never fall from slot to slot (those of
+// weights_to_thresholds), without a branch per slot.
+std::uint32_t terrain_for_rising_draw(const terrain_weights& thresholds, std::uint16_t draw);
 
 // The weights draw_island_tile would draw from at `code` (no draw made).
 terrain_weights island_tile_weights(LocCode code, std::uint32_t desert, std::uint32_t prairie, std::uint32_t tundra);

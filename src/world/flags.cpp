@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "support/debug.h"
 #include "support/run_log.h"
@@ -351,13 +354,42 @@ void release_flags(std::uint8_t bits, const char* who) {
   flags_in_use = static_cast<std::uint8_t>(flags_in_use & ~bits);
 }
 
-// Clears the mask bits on every tile.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define LANDLOOM_WIDE_CLEAR 1
+namespace {
+// The whole 32-byte stretches of the scratch bytes from tile 0 cleared of the
+// mask bits, on processors with the wider registers (chosen when the program
+// runs); returns the number of bytes done.
+__attribute__((target("avx2"))) std::uint32_t clear_flags_wide(std::uint8_t keep) {
+  std::uint8_t* const flags = world_flags;
+  const std::uint32_t whole = total_no_of_tiles / 32 * 32;
+  const __m256i bits = _mm256_set1_epi8(static_cast<char>(keep));
+  for (std::uint32_t i = 0; i < whole; i += 32) {
+    __m256i* const at = reinterpret_cast<__m256i*>(flags + i);
+    _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at), bits));
+  }
+  return whole;
+}
+
+bool wide_clear_usable() {
+  static const bool usable = __builtin_cpu_supports("avx2");
+  return usable;
+}
+}  // namespace
+#endif
+
+// Clears the mask bits on every tile; the builders clear their bits once per
+// piece they build, so the bulk goes 32 bytes at a time where it can.
 // Literal form: LiteralReference.ClearAndPatternTagAreTheSame (tests/world).
 void clear_flags(std::uint8_t mask) {
   std::uint8_t* const flags = world_flags;
   const std::uint32_t tiles = total_no_of_tiles;
   const std::uint8_t keep = static_cast<std::uint8_t>(~mask);
-  for (LocCode code = 0; code < tiles; ++code) flags[code] = static_cast<std::uint8_t>(flags[code] & keep);
+  LocCode code = 0;
+#if defined(LANDLOOM_WIDE_CLEAR)
+  if (wide_clear_usable()) code = clear_flags_wide(keep);
+#endif
+  for (; code < tiles; ++code) flags[code] = static_cast<std::uint8_t>(flags[code] & keep);
 }
 
 // Sets the tag bits and clears the untag bits on every tile matching the
@@ -421,80 +453,215 @@ void tag_adjacent_tiles(LocCode centre, std::uint8_t tag) {
   for_each_adjacent(centre, [&](LocCode loc, TileWord) { world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] | tag); });
 }
 
-// Number of the four adjacent tiles in the TTL (off-grid ones under TTL_OFF_MAP).
-// A tile on the grid reads its entries from the neighbour table.
-// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
-std::uint8_t count_adjacent_tiles(LocCode centre, TtlMask mask) {
-  if (centre < total_no_of_tiles) {
-    const LocCode* const entries = neighbour_table() + 8 * std::size_t{centre};
-    std::uint8_t count = 0;
-    for (int i : ADJACENT_ENTRIES) {
-      const LocCode loc = entries[i];
-      if (loc < total_no_of_tiles ? (word_TTL(world[loc]) & mask) != 0 : (mask & TTL_OFF_MAP) != 0) ++count;
+namespace {
+
+// Number of the neighbour-list entries `which` of a tile on the grid in the
+// TTL, off-grid entries under TTL_OFF_MAP: each word is counted by its bit
+// of the class bits; a reserved code among them sends the count through
+// word_TTL in list order, which stops the run at the first one.
+template <std::size_t N>
+std::uint8_t count_listed_neighbours(LocCode centre, TtlMask mask, const int (&which)[N]) {
+  const LocCode* const entries = neighbour_table() + 8 * std::size_t{centre};
+  const std::uint32_t hits = ttl_hit_bits(mask), off_map = (mask & TTL_OFF_MAP) != 0;
+  const std::uint32_t tiles = total_no_of_tiles;
+  const TileWord* const words = world;
+  std::uint32_t count = 0, seen = 0;
+  for (int i : which) {
+    const LocCode loc = entries[i];
+    if (loc < tiles) {
+      const unsigned index = ttl_class_index(words[loc]);
+      count += hits >> index & 1;
+      seen |= 1u << index;
+    } else {
+      count += off_map;
     }
-    return count;
   }
+  if (seen & RESERVED_CLASS_BITS) {
+    for (int i : which)
+      if (entries[i] < tiles) word_TTL(words[entries[i]]);  // stops at the first reserved code
+  }
+  return static_cast<std::uint8_t>(count);
+}
+
+constexpr int ALL_NEIGHBOURS[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr int ADJACENT_NEIGHBOURS[4] = {NB_NE, NB_SE, NB_SW, NB_NW};
+static_assert(
+    [] {
+      for (std::size_t k = 0; k < ADJACENT_ENTRIES.size(); ++k)
+        if (ADJACENT_NEIGHBOURS[k] != ADJACENT_ENTRIES[k]) return false;
+      return true;
+    }(),
+    "the adjacent entries in neighbour-list order");
+
+#if defined(__SSE2__)
+// Counts tile words of a class four at a time: the lanes in the class
+// (`hits`) among those a lane mask admits, and whether an admitted lane
+// carries a reserved code (then the count is not used).  Each word's terrain
+// bit 1 << code is made by building the float 2^code.
+class class_lane_count {
+ public:
+  explicit class_lane_count(std::uint32_t hits)
+      : lo_(_mm_set1_epi32(static_cast<int>(hits & 0xFFFF))), hi_(_mm_set1_epi32(static_cast<int>(hits >> 16))) {}
+  void add(__m128i words, __m128i admitted) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i code = _mm_and_si128(words, _mm_set1_epi32(static_cast<int>(TERRAIN_MASK)));
+    const __m128i bit = _mm_cvttps_epi32(_mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(code, _mm_set1_epi32(127)), 23)));
+    const __m128i river = _mm_set1_epi32(static_cast<int>(RIVER));
+    const __m128i on_river = _mm_cmpeq_epi32(_mm_and_si128(words, river), river);
+    const __m128i in = _mm_or_si128(_mm_and_si128(on_river, hi_), _mm_andnot_si128(on_river, lo_));
+    const __m128i miss = _mm_cmpeq_epi32(_mm_and_si128(bit, in), zero);
+    counted_ = _mm_sub_epi32(counted_, _mm_andnot_si128(miss, admitted));
+    const __m128i reserved_codes = _mm_set1_epi32(static_cast<int>(RESERVED_CLASS_BITS & 0xFFFF));
+    reserved_ = _mm_or_si128(reserved_, _mm_and_si128(_mm_and_si128(bit, reserved_codes), admitted));
+  }
+  std::uint32_t count() const {
+    __m128i sum = _mm_add_epi32(counted_, _mm_shuffle_epi32(counted_, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+  }
+  bool met_reserved() const { return _mm_movemask_epi8(_mm_cmpeq_epi32(reserved_, _mm_setzero_si128())) != 0xFFFF; }
+
+  static __m128i load4(const TileWord* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); }
+  static __m128i load2(const TileWord* from) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)); }
+  static __m128i all() { return _mm_set1_epi32(-1); }
+  static __m128i first_two() { return _mm_set_epi32(0, 0, -1, -1); }
+  static __m128i first_three() { return _mm_set_epi32(0, -1, -1, -1); }
+  static __m128i first_and_third() { return _mm_set_epi32(0, -1, 0, -1); }
+
+ private:
+  __m128i lo_, hi_;
+  __m128i counted_ = _mm_setzero_si128(), reserved_ = _mm_setzero_si128();
+};
+
+// The lists of a tile whose city area lies inside the grid, as runs of rows.
+// The city area is seven runs: 2, 3, 4, the two beside the tile, 4, 3, 2
+// tiles, those of rows y - 3, y - 1, y + 1 and y + 3 shifted half a tile east
+// on odd rows; the runs of three and the row of the tile are read four words
+// wide (still inside the row) and the extra lanes left out.  The adjacent
+// tiles are the NW, NE pair of row y - 1 and the SW, SE pair of row y + 1;
+// the other neighbours are the tiles two rows up and down and the two beside.
+bool count_city_area_lanes(LocCode centre, std::ptrdiff_t p, std::uint32_t hits, std::uint32_t& count) {
+  using L = class_lane_count;
+  const TileWord* const at = world + centre;
+  const std::ptrdiff_t w = LX;
+  L lanes(hits);
+  lanes.add(_mm_unpacklo_epi64(L::load2(at - 3 * w + p - 1), L::load2(at + 3 * w + p - 1)), L::all());
+  lanes.add(L::load4(at - 2 * w - 1), L::first_three());
+  lanes.add(L::load4(at - w + p - 2), L::all());
+  lanes.add(L::load4(at - 1), L::first_and_third());
+  lanes.add(L::load4(at + w + p - 2), L::all());
+  lanes.add(L::load4(at + 2 * w - 1), L::first_three());
+  count = lanes.count();
+  return !lanes.met_reserved();
+}
+
+bool count_neighbour_lanes(LocCode centre, std::ptrdiff_t p, std::uint32_t hits, bool all_eight,
+                           std::uint32_t& count) {
+  using L = class_lane_count;
+  const TileWord* const at = world + centre;
+  const std::ptrdiff_t w = LX;
+  L lanes(hits);
+  lanes.add(_mm_unpacklo_epi64(L::load2(at - w + p - 1), L::load2(at + w + p - 1)), L::all());
+  if (all_eight) {
+    lanes.add(L::load4(at - 1), L::first_and_third());
+    lanes.add(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(at[-2 * w])), _mm_cvtsi32_si128(static_cast<int>(at[2 * w]))),
+              L::first_two());
+  }
+  count = lanes.count();
+  return !lanes.met_reserved();
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// The count of the neighbour-list entries `which` in the TTL: well inside the
+// grid read as rows, elsewhere (or when a reserved code is among them) from
+// the neighbour table, and for a code off the grid from its list.
+template <std::size_t N>
+std::uint8_t count_neighbours(LocCode centre, TtlMask mask, const int (&which)[N]) {
+#if defined(__SSE2__)
+  std::uint32_t in_rows = 0;
+  const std::uint8_t row = centre < total_no_of_tiles ? tile_row_table()[centre] : 0;
+  if ((row & AREA_INSIDE) && count_neighbour_lanes(centre, row & ROW_ODD, ttl_hit_bits(mask), N == 8, in_rows))
+    return static_cast<std::uint8_t>(in_rows);
+#endif
+  if (centre < total_no_of_tiles) return count_listed_neighbours(centre, mask, which);
   neighborhood_record nb;
   set_neighborhood_tiles(centre, &nb);
   std::uint8_t count = 0;
-  for (int i : ADJACENT_ENTRIES)
+  for (int i : which)
     if (entry_counts(nb.loc[i], nb.tile[i], mask)) ++count;
   return count;
+}
+
+}  // namespace
+
+// Number of the four adjacent tiles in the TTL (off-grid ones under TTL_OFF_MAP).
+// Well inside the grid the two pairs of tiles are read as rows; elsewhere, or
+// when a reserved code is among them, the entries come from the neighbour
+// table.
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
+std::uint8_t count_adjacent_tiles(LocCode centre, TtlMask mask) {
+  return count_neighbours(centre, mask, ADJACENT_NEIGHBOURS);
 }
 
 // Number of the eight neighbours in the TTL (off-grid ones under TTL_OFF_MAP).
-// A tile on the grid reads its entries from the neighbour table.
+// Well inside the grid they are read as rows; elsewhere, or when a reserved
+// code is among them, from the neighbour table.
 // Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
 std::uint8_t count_neighborhood_tiles(LocCode centre, TtlMask mask) {
-  if (centre < total_no_of_tiles) {
-    const LocCode* const entries = neighbour_table() + 8 * std::size_t{centre};
-    std::uint8_t count = 0;
-    for (int i = 0; i < 8; ++i) {
-      const LocCode loc = entries[i];
-      if (loc < total_no_of_tiles ? (word_TTL(world[loc]) & mask) != 0 : (mask & TTL_OFF_MAP) != 0) ++count;
-    }
-    return count;
-  }
-  neighborhood_record nb;
-  set_neighborhood_tiles(centre, &nb);
-  std::uint8_t count = 0;
-  for (int i = 0; i < 8; ++i)
-    if (entry_counts(nb.loc[i], nb.tile[i], mask)) ++count;
-  return count;
+  return count_neighbours(centre, mask, ALL_NEIGHBOURS);
 }
 
-// Number of the twenty city-area tiles in the TTL (off-grid ones under TTL_OFF_MAP).
+// Number of the twenty city-area tiles in the TTL (off-grid ones under
+// TTL_OFF_MAP).  Inside the grid the area is read row run by row run; at the
+// seam and the poles entry by entry from the city list.  Either way a
+// reserved code among the entries goes through word_TTL in list order,
+// which stops the run at the first one.
 // Literal form: LiteralReference.CityListsAndCountsAreTheSame, LiteralReferenceDeath.ReservedCode* (tests/world).
 std::uint8_t count_city_tiles(LocCode centre, TtlMask mask) {
-  if (centre < total_no_of_tiles && city_area_inside(centre)) {
-    // Well inside the grid: the entries at fixed offsets, all on the grid,
-    // each counted by a table of the 32 combinations of terrain code and
-    // river bit for the mask (kept while callers repeat the mask).
-    static TtlMask table_mask = 0;
-    static class_table counts{};
-    static bool table_made = false;
-    if (!table_made || table_mask != mask) {
-      counts = make_class_table(mask);
-      table_mask = mask;
-      table_made = true;
-    }
-    const std::int32_t* offsets = city_offset_table((centre / LX) & 1);
-    const TileWord* const around = world + centre;
+  const std::uint32_t hits = ttl_hit_bits(mask);
+  const std::uint8_t row = centre < total_no_of_tiles ? tile_row_table()[centre] : 0;
+  if (row & AREA_INSIDE) {
     std::uint32_t count = 0;
+#if defined(__SSE2__)
+    if (count_city_area_lanes(centre, row & ROW_ODD, hits, count)) return static_cast<std::uint8_t>(count);
+    const std::int32_t* offsets = city_offset_table(row & ROW_ODD);
+    const TileWord* const around = world + centre;
+#else
+    const std::int32_t* offsets = city_offset_table(row & ROW_ODD);
+    const TileWord* const around = world + centre;
+    std::uint32_t seen = 0;
     for (int i = 0; i < 20; ++i) {
-      const TileWord word = around[offsets[i]];
-      const std::uint8_t hit = counts[class_index(word)];
-      if (hit == RESERVED_CLASS) tile2TTL(word);  // a reserved code stops the run
-      count += hit;
+      const unsigned index = ttl_class_index(around[offsets[i]]);
+      count += hits >> index & 1;
+      seen |= 1u << index;
     }
+    if (!(seen & RESERVED_CLASS_BITS)) return static_cast<std::uint8_t>(count);
+#endif
+    for (int i = 0; i < 20; ++i) word_TTL(around[offsets[i]]);  // stops at the first reserved code
     return static_cast<std::uint8_t>(count);
   }
-  city_record city;
-  set_city_tiles(centre, &city);
-  std::uint8_t count = 0;
-  for (int i = 0; i < 20; ++i)
-    if (entry_counts(city.loc[i], city.tile[i], mask)) ++count;
-  return count;
+  LocCode locs[20];
+  city_locs(centre, locs);
+  const std::uint32_t off_map = (mask & TTL_OFF_MAP) != 0, tiles = total_no_of_tiles;
+  const TileWord* const words = world;
+  std::uint32_t count = 0, seen = 0;
+  for (LocCode loc : locs) {
+    if (loc >= tiles) {
+      count += off_map;
+      continue;
+    }
+    const unsigned index = ttl_class_index(words[loc]);
+    count += hits >> index & 1;
+    seen |= 1u << index;
+  }
+  if (seen & RESERVED_CLASS_BITS)
+    for (LocCode loc : locs)
+      if (loc < tiles) word_TTL(words[loc]);  // stops at the first reserved code
+  return static_cast<std::uint8_t>(count);
 }
 
 // Spreads LAND_FLOOD_BIT (0x10) from the tiles that carry it over all connected land;

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,30 @@ constexpr std::array<offset, 20> CITY_OFFSETS = {{
     {-2, +2}, {0, +2}, {+2, +2},               // row y + 2
     {-1, +3}, {+1, +3},                        // row y + 3
 }};
+
+static_assert(
+    [] {
+      constexpr int starts[8] = {0, 2, 5, 9, 11, 15, 18, 20};
+      for (int r = 0; r < 7; ++r)
+        for (int i = starts[r]; i < starts[r + 1]; ++i)
+          if (CITY_OFFSETS[i].dy != r - 3) return false;
+      return true;
+    }(),
+    "the city area lists its rows north to south");
+
+// Column shift of each city-area entry by the parity p of the tile's row:
+// entry (dX, dy) lands in column (X + dX - q) / 2 of its row, q the parity of
+// that row and X = 2x + p, an exact halving, so the column is x plus
+// (p + dX - q) / 2.
+constexpr std::array<std::array<std::int8_t, 20>, 2> CITY_COLUMN_SHIFTS = [] {
+  std::array<std::array<std::int8_t, 20>, 2> out{};
+  for (int p = 0; p < 2; ++p)
+    for (std::size_t i = 0; i < CITY_OFFSETS.size(); ++i) {
+      const int q = (p + CITY_OFFSETS[i].dy) & 1;
+      out[p][i] = static_cast<std::int8_t>((p + CITY_OFFSETS[i].dX - q) / 2);
+    }
+  return out;
+}();
 
 // Ends the process when a list routine is handed no record to fill.
 [[noreturn]] void null_record(const char* name) {
@@ -201,42 +226,93 @@ const LocCode* make_neighbour_table() {
   return neighbour_table_key.locs;
 }
 
+tile_row_key tile_row_table_key;
+
+// One byte per tile, row by row: the row's parity, and whether the tile's
+// city area lies inside the grid.
+// Literal form: LiteralReference.CityListsAndCountsAreTheSame (tests/world).
+const std::uint8_t* make_tile_row_table() {
+  static std::unique_ptr<std::uint8_t[]> rows;
+  static std::size_t capacity = 0;
+  if (capacity < total_no_of_tiles) {
+    rows.reset(new std::uint8_t[total_no_of_tiles]);
+    capacity = total_no_of_tiles;
+  }
+  for (std::uint32_t y = 0, code = 0; y < LY; ++y)
+    for (std::uint32_t x = 0; x < LX; ++x, ++code) {
+      const bool inside = y >= 3 && y + 3 < LY && x >= 2 && x + 2 < LX;
+      rows[code] = static_cast<std::uint8_t>((y & 1) | (inside ? AREA_INSIDE : 0));
+    }
+  tile_row_table_key = {LX, LY, total_no_of_tiles, rows.get()};
+  return tile_row_table_key.rows;
+}
+
 }  // namespace geometry_detail
 
 // Fills the 20 tiles of the city area around a tile (distance 100 to 250),
 // wrapping east-west; rows beyond the poles give the sentinels.
 city_record* set_city_tiles(LocCode code, city_record* record) {
   if (!record) null_record("set_city_tiles");
-  if (code < total_no_of_tiles && city_area_inside(code)) {
-    // Well inside the grid: fixed offsets, no seam, no pole.
-    const std::int32_t* deltas = city_offset_table((code / LX) & 1);
-    for (int i = 0; i < 20; ++i) {
-      const LocCode loc = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
-      record->loc[i] = loc;
-      record->tile[i] = world[loc];
-    }
+  const std::uint8_t row = code < total_no_of_tiles ? tile_row_table()[code] : 0;
+  if (row & AREA_INSIDE) {
+    // Well inside the grid: fixed offsets, no seam, no pole.  The words are
+    // the seven row runs of the area (2, 3, 4, the two beside the tile, 4, 3,
+    // 2 tiles; the runs of rows y - 3, y - 1, y + 1 and y + 3 half a tile
+    // further east on odd rows), copied run by run.
+    const std::uint32_t p = row & ROW_ODD;
+    const std::int32_t* deltas = city_offset_table(p);
+    for (int i = 0; i < 20; ++i) record->loc[i] = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
+    const TileWord* const at = world + code;
+    const std::ptrdiff_t w = LX, shift = p;
+    TileWord* const tile = record->tile.data();
+    std::memcpy(tile + 0, at - 3 * w + shift - 1, 2 * sizeof(TileWord));
+    std::memcpy(tile + 2, at - 2 * w - 1, 3 * sizeof(TileWord));
+    std::memcpy(tile + 5, at - w + shift - 2, 4 * sizeof(TileWord));
+    tile[9] = at[-1];
+    tile[10] = at[1];
+    std::memcpy(tile + 11, at + w + shift - 2, 4 * sizeof(TileWord));
+    std::memcpy(tile + 15, at + 2 * w - 1, 3 * sizeof(TileWord));
+    std::memcpy(tile + 18, at + 3 * w + shift - 1, 2 * sizeof(TileWord));
     return record;
   }
-  const std::int32_t y = static_cast<std::int32_t>(code / LX);
-  const std::int32_t X = double_x(code);
-  const std::int32_t width = static_cast<std::int32_t>(LX);
-  for (std::size_t i = 0; i < CITY_OFFSETS.size(); ++i) {
-    const std::int32_t row = y + CITY_OFFSETS[i].dy;
-    LocCode loc;
-    if (row < 0) {
-      loc = NORTH_OF_MAP;
-    } else if (row > static_cast<std::int32_t>(LY) - 1) {
-      loc = SOUTH_OF_MAP;
-    } else {
-      std::int32_t column = (X + CITY_OFFSETS[i].dX - row % 2) / 2;
+  city_locs(code, record->loc.data());
+  for (int i = 0; i < 20; ++i) record->tile[i] = word_at(record->loc[i]);
+  return record;
+}
+
+// The city list of any tile: each entry's row, and its column as the tile's
+// column moved by the entry's shift for the row parity (the shift of
+// city_offsets), taken once round the seam; rows beyond the poles give the
+// sentinels.
+void city_locs(LocCode code, LocCode locs[20]) {
+  const std::uint32_t row_of_code = code / LX;
+  const std::int32_t y = static_cast<std::int32_t>(row_of_code);
+  const std::int32_t x = static_cast<std::int32_t>(code % LX);
+  const std::int32_t width = static_cast<std::int32_t>(LX), last_row = static_cast<std::int32_t>(LY) - 1;
+  const std::array<std::int8_t, 20>& shift = CITY_COLUMN_SHIFTS[row_of_code & 1];
+  // One row's entries, from list place `first` on, `count` of them.
+  const auto row_entries = [&](int dy, int first, int count) {
+    const std::int32_t row = y + dy;
+    if (row < 0 || row > last_row) {
+      const LocCode sentinel = row < 0 ? NORTH_OF_MAP : SOUTH_OF_MAP;
+      for (int i = first; i < first + count; ++i) locs[i] = sentinel;
+      return;
+    }
+    const std::int32_t base = row * width;
+    for (int i = first; i < first + count; ++i) {
+      std::int32_t column = x + shift[i];
       if (column < 0) column += width;
       if (column >= width) column -= width;
-      loc = static_cast<LocCode>(column + row * width);
+      locs[i] = static_cast<LocCode>(column + base);
     }
-    record->loc[i] = loc;
-    record->tile[i] = word_at(loc);
-  }
-  return record;
+  };
+  row_entries(-3, 0, 2);
+  row_entries(-2, 2, 3);
+  row_entries(-1, 5, 4);
+  row_entries(0, 9, 2);
+  row_entries(1, 11, 4);
+  row_entries(2, 15, 3);
+  row_entries(3, 18, 2);
 }
 
 // Distance of two tiles in hundredths of an edge step: 75 per step along the

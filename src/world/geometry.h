@@ -25,6 +25,8 @@ struct city_record {
 
 neighborhood_record* set_neighborhood_tiles(LocCode code, neighborhood_record* record);
 city_record* set_city_tiles(LocCode code, city_record* record);
+// The location codes alone of set_city_tiles' list.
+void city_locs(LocCode code, LocCode locs[20]);
 // The distance rule: 75 hundredths of an edge step per step along the longer
 // of the two axes (half-tile columns X, rows y) and 25 per step along the
 // shorter.  So every tile dy rows away is at least LONG_AXIS_STEP * dy away.
@@ -74,6 +76,25 @@ inline bool city_area_inside(LocCode code) {
   return y >= 3 && y + 3 < LY && x >= 2 && x + 2 < LX;
 }
 void city_offsets(std::uint32_t row_parity, std::int32_t offsets[20]);
+
+// The same, with the row's parity, from a byte per tile of the current grid
+// (made once per grid size), for loops that ask it of many tiles: bit 0 is
+// the parity of the tile's row, bit 1 whether its city area lies inside.
+inline constexpr std::uint8_t ROW_ODD = 1, AREA_INSIDE = 2;
+namespace geometry_detail {
+struct tile_row_key {
+  std::uint32_t width = 0, height = 0, tiles = 0;
+  const std::uint8_t* rows = nullptr;
+};
+extern tile_row_key tile_row_table_key;
+const std::uint8_t* make_tile_row_table();
+}  // namespace geometry_detail
+
+inline const std::uint8_t* tile_row_table() {
+  const geometry_detail::tile_row_key& key = geometry_detail::tile_row_table_key;
+  if (key.rows != nullptr && key.width == LX && key.height == LY && key.tiles == total_no_of_tiles) return key.rows;
+  return geometry_detail::make_tile_row_table();
+}
 // The same offsets, kept for the current grid width.
 const std::int32_t* city_offset_table(std::uint32_t row_parity);
 

@@ -80,9 +80,6 @@ void world_reset_for_test(std::uint32_t width, std::uint32_t height) {
   flags_in_use = 0;
 }
 
-// Land is every terrain code above COAST; an unassigned tile counts as land.
-Truth is_land_tile(LocCode code) { return terrain_of(world[code]) > COAST ? TRUE_BYTE : FALSE_BYTE; }
-
 // The TTL bits of one tile word: its terrain kind, plus TTL_RIVER for a river.
 // Codes 14 and 15 (sentinels, unassigned) are off the map; the reserved codes
 // never occur on a sound grid, so meeting one stops the run.
@@ -96,13 +93,6 @@ TtlMask tile2TTL(TileWord word) {
   ttl = code >= 14 ? TTL_OFF_MAP : (TtlMask{1} << code);
   if (word & RIVER) ttl |= TTL_RIVER;
   return ttl;
-}
-
-// Whether the tile at `code` is one of the kinds in `mask`; a code off the grid
-// reads as the all-ones word (off the map, with river bit).
-Truth is_in_TTL(LocCode code, TtlMask mask) {
-  TileWord word = code >= total_no_of_tiles ? 0xFFFFFFFF : world[code];
-  return (mask & word_TTL(word)) ? TRUE_BYTE : FALSE_BYTE;
 }
 
 }  // namespace landloom

@@ -102,9 +102,10 @@ void world_reset_for_test(std::uint32_t width, std::uint32_t height);
 // one where a tile is classified stops the run (tile2TTL).
 inline constexpr bool is_reserved_terrain(TileWord code) { return code == 8 || code == 12 || code == 13; }
 
-Truth is_land_tile(LocCode code);
+// Land is every terrain code above COAST; an unassigned tile counts as land.
+inline Truth is_land_tile(LocCode code) { return terrain_of(world[code]) > COAST ? TRUE_BYTE : FALSE_BYTE; }
 TtlMask tile2TTL(TileWord word);
-Truth is_in_TTL(LocCode code, TtlMask mask);
+inline Truth is_in_TTL(LocCode code, TtlMask mask);
 
 // TTL bit of each terrain code; 0 marks the reserved codes 8, 12 and 13.
 inline constexpr TtlMask TTL_OF_TERRAIN[16] = {
@@ -126,6 +127,33 @@ inline TtlMask word_TTL(TileWord word) {
   const TtlMask ttl = TTL_OF_TERRAIN[word & TERRAIN_MASK];
   if (ttl == 0) return tile2TTL(word);
   return ttl | ((word & RIVER) ? TTL_RIVER : 0);
+}
+
+// The same classification as one bit per class index (terrain code, plus 16
+// for a river tile): bit i says whether a word of index i is in the TTL of
+// `mask`.  The reserved codes' bits are never set; RESERVED_CLASS_BITS holds
+// them, for the callers that must still stop the run on meeting one.
+// Literal form: LiteralReference.ClassBitsAreTile2TTL (tests/world).
+inline constexpr std::uint32_t RESERVED_CLASS_BITS = 0x31003100;
+inline constexpr unsigned ttl_class_index(TileWord word) { return (word & TERRAIN_MASK) | ((word & RIVER) >> 3); }
+constexpr std::uint32_t ttl_hit_bits(TtlMask mask) {
+  // Codes 0-7 and 9-11 are their own TTL bit; 14 and 15 are off the map.
+  std::uint32_t codes = mask & 0x0EFF;
+  if (mask & TTL_OFF_MAP) codes |= 0xC000;
+  std::uint32_t bits = codes | codes << 16;
+  if (mask & TTL_RIVER) bits |= 0xFFFF0000u & ~RESERVED_CLASS_BITS;
+  return bits;
+}
+
+// Whether the tile at `code` is one of the kinds in `mask`; a code off the grid
+// reads as the all-ones word (off the map, with river bit).  The word's class
+// bit is tested, and a reserved code goes through tile2TTL, which stops the run.
+// Literal form: LiteralReference.ClassBitsAreTile2TTL (tests/world).
+inline Truth is_in_TTL(LocCode code, TtlMask mask) {
+  const TileWord word = code >= total_no_of_tiles ? 0xFFFFFFFF : world[code];
+  const unsigned index = ttl_class_index(word);
+  if (RESERVED_CLASS_BITS >> index & 1) tile2TTL(word);
+  return (ttl_hit_bits(mask) >> index & 1) ? TRUE_BYTE : FALSE_BYTE;
 }
 
 }  // namespace landloom

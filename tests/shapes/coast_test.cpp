@@ -105,7 +105,7 @@ TEST_F(Coast, CoastReachesAcrossTheWrapAndRunningTwiceChangesNothing) {
 TEST_F(Coast, OceanAndCoastMatchTheTileByTileCountOnRandomGrids) {
   constexpr TileWord KINDS[] = {OCEAN,  COAST,     GRASSLAND, DESERT, PRAIRIE,    TUNDRA, GLACIER,
                                 TERRAIN_7, FOREST, HILLS,     MOUNTAINS, UNASSIGNED, OCEAN | RIVER | BONUS_RESOURCE_1};
-  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{30, 46}, {5, 7}, {6, 9}, {41, 33}, {100, 96}};
+  const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{30, 46}, {5, 7}, {6, 9}, {41, 33}, {100, 96}, {4, 9}, {5, 6}, {7, 7}, {5, 40}};
   std::uint32_t lcg = 4242;
   auto next = [&lcg](std::uint32_t bound) { return ((lcg = lcg * 1103515245u + 12345u) >> 8) % bound; };
   for (auto [w, h] : sizes) {

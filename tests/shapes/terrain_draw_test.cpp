@@ -22,6 +22,57 @@ TEST_F(TerrainDraw, WeightsBecomeCumulativeTruncatedThresholds) {
   EXPECT_EQ(w, expected);
 }
 
+// Thresholds as first written: every quotient in 64 bits.
+terrain_weights literal_thresholds(terrain_weights w) {
+  std::uint64_t sum = 0;
+  for (std::uint32_t weight : w) sum += weight;
+  std::uint32_t threshold = 0;
+  for (std::uint32_t& weight : w) {
+    if (sum != 0) threshold += static_cast<std::uint32_t>(std::uint64_t{weight} * 32767 / sum);
+    weight = threshold;
+  }
+  return w;
+}
+
+// Sums on both sides of the largest one taken in 32 bits, and weights so
+// large that the sum needs more than 32 bits.
+TEST_F(TerrainDraw, ThresholdsMatchTheirLiteralForm) {
+  std::uint32_t state = 7;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 4;
+  };
+  const std::uint32_t scales[] = {1, 300, 0x1FFFF / 10, 0x1FFFF / 9, 0x20000 / 8, 0xFFFF, 0xFFFFFFFFu};
+  for (std::uint32_t scale : scales)
+    for (int k = 0; k < 2000; ++k) {
+      terrain_weights w;
+      for (std::uint32_t& weight : w) weight = next() % 3 == 0 ? 0 : next() % scale + (k & 1) * (scale / 2);
+      if (k % 7 == 0) w = {0, 0x1FFFF - 3, 1, 1, 1, 0, 0, 0, 0, k % 14 == 0 ? 0u : 1u};  // sum 0x1FFFF and one over
+      terrain_weights got = w;
+      weights_to_thresholds(&got);
+      ASSERT_EQ(got, literal_thresholds(w)) << scale << " " << k;
+    }
+}
+
+// Every draw on the thresholds of random weights, empty slots and all.
+TEST_F(TerrainDraw, RisingDrawIsTheFirstSlotAboveIt) {
+  std::uint32_t state = 11;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 4;
+  };
+  for (int k = 0; k < 60; ++k) {
+    terrain_weights w;
+    for (std::uint32_t& weight : w) weight = next() % 4 == 0 ? 0 : next() % (k < 30 ? 400 : 0x7FFFFFFF);
+    if (k == 0) w = {};
+    weights_to_thresholds(&w);
+    for (std::uint32_t draw = 0; draw <= 0xFFFF; ++draw)
+      ASSERT_EQ(terrain_for_rising_draw(w, static_cast<std::uint16_t>(draw)),
+                terrain_for_draw(w, static_cast<std::uint16_t>(draw)))
+          << k << " " << draw;
+  }
+}
+
 TEST_F(TerrainDraw, DrawSelectsFirstSlotAboveIt) {
   terrain_weights thresholds = EXAMPLE_WEIGHTS;
   weights_to_thresholds(&thresholds);
@@ -161,8 +212,14 @@ terrain_weights literal_island_tile_weights(LocCode code, std::uint32_t desert, 
 TEST_F(TerrainDraw, IslandWeightsMatchTheirLiteralFormOnRandomGrids) {
   constexpr TileWord LEGAL[] = {OCEAN, GRASSLAND, DESERT, PRAIRIE, TUNDRA, GLACIER,
                                 TERRAIN_7, FOREST, HILLS, MOUNTAINS, GRASSLAND | RIVER | BONUS_RESOURCE_2};
-  for (std::uint32_t g = 0; g < 12; ++g) {
-    start(1, 20 + 3 * g, 24 + 2 * g);
+  // Map-like grids, then grids so small or flat that every city area meets
+  // the seam or a pole.
+  constexpr std::uint32_t SMALL[][2] = {{3, 5}, {4, 2}, {5, 7}, {7, 2}, {3, 3}, {6, 9}};
+  for (std::uint32_t g = 0; g < 18; ++g) {
+    if (g < 12)
+      start(1, 20 + 3 * g, 24 + 2 * g);
+    else
+      start(1, SMALL[g - 12][0], SMALL[g - 12][1]);
     std::uint32_t state = g + 1;
     auto next = [&state](std::uint32_t bound) {
       state = state * 1103515245u + 12345u;
@@ -171,7 +228,12 @@ TEST_F(TerrainDraw, IslandWeightsMatchTheirLiteralFormOnRandomGrids) {
     const std::uint32_t kinds = 2 + g % 10;  // few kinds make long runs of zeroing rules
     for (LocCode c = 0; c < total_no_of_tiles; ++c) world[c] = LEGAL[next(kinds)];
     for (LocCode c = 0; c < total_no_of_tiles; ++c) {
-      const std::uint32_t desert = next(500), prairie = next(500), tundra = next(500);
+      std::uint32_t desert = next(500), prairie = next(500), tundra = next(500);
+      if (c % 5 == 0) {  // base weights so large that the additions wrap round
+        desert = 0xFFFFFF00u + next(256);
+        prairie = 0xFFFFFFFFu - next(100);
+        tundra = 0xFFFFFFC0u + next(64);
+      }
       ASSERT_EQ(island_tile_weights(c, desert, prairie, tundra), literal_island_tile_weights(c, desert, prairie, tundra))
           << "grid " << g << " tile " << c;
     }

@@ -228,8 +228,10 @@ TEST(LiteralReference, CityListsAndCountsAreTheSame) {
     if (size.width < 3) continue;
     random_grid(rng, size.width, size.height);
     const LocCode* table = neighbour_table();
+    const std::uint8_t* rows = tile_row_table();
     for (LocCode code = 0; code < total_no_of_tiles; ++code) {
       SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + " tile " + std::to_string(code));
+      ASSERT_EQ(rows[code], ((code / LX) & 1) | (city_area_inside(code) ? AREA_INSIDE : 0));
       LocCode locs[20];
       literal_city_locs(code, locs);
       city_record city;
@@ -269,6 +271,26 @@ TEST(LiteralReference, TableTtlIsTile2TTL) {
     if (code == 8 || code == 12 || code == 13) continue;
     for (TileWord extra : {TileWord{0}, RIVER, BONUS_RESOURCE_1 | HUMAN_START, UNASSIGNED & ~TERRAIN_MASK})
       EXPECT_EQ(word_TTL(code | extra), tile2TTL(code | extra)) << code << " " << extra;
+  }
+}
+
+// The class bits agree with tile2TTL for every mask of the fourteen TTL bits
+// and every word kind; reserved codes are never in a class and are marked.
+TEST(LiteralReference, ClassBitsAreTile2TTL) {
+  for (TtlMask mask = 0; mask < 0x4000; ++mask) {
+    const std::uint32_t bits = ttl_hit_bits(mask);
+    for (TileWord code = 0; code < 16; ++code)
+      for (TileWord extra : {TileWord{0}, RIVER, RIVER | BONUS_RESOURCE_1, UNASSIGNED & ~TERRAIN_MASK & ~RIVER}) {
+        const TileWord word = code | extra;
+        const unsigned index = ttl_class_index(word);
+        if (is_reserved_terrain(code)) {
+          ASSERT_NE(RESERVED_CLASS_BITS >> index & 1, 0u) << word;
+          ASSERT_EQ(bits >> index & 1, 0u) << mask << " " << word;
+          continue;
+        }
+        ASSERT_EQ(RESERVED_CLASS_BITS >> index & 1, 0u) << word;
+        ASSERT_EQ(bits >> index & 1, (tile2TTL(word) & mask) != 0 ? 1u : 0u) << mask << " " << word;
+      }
   }
 }
 
