@@ -12,6 +12,7 @@
 #include "rivers/river_internals.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "support/wide_registers.h"
 #include "world/geometry.h"
 #include "world/world.h"
 
@@ -348,7 +349,7 @@ __attribute__((target("avx2"))) void add_runs_wide(const offset_runs& placed, co
                                                    std::uint16_t* sum, int filled) {
   add_runs_body(placed, rows, sum, filled);
 }
-add_runs_function pick_add_runs() { return __builtin_cpu_supports("avx2") ? add_runs_wide : add_runs_plain; }
+add_runs_function pick_add_runs() { return wide_registers_usable() ? add_runs_wide : add_runs_plain; }
 #else
 add_runs_function pick_add_runs() { return add_runs_plain; }
 #endif

@@ -21,6 +21,7 @@
 #include "support/process_exit.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "support/wide_registers.h"
 #include "world/flags.h"
 #include "world/geometry.h"
 #include "world/map_file.h"
@@ -70,10 +71,6 @@ __attribute__((target("avx2"))) LocCode collect_group_wide(std::uint8_t mask, st
   return i;
 }
 
-bool wide_collect_usable() {
-  static const bool usable = __builtin_cpu_supports("avx2");
-  return usable;
-}
 #endif
 
 // Puts every tile before the last one whose scratch byte matches the pattern
@@ -85,7 +82,7 @@ void collect_group(std::uint8_t mask, std::uint8_t value) {
   std::vector<LocCode>& bucket = sweep_buckets[0];
   LocCode i = 0;
 #if defined(LANDLOOM_WIDE_COLLECT)
-  if (wide_collect_usable()) i = collect_group_wide(mask, value, end, bucket);
+  if (wide_registers_usable()) i = collect_group_wide(mask, value, end, bucket);
 #endif
 #if defined(__SSE2__)
   const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));

@@ -32,6 +32,7 @@
 #include "support/bit_count.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "support/wide_registers.h"
 #include "world/geometry.h"
 #include "world/map_file.h"
 
@@ -231,17 +232,13 @@ __attribute__((target("avx2"))) std::uint32_t count_whole_blocks_wide(std::uint3
   return whole;
 }
 
-bool wide_count_usable() {
-  static const bool usable = __builtin_cpu_supports("avx2");
-  return usable;
-}
 #endif
 
 // Matches among `length` bytes from `first` (a block, or the grid's last
 // partial block).
 std::uint32_t matches_in_run(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value) {
 #if defined(LANDLOOM_WIDE_COUNT)
-  if (length == BLOCK && wide_count_usable()) return matches_in_block_wide(world_flags + first, mask, value);
+  if (length == BLOCK && wide_registers_usable()) return matches_in_block_wide(world_flags + first, mask, value);
 #endif
 #if defined(__SSE2__)
   if (length == BLOCK)
@@ -441,7 +438,7 @@ LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value) {
   if (block_matches.size() < blocks) block_matches.resize(blocks);
   std::uint32_t total = 0, b = 0;
 #if defined(LANDLOOM_WIDE_COUNT)
-  if (wide_count_usable()) b = count_whole_blocks_wide(tiles / BLOCK, mask, value, total);
+  if (wide_registers_usable()) b = count_whole_blocks_wide(tiles / BLOCK, mask, value, total);
 #endif
   for (; b < blocks; ++b) {
     const LocCode first = b * BLOCK;

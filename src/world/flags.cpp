@@ -23,6 +23,7 @@
 
 #include "support/debug.h"
 #include "support/run_log.h"
+#include "support/wide_registers.h"
 #include "world/geometry.h"
 #include "world/map_file.h"
 
@@ -371,10 +372,6 @@ __attribute__((target("avx2"))) std::uint32_t clear_flags_wide(std::uint8_t keep
   return whole;
 }
 
-bool wide_clear_usable() {
-  static const bool usable = __builtin_cpu_supports("avx2");
-  return usable;
-}
 }  // namespace
 #endif
 
@@ -387,7 +384,7 @@ void clear_flags(std::uint8_t mask) {
   const std::uint8_t keep = static_cast<std::uint8_t>(~mask);
   LocCode code = 0;
 #if defined(LANDLOOM_WIDE_CLEAR)
-  if (wide_clear_usable()) code = clear_flags_wide(keep);
+  if (wide_registers_usable()) code = clear_flags_wide(keep);
 #endif
   for (; code < tiles; ++code) flags[code] = static_cast<std::uint8_t>(flags[code] & keep);
 }
