@@ -115,14 +115,16 @@ void literal_polar_mountains() {
   for (std::uint32_t i = b; i >= a && i <= b; --i) graded(i, span == 0 ? 0 : (i - a) * 100 / span);
 }
 
-// Every grid of the speed tests, belts of several widths (none, one row,
-// solid wider than graded, half the map), land with rivers, water and
-// mountains already standing: the same words and draws.
+// Every grid of the speed tests, belts of several widths (one row, graded
+// belts of zero width, solid wider than graded, half the map), land with
+// rivers, water and mountains already standing: the same words and draws.
+// Both keys are at least 1 in any configuration; with 0 solid rows the
+// southern scan would start one tile past the grid.
 TEST(GreatPlainsSpeed, PolarMountainsMatchTheLiteralBelts) {
   struct belts {
     std::uint8_t stripe, uncond;
   };
-  const belts widths[] = {{0, 0}, {1, 0}, {12, 2}, {2, 12}, {3, 3}, {40, 1}};
+  const belts widths[] = {{1, 1}, {2, 1}, {12, 2}, {2, 12}, {3, 3}, {40, 1}};
   std::mt19937 gen(29);
   std::uniform_int_distribution<unsigned> percent(0, 99);
   for (const grid_size& g : speed_grids)
