@@ -56,6 +56,18 @@ foreach(sub ${subsystems})
   endif()
 endforeach()
 
+# The literal-form comparisons of the grid routines once more with the wide
+# byte scans refused, so that their plain forms (what a processor without
+# the wide registers runs) are held to the same results.
+foreach(sub world shapes rivers)
+  if(TARGET test_${sub})
+    add_test(NAME ${sub}.PlainRegistersMatchTheLiteralForms
+             COMMAND test_${sub} --gtest_filter=LiteralReference*:TerrainDraw*:Clusters*:River*)
+    set_tests_properties(${sub}.PlainRegistersMatchTheLiteralForms PROPERTIES
+                         ENVIRONMENT LANDLOOM_TEST_PLAIN_REGISTERS=1 TIMEOUT 600)
+  endif()
+endforeach()
+
 # The golden results: every map type at three sizes and five seeds, plus the
 # optional paths, must give the recorded map, debug map, run log and output.
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/golden/golden.txt)

@@ -353,7 +353,6 @@ add_runs_function pick_add_runs() { return wide_registers_usable() ? add_runs_wi
 #else
 add_runs_function pick_add_runs() { return add_runs_plain; }
 #endif
-bool plain_registers_only = false;
 
 // Lowers every land tile by the pull of the water, row by row.  Each span
 // counts the water of one row in a run of columns; moving one tile east in a
@@ -367,8 +366,7 @@ bool plain_registers_only = false;
 // Literal form: RiverElevation.OddGridsMatchTheLiteralForm (tests/rivers).
 void subtract_water_pull(const std::vector<std::uint8_t>& water, const water_rows& rows,
                          const std::vector<pull_span>& spans) {
-  static const add_runs_function picked = pick_add_runs();
-  const add_runs_function add_runs = plain_registers_only ? add_runs_plain : picked;
+  const add_runs_function add_runs = pick_add_runs();
   const int width = static_cast<int>(LX), height = static_cast<int>(LY);
   const int filled = static_cast<int>(rows.filled_width);
   const std::size_t stride = rows.stride;
@@ -531,7 +529,6 @@ void add_noise(const std::vector<std::uint8_t>& water) {
 
 }  // namespace
 
-void elevation_use_plain_registers_for_test(bool plain) { plain_registers_only = plain; }
 
 // Elevation: water 0; land 50000 + its distance to water / 10, lowered by the
 // pull of the water around it, plus random bumps in location order.

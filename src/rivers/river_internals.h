@@ -28,8 +28,6 @@ void take_river_arrays();
 // Downstream neighbour of a tile, or NO_TILE when the tile is a pit.
 LocCode flows_to(LocCode code);
 void generate_elevation();
-// Keeps the elevation to the plain vector registers, as on processors without the wider ones.
-void elevation_use_plain_registers_for_test(bool plain);
 void tag_all_flowable_tiles(std::uint8_t bit);
 void force_flow();
 // One flow pass; true while the 16-bit sum of quantity is not 0.

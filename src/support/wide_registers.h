@@ -6,12 +6,26 @@
 
 namespace landloom {
 
+namespace wide_registers_detail {
+// Set by the tests only, to hold the plain forms of the scans to the same
+// results on processors that have the wide registers.
+inline bool refused = false;
+}  // namespace wide_registers_detail
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 // Asked of the processor once, at the first call.
 inline bool wide_registers_usable() {
   static const bool usable = __builtin_cpu_supports("avx2");
-  return usable;
+  return usable && !wide_registers_detail::refused;
 }
 #endif
+
+// Test hook: true makes every scan take its plain form; returns the previous
+// setting.
+inline bool wide_registers_refuse_for_test(bool refuse) {
+  const bool previous = wide_registers_detail::refused;
+  wide_registers_detail::refused = refuse;
+  return previous;
+}
 
 }  // namespace landloom

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -20,12 +21,24 @@
 
 #include "support/random.h"
 #include "support/run_log.h"
+#include "support/wide_registers.h"
 #include "world/world.h"
 
 namespace landloom::test {
 
 namespace {
 std::FILE* test_log = nullptr;
+
+// LANDLOOM_TEST_PLAIN_REGISTERS=1 runs a test program with the wide byte
+// scans refused, so that the plain forms meet the same comparisons with the
+// literal ones (ctest runs the comparisons of world, shapes and rivers both
+// ways).
+const bool plain_registers_requested = [] {
+  const char* value = std::getenv("LANDLOOM_TEST_PLAIN_REGISTERS");
+  const bool requested = value != nullptr && std::strcmp(value, "1") == 0;
+  if (requested) wide_registers_refuse_for_test(true);
+  return requested;
+}();
 
 // The temporary folders made by make_temp_dir in this process, and the
 // process that made them (a death test's child must not remove them).

@@ -12,6 +12,7 @@
 
 #include "rivers/literal_elevation.h"
 #include "rivers/river_fixture.h"
+#include "support/wide_registers.h"
 
 namespace landloom {
 namespace {
@@ -42,8 +43,9 @@ TEST(RiverElevation, OddGridsMatchTheLiteralForm) {
       {41, 33, 1},  {64, 47, 8}, {47, 64, 99}, {60, 7, 100}, {330, 2, 1},  {3, 340, 2},  {331, 3, 40},
   };
   // The plain and, where the processor has them, the wide registers.
+  const bool refused = wide_registers_refuse_for_test(false);
   for (const bool plain : {false, true}) {
-    elevation_use_plain_registers_for_test(plain);
+    wide_registers_refuse_for_test(plain);
     for (const elevation_case& c : cases) {
       for (std::uint32_t g = 0; g < 3; ++g) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " water " +
@@ -68,7 +70,7 @@ TEST(RiverElevation, OddGridsMatchTheLiteralForm) {
       }
     }
   }
-  elevation_use_plain_registers_for_test(false);
+  wide_registers_refuse_for_test(refused);
 }
 
 // A reserved terrain code stops the run when the water is marked, before any
