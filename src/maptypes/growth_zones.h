@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -40,7 +41,8 @@ class growth_zones {
       : fast_(total_no_of_tiles <= 0xFFFF),
         words_((total_no_of_tiles + WORD_BITS - 1) / WORD_BITS),
         blocks_((words_ + BLOCK_WORDS - 1) / BLOCK_WORDS) {
-    for (const pattern& p : patterns) masses_.push_back(mass{p, {}, {}, {}, 0});
+    for (const pattern& p : patterns) masses_.push_back(mass{p, {}, {}, {}, 0, 0});
+    make_places();
     if (!fast_) return;
     for (unsigned f = 0; f < 256; ++f)
       for (std::size_t j = 0; j < masses_.size() && j < 8; ++j)
@@ -48,7 +50,7 @@ class growth_zones {
           members_[f] = static_cast<std::uint8_t>(members_[f] | (1u << j));
     for (mass& m : masses_) {
       m.bits.assign(words_, 0);
-      m.word_count.assign(words_, 0);
+      m.word_count.assign(std::size_t{blocks_} * BLOCK_WORDS, 0);
       m.block_count.assign(blocks_, 0);
       for (LocCode code = 0; code < total_no_of_tiles; ++code)
         if ((world_flags[code] & m.p.mask) == m.p.value) m.flip(code, true);
@@ -60,12 +62,24 @@ class growth_zones {
   // number of matches; NO_TILE, without a draw, when nothing matches.
   LocCode draw(unsigned j) {
     if (!fast_) return draw_on_flag_pattern_match(masses_[j].p.mask, masses_[j].p.value);
-    const mass& m = masses_[j];
+    mass& m = masses_[j];
     if (m.count == 0) return NO_TILE;
     std::uint32_t k = random_draw_range(1, static_cast<std::uint16_t>(m.count));
-    std::uint32_t b = 0;
+    // The blocks before the first with a candidate add nothing to the count.
+    while (m.block_count[m.first_block] == 0) ++m.first_block;
+    std::uint32_t b = m.first_block;
     while (m.block_count[b] < k) k -= m.block_count[b++];
+    // Four words at a time (their counts add up in the top byte of the
+    // product: at most 4 * 32), then word by word.
     std::uint32_t w = b * BLOCK_WORDS;
+    for (;;) {
+      std::uint32_t four;
+      std::memcpy(&four, m.word_count.data() + w, sizeof four);
+      const std::uint32_t sum = (four * 0x01010101u) >> 24;
+      if (sum >= k) break;
+      k -= sum;
+      w += 4;
+    }
     while (m.word_count[w] < k) k -= m.word_count[w++];
     std::uint32_t word = m.bits[w];
     while (--k != 0) word &= word - 1;
@@ -101,6 +115,10 @@ class growth_zones {
   // tag_neighborhood_tiles: the centre and its neighbours on the grid.
   void tag_neighbourhood(LocCode centre, std::uint8_t tag) {
     set_bits(centre, tag);
+    if (const std::int32_t* const offset = neighbour_offsets(centre)) {
+      for (int k = 0; k < 8; ++k) set_bits(static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]), tag);
+      return;
+    }
     for_each_neighbour(centre, [&](LocCode loc, TileWord) { set_bits(loc, tag); });
   }
 
@@ -141,12 +159,23 @@ class growth_zones {
     // A neighbour whose disk of this radius carries the tag, if any.
     LocCode done = NO_TILE;
     unsigned side = NO_SIDE;
-    const LocCode* const around = neighbour_table() + 8 * std::size_t{centre};
-    for (unsigned k = 0; k < 8 && done == NO_TILE; ++k)
-      if (on_grid(around[k]) && (disks_[around[k]] & tag) == tag) {
-        done = around[k];
-        side = k;
+    if (const std::int32_t* const offset = neighbour_offsets(centre)) {
+      for (unsigned k = 0; k < 8; ++k) {
+        const LocCode loc = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
+        if ((disks_[loc] & tag) == tag) {
+          done = loc;
+          side = k;
+          break;
+        }
       }
+    } else {
+      const LocCode* const around = neighbour_table() + 8 * std::size_t{centre};
+      for (unsigned k = 0; k < 8 && done == NO_TILE; ++k)
+        if (on_grid(around[k]) && (disks_[around[k]] & tag) == tag) {
+          done = around[k];
+          side = k;
+        }
+    }
     const std::int32_t yn = done == NO_TILE ? 0 : static_cast<std::int32_t>(done / LX);
     // The neighbour's X relative to Xc the shorter way round (any
     // representative would do; this one overlaps most).
@@ -167,8 +196,12 @@ class growth_zones {
         const std::int32_t top = std::max(-rows, -yc), bottom = std::min(rows, static_cast<std::int32_t>(LY) - 1 - yc);
         const std::int32_t* const offset = tiles.offsets.data();
         const std::uint32_t end = tiles.row_start[static_cast<std::size_t>(bottom + rows + 1)];
-        for (std::uint32_t k = tiles.row_start[static_cast<std::size_t>(top + rows)]; k < end; ++k)
-          set_bits(static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]), tag);
+        // Most of these tiles carry the tag already: look before setting.
+        const std::uint8_t* const flags = world_flags;
+        for (std::uint32_t k = tiles.row_start[static_cast<std::size_t>(top + rows)]; k < end; ++k) {
+          const LocCode code = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
+          if ((flags[code] & tag) != tag) set_bits(code, tag);
+        }
         disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
         return;
       }
@@ -212,13 +245,15 @@ class growth_zones {
   static constexpr std::uint32_t WORD_BITS = 32, BLOCK_WORDS = 16;
 
   // One mass: a bit per tile, with the number of set bits per word and per
-  // block of words, so that the k-th candidate is found in a few steps.
+  // block of words, so that the k-th candidate is found in a few steps; no
+  // block before first_block holds a candidate.
   struct mass {
     pattern p;
     std::vector<std::uint32_t> bits;
     std::vector<std::uint8_t> word_count;
     std::vector<std::uint16_t> block_count;
     std::uint32_t count;
+    std::uint32_t first_block;
 
     void flip(LocCode code, bool in) {
       const std::uint32_t w = code / WORD_BITS;
@@ -226,9 +261,34 @@ class growth_zones {
       const int d = in ? 1 : -1;
       word_count[w] = static_cast<std::uint8_t>(word_count[w] + d);
       block_count[w / BLOCK_WORDS] = static_cast<std::uint16_t>(block_count[w / BLOCK_WORDS] + d);
+      if (w / BLOCK_WORDS < first_block) first_block = w / BLOCK_WORDS;
       count = static_cast<std::uint32_t>(count + d);
     }
   };
+
+  // Where each tile's neighbours are: tiles two rows or more from the poles
+  // and not in the first or last column have them at fixed offsets by the
+  // parity of their row (as the neighbour table lists them, all on the
+  // grid); the others take the neighbour table.  Made for the grid the sets
+  // were made for.
+  static constexpr std::uint8_t EDGE_PLACE = 0, EVEN_PLACE = 1, ODD_PLACE = 2;
+  void make_places() {
+    places_.assign(total_no_of_tiles, EDGE_PLACE);
+    if (LX < 3 || LY < 5 || std::uint64_t{LX} * LY != total_no_of_tiles) return;
+    const std::int32_t w = static_cast<std::int32_t>(LX);
+    const std::int32_t even[8] = {-2 * w, -w, 1, w, 2 * w, w - 1, -1, -w - 1};
+    const std::int32_t odd[8] = {-2 * w, -w + 1, 1, w + 1, 2 * w, w, -1, -w};
+    std::copy(even, even + 8, place_offsets_[0]);
+    std::copy(odd, odd + 8, place_offsets_[1]);
+    for (std::uint32_t y = 2; y + 2 < LY; ++y)
+      std::fill(places_.begin() + y * LX + 1, places_.begin() + (y + 1) * LX - 1, y % 2 == 0 ? EVEN_PLACE : ODD_PLACE);
+  }
+  // The fixed offsets of a tile's neighbours in list order, or null when it
+  // takes the neighbour table.
+  const std::int32_t* neighbour_offsets(LocCode centre) const {
+    const std::uint8_t place = places_[centre];
+    return place == EDGE_PLACE ? nullptr : place_offsets_[place - 1];
+  }
   // v / 2 rounded down (an arithmetic shift).
   static std::int32_t floor_half(std::int32_t v) { return v >> 1; }
   static std::int32_t double_x_of(LocCode code) { return static_cast<std::int32_t>(2 * (code % LX) + (code / LX) % 2); }
@@ -364,6 +424,10 @@ class growth_zones {
   std::vector<std::vector<run_plan>> plans_;  // by centre row parity and side
   std::vector<tile_plan> tile_plans_;          // the same plans tile by tile
   std::uint32_t plan_width_ = 0;  // the grid width the plans are for, 0 none
+  // Per tile, where its neighbours are (EDGE_PLACE, EVEN_PLACE, ODD_PLACE);
+  // the offsets of each row parity.
+  std::vector<std::uint8_t> places_;
+  std::int32_t place_offsets_[2][8] = {};
 };
 
 }  // namespace landloom
