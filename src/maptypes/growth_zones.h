@@ -51,10 +51,29 @@ class growth_zones {
     for (mass& m : masses_) {
       m.bits.assign(words_, 0);
       m.word_count.assign(std::size_t{blocks_} * BLOCK_WORDS, 0);
-      m.block_count.assign(blocks_, 0);
-      for (LocCode code = 0; code < total_no_of_tiles; ++code)
-        if ((world_flags[code] & m.p.mask) == m.p.value) m.flip(code, true);
+      m.block_count.assign((blocks_ + 3) / 4 * 4, 0);
     }
+    if (masses_.size() > 8) {
+      for (mass& m : masses_)
+        for (LocCode code = 0; code < total_no_of_tiles; ++code)
+          if ((world_flags[code] & m.p.mask) == m.p.value) m.flip(code, true);
+      return;
+    }
+    // One pass over the grid for all masses, eight tiles at a time where a
+    // cleared scratch byte is nobody's candidate.
+    const auto enter = [this](LocCode code) {
+      for (std::uint8_t in = members_[world_flags[code]]; in != 0; in &= in - 1)
+        masses_[static_cast<std::size_t>(std::countr_zero(in))].flip(code, true);
+    };
+    LocCode code = 0;
+    if (members_[0] == 0)
+      for (; code + 8 <= total_no_of_tiles; code += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, world_flags + code, sizeof eight);
+        if (eight != 0)
+          for (LocCode t = code; t < code + 8; ++t) enter(t);
+      }
+    for (; code < total_no_of_tiles; ++code) enter(code);
   }
 
   // The candidate of mass j that draw_on_flag_pattern_match (mask_j,
@@ -65,9 +84,19 @@ class growth_zones {
     mass& m = masses_[j];
     if (m.count == 0) return NO_TILE;
     std::uint32_t k = random_draw_range(1, static_cast<std::uint16_t>(m.count));
-    // The blocks before the first with a candidate add nothing to the count.
+    // The blocks before the first with a candidate add nothing to the count;
+    // four blocks at a time (their counts add up in the top 16 bits of the
+    // product: at most 4 * 512), then block by block.
     while (m.block_count[m.first_block] == 0) ++m.first_block;
-    std::uint32_t b = m.first_block;
+    std::uint32_t b = m.first_block & ~3u;
+    for (;;) {
+      std::uint64_t four;
+      std::memcpy(&four, m.block_count.data() + b, sizeof four);
+      const std::uint32_t sum = static_cast<std::uint32_t>((four * 0x0001000100010001u) >> 48);
+      if (sum >= k) break;
+      k -= sum;
+      b += 4;
+    }
     while (m.block_count[b] < k) k -= m.block_count[b++];
     // Four words at a time (their counts add up in the top byte of the
     // product: at most 4 * 32), then word by word.
