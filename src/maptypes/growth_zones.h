@@ -185,11 +185,15 @@ class growth_zones {
     }
     const std::int32_t width = static_cast<std::int32_t>(LX);
     const std::int32_t Xc = double_x_of(centre);
-    // A neighbour whose disk of this radius carries the tag, if any.
+    // A neighbour whose disk of this radius carries the tag, if any; the
+    // sides whose plans leave the fewest tiles are tried first (any such
+    // neighbour leaves the same scratch bytes).
     LocCode done = NO_TILE;
     unsigned side = NO_SIDE;
+    const std::uint8_t* const order = side_order_[y & 1];
     if (const std::int32_t* const offset = neighbour_offsets(centre)) {
-      for (unsigned k = 0; k < 8; ++k) {
+      for (unsigned i = 0; i < 8; ++i) {
+        const unsigned k = order[i];
         const LocCode loc = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
         if ((disks_[loc] & tag) == tag) {
           done = loc;
@@ -199,11 +203,13 @@ class growth_zones {
       }
     } else {
       const LocCode* const around = neighbour_table() + 8 * std::size_t{centre};
-      for (unsigned k = 0; k < 8 && done == NO_TILE; ++k)
+      for (unsigned i = 0; i < 8 && done == NO_TILE; ++i) {
+        const unsigned k = order[i];
         if (on_grid(around[k]) && (disks_[around[k]] & tag) == tag) {
           done = around[k];
           side = k;
         }
+      }
     }
     const std::int32_t yn = done == NO_TILE ? 0 : static_cast<std::int32_t>(done / LX);
     // The neighbour's X relative to Xc the shorter way round (any
@@ -401,6 +407,18 @@ class growth_zones {
       }
       tiles.row_start[2 * reach + 1] = static_cast<std::uint32_t>(tiles.offsets.size());
     }
+    // The sides by the number of tiles their plans visit, fewest first, list
+    // order on ties.
+    for (std::size_t parity = 0; parity < 2; ++parity) {
+      std::uint32_t visits[8] = {};
+      for (unsigned side = 0; side < NO_SIDE; ++side) {
+        side_order_[parity][side] = static_cast<std::uint8_t>(side);
+        for (const run_plan& run : plans_[parity * (NO_SIDE + 1) + side])
+          visits[side] += run.whole_row ? LX : static_cast<std::uint32_t>(run.hi - run.lo + 1);
+      }
+      std::stable_sort(side_order_[parity], side_order_[parity] + NO_SIDE,
+                       [&](std::uint8_t a, std::uint8_t b) { return visits[a] < visits[b]; });
+    }
     plan_width_ = LX;
   }
 
@@ -453,6 +471,9 @@ class growth_zones {
   std::vector<std::vector<run_plan>> plans_;  // by centre row parity and side
   std::vector<tile_plan> tile_plans_;          // the same plans tile by tile
   std::uint32_t plan_width_ = 0;  // the grid width the plans are for, 0 none
+  // By centre row parity, the sides in the order their neighbours' disks are
+  // looked at.
+  std::uint8_t side_order_[2][8] = {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}};
   // Per tile, where its neighbours are (EDGE_PLACE, EVEN_PLACE, ODD_PLACE);
   // the offsets of each row parity.
   std::vector<std::uint8_t> places_;
