@@ -184,6 +184,24 @@ class growth_zones {
       plan_width_ = 0;
     }
     const std::int32_t width = static_cast<std::int32_t>(LX);
+    const std::int32_t* const around_offsets = neighbour_offsets(centre);
+    if (around_offsets != nullptr) {
+      // A centre off the poles and the seam whose disk does not cross the
+      // seam: the plan that leans on the one or two neighbours with tagged
+      // disks that leave the fewest tiles.
+      if (plan_width_ != LX) make_plans(reach);
+      const tile_plan& whole = tile_plans_[(y & 1) * (NO_SIDE + 1) + NO_SIDE];
+      const std::int32_t x = static_cast<std::int32_t>(centre % LX);
+      if (pair_plans_ && x + whole.west >= 0 && x + whole.east < width) {
+        const std::uint8_t* const disk = disks_.data() + centre;
+        unsigned done_sides = 0;
+        for (unsigned k = 0; k < 8; ++k)
+          done_sides |= static_cast<unsigned>((disk[around_offsets[k]] & tag) == tag) << k;
+        tag_plan_tiles(tile_plans_[best_plan(y & 1, done_sides)], centre, reach, tag);
+        disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
+        return;
+      }
+    }
     const std::int32_t Xc = double_x_of(centre);
     // A neighbour whose disk of this radius carries the tag, if any; the
     // sides whose plans leave the fewest tiles are tried first (any such
@@ -191,7 +209,7 @@ class growth_zones {
     LocCode done = NO_TILE;
     unsigned side = NO_SIDE;
     const std::uint8_t* const order = side_order_[y & 1];
-    if (const std::int32_t* const offset = neighbour_offsets(centre)) {
+    if (const std::int32_t* const offset = around_offsets) {
       for (unsigned i = 0; i < 8; ++i) {
         const unsigned k = order[i];
         const LocCode loc = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
@@ -225,18 +243,7 @@ class growth_zones {
       const std::int32_t x = static_cast<std::int32_t>(centre % LX);
       const tile_plan& tiles = tile_plans_[which];
       if (tiles.flat && x + tiles.west >= 0 && x + tiles.east < width) {
-        // No run crosses the seam: the plan's tiles of the rows on the grid,
-        // at fixed offsets from the centre.
-        const std::int32_t rows = static_cast<std::int32_t>(reach), yc = static_cast<std::int32_t>(y);
-        const std::int32_t top = std::max(-rows, -yc), bottom = std::min(rows, static_cast<std::int32_t>(LY) - 1 - yc);
-        const std::int32_t* const offset = tiles.offsets.data();
-        const std::uint32_t end = tiles.row_start[static_cast<std::size_t>(bottom + rows + 1)];
-        // Most of these tiles carry the tag already: look before setting.
-        const std::uint8_t* const flags = world_flags;
-        for (std::uint32_t k = tiles.row_start[static_cast<std::size_t>(top + rows)]; k < end; ++k) {
-          const LocCode code = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
-          if ((flags[code] & tag) != tag) set_bits(code, tag);
-        }
+        tag_plan_tiles(tiles, centre, reach, tag);
         disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
         return;
       }
@@ -419,6 +426,7 @@ class growth_zones {
       std::stable_sort(side_order_[parity], side_order_[parity] + NO_SIDE,
                        [&](std::uint8_t a, std::uint8_t b) { return visits[a] < visits[b]; });
     }
+    make_pair_plans(reach);
     plan_width_ = LX;
   }
 
@@ -431,6 +439,99 @@ class growth_zones {
     std::vector<std::int32_t> offsets;
     std::vector<std::uint32_t> row_start;
   };
+
+  // Where the whole disk of either row parity stays inside its rows, the
+  // disk less the disks of two neighbours (sides a < b, in pair order after
+  // the plans by side): in each row the run of the disk less the neighbours'
+  // runs, as the plans by side take away one neighbour's.  Only a tile in
+  // both neighbours' disks is left out (measured within the rows: the
+  // wrap-around can only bring a tile nearer).  The plan for each set of
+  // neighbours with tagged disks is chosen when first needed.
+  void make_pair_plans(std::uint32_t reach) {
+    const std::int32_t width = static_cast<std::int32_t>(LX), rows = static_cast<std::int32_t>(reach);
+    pair_plans_ = tile_plans_[NO_SIDE].flat && tile_plans_[2 * NO_SIDE + 1].flat;
+    std::fill(&best_plan_[0][0], &best_plan_[0][0] + 2 * 256, NO_PLAN);
+    if (!pair_plans_) return;
+    for (std::int32_t parity = 0; parity < 2; ++parity)
+      for (unsigned a = 0; a < NO_SIDE; ++a)
+        for (unsigned b = a + 1; b < NO_SIDE; ++b) {
+          tile_plan tiles;
+          const tile_plan& whole = tile_plans_[static_cast<std::size_t>(parity) * (NO_SIDE + 1) + NO_SIDE];
+          tiles.west = whole.west;
+          tiles.east = whole.east;
+          tiles.row_start.assign(2 * reach + 2, 0);
+          for (std::int32_t r = -rows; r <= rows; ++r) {
+            tiles.row_start[static_cast<std::size_t>(r + rows)] = static_cast<std::uint32_t>(tiles.offsets.size());
+            const std::int32_t q = parity - ((parity + r) & 1);
+            const std::int32_t D = half_widths_[static_cast<std::size_t>(std::abs(r))];
+            // The neighbours' runs in this row, westernmost first.
+            std::int32_t from[2], to[2];
+            int covered = 0;
+            for (unsigned side : {a, b}) {
+              const std::int32_t dyn = std::abs(r - SIDE_OFFSETS[side][1]);
+              if (dyn > rows) continue;
+              const std::int32_t Dn = half_widths_[static_cast<std::size_t>(dyn)];
+              from[covered] = SIDE_OFFSETS[side][0] - Dn;
+              to[covered++] = SIDE_OFFSETS[side][0] + Dn;
+            }
+            if (covered == 2 && from[1] < from[0]) {
+              std::swap(from[0], from[1]);
+              std::swap(to[0], to[1]);
+            }
+            // What of [-D, D] lies outside them.
+            std::int32_t next = -D;
+            const auto piece = [&](std::int32_t lo_X, std::int32_t hi_X) {
+              const std::int32_t lo = floor_half(q + lo_X + 1), hi = floor_half(q + hi_X);
+              for (std::int32_t c = lo; c <= hi; ++c) tiles.offsets.push_back(r * width + c);
+            };
+            for (int i = 0; i < covered; ++i) {
+              if (from[i] > next) piece(next, std::min(from[i] - 1, D));
+              next = std::max(next, to[i] + 1);
+            }
+            if (next <= D) piece(next, D);
+          }
+          tiles.row_start[2 * reach + 1] = static_cast<std::uint32_t>(tiles.offsets.size());
+          tile_plans_.push_back(std::move(tiles));
+        }
+  }
+
+  // The tile plan for a centre of row parity `parity` whose neighbours on
+  // the sides in `done` have tagged disks: the whole disk, a side's plan or
+  // a pair's, whichever has the fewest tiles (the first such).
+  std::uint8_t best_plan(std::uint32_t parity, unsigned done) {
+    std::uint8_t& best = best_plan_[parity][done];
+    if (best != NO_PLAN) return best;
+    const std::size_t base = parity * (NO_SIDE + 1), pairs = 2 * (NO_SIDE + 1) + parity * 28;
+    std::size_t plan = base + NO_SIDE;
+    const auto consider = [&](std::size_t other) {
+      if (tile_plans_[other].offsets.size() < tile_plans_[plan].offsets.size()) plan = other;
+    };
+    for (unsigned a = 0; a < NO_SIDE; ++a) {
+      if (!(done >> a & 1)) continue;
+      consider(base + a);
+      // Pairs (a, b) come after the 7 - a' pairs of each smaller a'.
+      const std::size_t first_pair = pairs + a * (2 * NO_SIDE - a - 1) / 2;
+      for (unsigned b = a + 1; b < NO_SIDE; ++b)
+        if (done >> b & 1) consider(first_pair + (b - a - 1));
+    }
+    best = static_cast<std::uint8_t>(plan);
+    return best;
+  }
+
+  // No run of the plan crosses the seam: its tiles of the rows on the grid,
+  // at fixed offsets from the centre.
+  void tag_plan_tiles(const tile_plan& tiles, LocCode centre, std::uint32_t reach, std::uint8_t tag) {
+    const std::int32_t rows = static_cast<std::int32_t>(reach), yc = static_cast<std::int32_t>(centre / LX);
+    const std::int32_t top = std::max(-rows, -yc), bottom = std::min(rows, static_cast<std::int32_t>(LY) - 1 - yc);
+    const std::int32_t* const offset = tiles.offsets.data();
+    const std::uint32_t end = tiles.row_start[static_cast<std::size_t>(bottom + rows + 1)];
+    // Most of these tiles carry the tag already: look before setting.
+    const std::uint8_t* const flags = world_flags;
+    for (std::uint32_t k = tiles.row_start[static_cast<std::size_t>(top + rows)]; k < end; ++k) {
+      const LocCode code = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
+      if ((flags[code] & tag) != tag) set_bits(code, tag);
+    }
+  }
 
   // Tags the columns lo to hi of a row (each column once: the range is
   // shorter than the row, and may reach past either end of it).
@@ -474,6 +575,12 @@ class growth_zones {
   // By centre row parity, the sides in the order their neighbours' disks are
   // looked at.
   std::uint8_t side_order_[2][8] = {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}};
+  // Whether the pair plans are made (after the 18 plans by side, 28 per row
+  // parity), and by row parity and set of neighbours with tagged disks (bit
+  // per side) the tile plan to use.
+  static constexpr std::uint8_t NO_PLAN = 0xFF;  // not chosen yet
+  bool pair_plans_ = false;
+  std::uint8_t best_plan_[2][256] = {};
   // Per tile, where its neighbours are (EDGE_PLACE, EVEN_PLACE, ODD_PLACE);
   // the offsets of each row parity.
   std::vector<std::uint8_t> places_;
