@@ -113,6 +113,54 @@ TEST(GrowthZones, RadiusTagsAlongAWalkMatchTheGridWideProcedure) {
   }
 }
 
+// A disk tagged after the disks of two of its neighbours, for every pair of
+// sides: the fast tag may leave out what both neighbours' disks cover.  The
+// neighbours' tags are the centre's, more than it, or part of it; the
+// centres lie inside, next to the seam and next to the poles.
+TEST(GrowthZones, RadiusTagsLeaningOnTwoNeighboursMatchTheGridWideProcedure) {
+  const Distance radii[] = {100, 150, 300, 1000, 1350};
+  const std::uint8_t neighbour_tags[][2] = {{0x02, 0x02}, {0x06, 0x02}, {0x06, 0x04}};
+  const grid_size grids[] = {{5, 9}, {30, 46}, {41, 33}, {100, 96}};
+  std::mt19937 gen(23);
+  for (const grid_size& g : grids) {
+    fresh_grid(g.width, g.height, 5);
+    const LocCode centres[] = {LX * (LY / 2) + LX / 2, LX * (LY / 2) + 1, LX * (LY / 2 + 1) + LX - 2, 2 * LX + LX / 3,
+                               LX * (LY - 3) + 2};
+    for (Distance r : radii)
+      for (LocCode c : centres) {
+        random_grid(gen, 0xFF, 25);
+        const grid_state start = grid_state::take();
+        neighborhood_record nb;
+        set_neighborhood_tiles(c, &nb);
+        for (unsigned a = 0; a < 8; ++a)
+          for (unsigned b = a + 1; b < 8; ++b)
+            for (const auto& tags : neighbour_tags) {
+              SCOPED_TRACE(grid_name(g) + " radius " + std::to_string(r) + " centre " + std::to_string(c) +
+                           " sides " + std::to_string(a) + "," + std::to_string(b) + " tags " +
+                           std::to_string(tags[0]) + "," + std::to_string(tags[1]));
+              start.put();
+              growth_zones zones{{0x03, 0x01}, {0x06, 0x00}};
+              const LocCode around[2] = {nb.loc[a], nb.loc[b]};
+              for (int i = 0; i < 2; ++i)
+                if (around[i] < total_no_of_tiles) literal_tag_inside_radius(around[i], r, tags[i]);
+              literal_tag_inside_radius(c, r, 0x02);
+              const grid_state literal = grid_state::take();
+              start.put();
+              for (int i = 0; i < 2; ++i)
+                if (around[i] < total_no_of_tiles) zones.tag_radius(around[i], r, tags[i]);
+              zones.tag_radius(c, r, 0x02);
+              ASSERT_EQ(grid_state::take(), literal) << first_difference(grid_state::take(), literal);
+              const std::uint32_t before = random_state_for_test();
+              const LocCode want[2] = {literal_draw_on_flag_pattern_match(0x03, 0x01),
+                                       literal_draw_on_flag_pattern_match(0x06, 0x00)};
+              random_set_state_for_test(before);
+              ASSERT_EQ(zones.draw(0), want[0]);
+              ASSERT_EQ(zones.draw(1), want[1]);
+            }
+      }
+  }
+}
+
 // Starting states of the growth: random scratch bytes, or the map type's own
 // start (edge rows closed, one frontier tile on each edge).
 enum class start_kind { random_sparse, random_dense, edges_and_anchors };
