@@ -186,18 +186,22 @@ class growth_zones {
     const std::int32_t width = static_cast<std::int32_t>(LX);
     const std::int32_t* const around_offsets = neighbour_offsets(centre);
     if (around_offsets != nullptr) {
-      // A centre off the poles and the seam whose disk does not cross the
-      // seam: the plan that leans on the one or two neighbours with tagged
-      // disks that leave the fewest tiles.
+      // A centre off the poles and the seam, its disk shorter than a row:
+      // the plan that leans on the one or two neighbours with tagged disks
+      // that leave the fewest tiles.
       if (plan_width_ != LX) make_plans(reach);
-      const tile_plan& whole = tile_plans_[(y & 1) * (NO_SIDE + 1) + NO_SIDE];
-      const std::int32_t x = static_cast<std::int32_t>(centre % LX);
-      if (pair_plans_ && x + whole.west >= 0 && x + whole.east < width) {
+      if (pair_plans_) {
         const std::uint8_t* const disk = disks_.data() + centre;
         unsigned done_sides = 0;
         for (unsigned k = 0; k < 8; ++k)
           done_sides |= static_cast<unsigned>((disk[around_offsets[k]] & tag) == tag) << k;
-        tag_plan_tiles(tile_plans_[best_plan(y & 1, done_sides)], centre, reach, tag);
+        const tile_plan& whole = tile_plans_[(y & 1) * (NO_SIDE + 1) + NO_SIDE];
+        const tile_plan& tiles = tile_plans_[best_plan(y & 1, done_sides)];
+        const std::int32_t x = static_cast<std::int32_t>(centre % LX);
+        if (x + whole.west >= 0 && x + whole.east < width)
+          tag_plan_tiles(tiles, centre, reach, tag);
+        else
+          tag_plan_tiles_across_seam(tiles, centre, reach, tag);
         disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
         return;
       }
@@ -530,6 +534,30 @@ class growth_zones {
     for (std::uint32_t k = tiles.row_start[static_cast<std::size_t>(top + rows)]; k < end; ++k) {
       const LocCode code = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
       if ((flags[code] & tag) != tag) set_bits(code, tag);
+    }
+  }
+
+  // The same when runs cross the seam: each tile's column taken round the
+  // row (a run is shorter than the row, so each column comes up once).
+  void tag_plan_tiles_across_seam(const tile_plan& tiles, LocCode centre, std::uint32_t reach, std::uint8_t tag) {
+    const std::int32_t rows = static_cast<std::int32_t>(reach), yc = static_cast<std::int32_t>(centre / LX);
+    const std::int32_t xc = static_cast<std::int32_t>(centre % LX), width = static_cast<std::int32_t>(LX);
+    const std::int32_t top = std::max(-rows, -yc), bottom = std::min(rows, static_cast<std::int32_t>(LY) - 1 - yc);
+    const std::int32_t* const offset = tiles.offsets.data();
+    const std::uint8_t* const flags = world_flags;
+    for (std::int32_t r = top; r <= bottom; ++r) {
+      const LocCode base = static_cast<LocCode>(yc + r) * LX;
+      const std::int32_t shift = xc - r * width;  // offset + shift: the column before going round
+      const std::size_t row = static_cast<std::size_t>(r + rows);
+      for (std::uint32_t k = tiles.row_start[row]; k < tiles.row_start[row + 1]; ++k) {
+        std::int32_t column = offset[k] + shift;
+        if (column < 0)
+          column += width;
+        else if (column >= width)
+          column -= width;
+        const LocCode code = base + static_cast<LocCode>(column);
+        if ((flags[code] & tag) != tag) set_bits(code, tag);
+      }
     }
   }
 
