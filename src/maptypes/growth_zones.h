@@ -2,6 +2,7 @@
 // shared by The_big_river and Great_Plains.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstdint>
@@ -97,9 +98,21 @@ class growth_zones {
       k -= sum;
       b += 4;
     }
-    while (m.block_count[b] < k) k -= m.block_count[b++];
+    // Within the four blocks: lane i of the product holds the count of the
+    // first i + 1; the block is the first whose running count reaches k.
+    {
+      const std::uint16_t* const c = m.block_count.data() + b;
+      const std::uint64_t running =
+          (c[0] | std::uint64_t{c[1]} << 16 | std::uint64_t{c[2]} << 32 | std::uint64_t{c[3]} << 48) *
+          0x0001000100010001u;
+      const unsigned before = static_cast<unsigned>((running & 0xFFFF) < k) +
+                              static_cast<unsigned>((running >> 16 & 0xFFFF) < k) +
+                              static_cast<unsigned>((running >> 32 & 0xFFFF) < k);
+      k -= static_cast<std::uint32_t>((running << 16) >> (16 * before) & 0xFFFF);
+      b += before;
+    }
     // Four words at a time (their counts add up in the top byte of the
-    // product: at most 4 * 32), then word by word.
+    // product: at most 4 * 32), then the same within the four words.
     std::uint32_t w = b * BLOCK_WORDS;
     for (;;) {
       std::uint32_t four;
@@ -109,10 +122,25 @@ class growth_zones {
       k -= sum;
       w += 4;
     }
-    while (m.word_count[w] < k) k -= m.word_count[w++];
-    std::uint32_t word = m.bits[w];
-    while (--k != 0) word &= word - 1;
-    return w * WORD_BITS + static_cast<LocCode>(std::countr_zero(word));
+    {
+      const std::uint8_t* const c = m.word_count.data() + w;
+      const std::uint32_t running = (c[0] | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 |
+                                     std::uint32_t{c[3]} << 24) * 0x01010101u;
+      const unsigned before = kth_lane(running, k);
+      k -= (running << 8) >> (8 * before) & 0xFF;
+      w += before;
+    }
+    // Within the word: the byte by the running counts of its bytes' bits,
+    // then the bit from the table.
+    const std::uint32_t word = m.bits[w];
+    std::uint32_t bytes = word - ((word >> 1) & 0x55555555u);
+    bytes = (bytes & 0x33333333u) + ((bytes >> 2) & 0x33333333u);
+    bytes = (bytes + (bytes >> 4)) & 0x0F0F0F0Fu;
+    const std::uint32_t running = bytes * 0x01010101u;
+    const unsigned before = kth_lane(running, k);
+    k -= (running << 8) >> (8 * before) & 0xFF;
+    const unsigned byte = word >> (8 * before) & 0xFF;
+    return w * WORD_BITS + 8 * before + KTH_BIT[byte][k - 1];
   }
 
   // Number of candidates of mass j.
@@ -185,27 +213,6 @@ class growth_zones {
     }
     const std::int32_t width = static_cast<std::int32_t>(LX);
     const std::int32_t* const around_offsets = neighbour_offsets(centre);
-    if (around_offsets != nullptr) {
-      // A centre off the poles and the seam, its disk shorter than a row:
-      // the plan that leans on the one or two neighbours with tagged disks
-      // that leave the fewest tiles.
-      if (plan_width_ != LX) make_plans(reach);
-      if (pair_plans_) {
-        const std::uint8_t* const disk = disks_.data() + centre;
-        unsigned done_sides = 0;
-        for (unsigned k = 0; k < 8; ++k)
-          done_sides |= static_cast<unsigned>((disk[around_offsets[k]] & tag) == tag) << k;
-        const tile_plan& whole = tile_plans_[(y & 1) * (NO_SIDE + 1) + NO_SIDE];
-        const tile_plan& tiles = tile_plans_[best_plan(y & 1, done_sides)];
-        const std::int32_t x = static_cast<std::int32_t>(centre % LX);
-        if (x + whole.west >= 0 && x + whole.east < width)
-          tag_plan_tiles(tiles, centre, reach, tag);
-        else
-          tag_plan_tiles_across_seam(tiles, centre, reach, tag);
-        disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
-        return;
-      }
-    }
     const std::int32_t Xc = double_x_of(centre);
     // A neighbour whose disk of this radius carries the tag, if any; the
     // sides whose plans leave the fewest tiles are tried first (any such
@@ -289,6 +296,24 @@ class growth_zones {
 
  private:
   static constexpr std::uint32_t WORD_BITS = 32, BLOCK_WORDS = 16;
+
+  // Of four running counts in the bytes of `running` (lowest byte first,
+  // the last at least k), how many fall short of k.
+  static unsigned kth_lane(std::uint32_t running, std::uint32_t k) {
+    return static_cast<unsigned>((running & 0xFF) < k) + static_cast<unsigned>((running >> 8 & 0xFF) < k) +
+           static_cast<unsigned>((running >> 16 & 0xFF) < k);
+  }
+  // Per byte value, the position of its k-th set bit (k from 1, at index
+  // k - 1) counting from the lowest.
+  static constexpr auto KTH_BIT = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned k = 0;
+      for (unsigned bit = 0; bit < 8; ++bit)
+        if (v >> bit & 1) table[v][k++] = static_cast<std::uint8_t>(bit);
+    }
+    return table;
+  }();
 
   // One mass: a bit per tile, with the number of set bits per word and per
   // block of words, so that the k-th candidate is found in a few steps; no
@@ -430,7 +455,6 @@ class growth_zones {
       std::stable_sort(side_order_[parity], side_order_[parity] + NO_SIDE,
                        [&](std::uint8_t a, std::uint8_t b) { return visits[a] < visits[b]; });
     }
-    make_pair_plans(reach);
     plan_width_ = LX;
   }
 
@@ -444,84 +468,6 @@ class growth_zones {
     std::vector<std::uint32_t> row_start;
   };
 
-  // Where the whole disk of either row parity stays inside its rows, the
-  // disk less the disks of two neighbours (sides a < b, in pair order after
-  // the plans by side): in each row the run of the disk less the neighbours'
-  // runs, as the plans by side take away one neighbour's.  Only a tile in
-  // both neighbours' disks is left out (measured within the rows: the
-  // wrap-around can only bring a tile nearer).  The plan for each set of
-  // neighbours with tagged disks is chosen when first needed.
-  void make_pair_plans(std::uint32_t reach) {
-    const std::int32_t width = static_cast<std::int32_t>(LX), rows = static_cast<std::int32_t>(reach);
-    pair_plans_ = tile_plans_[NO_SIDE].flat && tile_plans_[2 * NO_SIDE + 1].flat;
-    std::fill(&best_plan_[0][0], &best_plan_[0][0] + 2 * 256, NO_PLAN);
-    if (!pair_plans_) return;
-    for (std::int32_t parity = 0; parity < 2; ++parity)
-      for (unsigned a = 0; a < NO_SIDE; ++a)
-        for (unsigned b = a + 1; b < NO_SIDE; ++b) {
-          tile_plan tiles;
-          const tile_plan& whole = tile_plans_[static_cast<std::size_t>(parity) * (NO_SIDE + 1) + NO_SIDE];
-          tiles.west = whole.west;
-          tiles.east = whole.east;
-          tiles.row_start.assign(2 * reach + 2, 0);
-          for (std::int32_t r = -rows; r <= rows; ++r) {
-            tiles.row_start[static_cast<std::size_t>(r + rows)] = static_cast<std::uint32_t>(tiles.offsets.size());
-            const std::int32_t q = parity - ((parity + r) & 1);
-            const std::int32_t D = half_widths_[static_cast<std::size_t>(std::abs(r))];
-            // The neighbours' runs in this row, westernmost first.
-            std::int32_t from[2], to[2];
-            int covered = 0;
-            for (unsigned side : {a, b}) {
-              const std::int32_t dyn = std::abs(r - SIDE_OFFSETS[side][1]);
-              if (dyn > rows) continue;
-              const std::int32_t Dn = half_widths_[static_cast<std::size_t>(dyn)];
-              from[covered] = SIDE_OFFSETS[side][0] - Dn;
-              to[covered++] = SIDE_OFFSETS[side][0] + Dn;
-            }
-            if (covered == 2 && from[1] < from[0]) {
-              std::swap(from[0], from[1]);
-              std::swap(to[0], to[1]);
-            }
-            // What of [-D, D] lies outside them.
-            std::int32_t next = -D;
-            const auto piece = [&](std::int32_t lo_X, std::int32_t hi_X) {
-              const std::int32_t lo = floor_half(q + lo_X + 1), hi = floor_half(q + hi_X);
-              for (std::int32_t c = lo; c <= hi; ++c) tiles.offsets.push_back(r * width + c);
-            };
-            for (int i = 0; i < covered; ++i) {
-              if (from[i] > next) piece(next, std::min(from[i] - 1, D));
-              next = std::max(next, to[i] + 1);
-            }
-            if (next <= D) piece(next, D);
-          }
-          tiles.row_start[2 * reach + 1] = static_cast<std::uint32_t>(tiles.offsets.size());
-          tile_plans_.push_back(std::move(tiles));
-        }
-  }
-
-  // The tile plan for a centre of row parity `parity` whose neighbours on
-  // the sides in `done` have tagged disks: the whole disk, a side's plan or
-  // a pair's, whichever has the fewest tiles (the first such).
-  std::uint8_t best_plan(std::uint32_t parity, unsigned done) {
-    std::uint8_t& best = best_plan_[parity][done];
-    if (best != NO_PLAN) return best;
-    const std::size_t base = parity * (NO_SIDE + 1), pairs = 2 * (NO_SIDE + 1) + parity * 28;
-    std::size_t plan = base + NO_SIDE;
-    const auto consider = [&](std::size_t other) {
-      if (tile_plans_[other].offsets.size() < tile_plans_[plan].offsets.size()) plan = other;
-    };
-    for (unsigned a = 0; a < NO_SIDE; ++a) {
-      if (!(done >> a & 1)) continue;
-      consider(base + a);
-      // Pairs (a, b) come after the 7 - a' pairs of each smaller a'.
-      const std::size_t first_pair = pairs + a * (2 * NO_SIDE - a - 1) / 2;
-      for (unsigned b = a + 1; b < NO_SIDE; ++b)
-        if (done >> b & 1) consider(first_pair + (b - a - 1));
-    }
-    best = static_cast<std::uint8_t>(plan);
-    return best;
-  }
-
   // No run of the plan crosses the seam: its tiles of the rows on the grid,
   // at fixed offsets from the centre.
   void tag_plan_tiles(const tile_plan& tiles, LocCode centre, std::uint32_t reach, std::uint8_t tag) {
@@ -534,30 +480,6 @@ class growth_zones {
     for (std::uint32_t k = tiles.row_start[static_cast<std::size_t>(top + rows)]; k < end; ++k) {
       const LocCode code = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
       if ((flags[code] & tag) != tag) set_bits(code, tag);
-    }
-  }
-
-  // The same when runs cross the seam: each tile's column taken round the
-  // row (a run is shorter than the row, so each column comes up once).
-  void tag_plan_tiles_across_seam(const tile_plan& tiles, LocCode centre, std::uint32_t reach, std::uint8_t tag) {
-    const std::int32_t rows = static_cast<std::int32_t>(reach), yc = static_cast<std::int32_t>(centre / LX);
-    const std::int32_t xc = static_cast<std::int32_t>(centre % LX), width = static_cast<std::int32_t>(LX);
-    const std::int32_t top = std::max(-rows, -yc), bottom = std::min(rows, static_cast<std::int32_t>(LY) - 1 - yc);
-    const std::int32_t* const offset = tiles.offsets.data();
-    const std::uint8_t* const flags = world_flags;
-    for (std::int32_t r = top; r <= bottom; ++r) {
-      const LocCode base = static_cast<LocCode>(yc + r) * LX;
-      const std::int32_t shift = xc - r * width;  // offset + shift: the column before going round
-      const std::size_t row = static_cast<std::size_t>(r + rows);
-      for (std::uint32_t k = tiles.row_start[row]; k < tiles.row_start[row + 1]; ++k) {
-        std::int32_t column = offset[k] + shift;
-        if (column < 0)
-          column += width;
-        else if (column >= width)
-          column -= width;
-        const LocCode code = base + static_cast<LocCode>(column);
-        if ((flags[code] & tag) != tag) set_bits(code, tag);
-      }
     }
   }
 
@@ -603,12 +525,6 @@ class growth_zones {
   // By centre row parity, the sides in the order their neighbours' disks are
   // looked at.
   std::uint8_t side_order_[2][8] = {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}};
-  // Whether the pair plans are made (after the 18 plans by side, 28 per row
-  // parity), and by row parity and set of neighbours with tagged disks (bit
-  // per side) the tile plan to use.
-  static constexpr std::uint8_t NO_PLAN = 0xFF;  // not chosen yet
-  bool pair_plans_ = false;
-  std::uint8_t best_plan_[2][256] = {};
   // Per tile, where its neighbours are (EDGE_PLACE, EVEN_PLACE, ODD_PLACE);
   // the offsets of each row parity.
   std::vector<std::uint8_t> places_;
