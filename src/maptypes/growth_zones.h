@@ -29,7 +29,7 @@ namespace landloom {
 // draw, and the scratch bytes end up exactly as the grid-wide procedures
 // leave them.  Scratch bits changed behind its back (cleared above all) make
 // the sets and the record of tagged disks stale.
-// Literal form: GrowthZones.RadiusTagsAndDrawsMatchTheGridWideProcedures, RadiusTagsAlongAWalk*, RadiusTagsLeaningOnTwoNeighbours* (tests/maptypes).
+// Literal form: GrowthZones.RadiusTagsAndDrawsMatchTheGridWideProcedures, RadiusTagsAlongAWalk*, RadiusTagsLeaningOnTwoNeighbours*, DrawsFromFullAndSparseSets* (tests/maptypes).
 class growth_zones {
  public:
   struct pattern {

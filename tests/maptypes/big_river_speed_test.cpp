@@ -113,6 +113,32 @@ TEST(GrowthZones, RadiusTagsAlongAWalkMatchTheGridWideProcedure) {
   }
 }
 
+// Draws from sets that fill whole words and blocks of the kept counts, and
+// from sparse ones, each drawn tile then leaving the set: the same tiles and
+// draws as the pattern draw over the grid.
+TEST(GrowthZones, DrawsFromFullAndSparseSetsMatchThePatternDraw) {
+  const unsigned densities[] = {100, 97, 50, 3};
+  std::mt19937 gen(29);
+  for (const grid_size& g : {grid_size{100, 96}, grid_size{41, 33}, grid_size{3, 4}}) {
+    fresh_grid(g.width, g.height, 6);
+    for (unsigned density : densities) {
+      SCOPED_TRACE(grid_name(g) + " density " + std::to_string(density));
+      random_grid(gen, 0x01, density);
+      growth_zones zones{{0x03, 0x01}};
+      for (unsigned n = 0; n < 400; ++n) {
+        const std::uint32_t before = random_state_for_test();
+        const LocCode want = literal_draw_on_flag_pattern_match(0x03, 0x01);
+        const std::uint32_t after = random_state_for_test();
+        random_set_state_for_test(before);
+        ASSERT_EQ(zones.draw(0), want) << "draw " << n;
+        ASSERT_EQ(random_state_for_test(), after);
+        if (want == NO_TILE) break;
+        zones.set_bits(want, 0x02);
+      }
+    }
+  }
+}
+
 // A disk tagged after the disks of two of its neighbours, for every pair of
 // sides: the fast tag may leave out what both neighbours' disks cover.  The
 // neighbours' tags are the centre's, more than it, or part of it; the
