@@ -140,9 +140,9 @@ TEST(GrowthZones, DrawsFromFullAndSparseSetsMatchThePatternDraw) {
 }
 
 // A disk tagged after the disks of two of its neighbours, for every pair of
-// sides: the fast tag may leave out what both neighbours' disks cover.  The
-// neighbours' tags are the centre's, more than it, or part of it; the
-// centres lie inside, next to the seam and next to the poles.
+// sides: the fast tag leans on whichever tagged disk leaves it the fewest
+// tiles.  The neighbours' tags are the centre's, more than it, or part of
+// it; the centres lie inside, next to the seam and next to the poles.
 TEST(GrowthZones, RadiusTagsLeaningOnTwoNeighboursMatchTheGridWideProcedure) {
   const Distance radii[] = {100, 150, 300, 1000, 1350};
   const std::uint8_t neighbour_tags[][2] = {{0x02, 0x02}, {0x06, 0x02}, {0x06, 0x04}};
