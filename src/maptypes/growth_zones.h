@@ -2,9 +2,11 @@
 // shared by The_big_river and Great_Plains.
 #pragma once
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -27,7 +29,7 @@ namespace landloom {
 // draw, and the scratch bytes end up exactly as the grid-wide procedures
 // leave them.  Scratch bits changed behind its back (cleared above all) make
 // the sets and the record of tagged disks stale.
-// Literal form: GrowthZones.RadiusTagsAndDrawsMatchTheGridWideProcedures, RadiusTagsAlongAWalk* (tests/maptypes).
+// Literal form: GrowthZones.RadiusTagsAndDrawsMatchTheGridWideProcedures, RadiusTagsAlongAWalk*, RadiusTagsLeaningOnTwoNeighbours*, DrawsFromFullAndSparseSets* (tests/maptypes).
 class growth_zones {
  public:
   struct pattern {
@@ -40,7 +42,8 @@ class growth_zones {
       : fast_(total_no_of_tiles <= 0xFFFF),
         words_((total_no_of_tiles + WORD_BITS - 1) / WORD_BITS),
         blocks_((words_ + BLOCK_WORDS - 1) / BLOCK_WORDS) {
-    for (const pattern& p : patterns) masses_.push_back(mass{p, {}, {}, {}, 0});
+    for (const pattern& p : patterns) masses_.push_back(mass{p, {}, {}, {}, 0, 0});
+    make_places();
     if (!fast_) return;
     for (unsigned f = 0; f < 256; ++f)
       for (std::size_t j = 0; j < masses_.size() && j < 8; ++j)
@@ -48,11 +51,30 @@ class growth_zones {
           members_[f] = static_cast<std::uint8_t>(members_[f] | (1u << j));
     for (mass& m : masses_) {
       m.bits.assign(words_, 0);
-      m.word_count.assign(words_, 0);
-      m.block_count.assign(blocks_, 0);
-      for (LocCode code = 0; code < total_no_of_tiles; ++code)
-        if ((world_flags[code] & m.p.mask) == m.p.value) m.flip(code, true);
+      m.word_count.assign(std::size_t{blocks_} * BLOCK_WORDS, 0);
+      m.block_count.assign((blocks_ + 3) / 4 * 4, 0);
     }
+    if (masses_.size() > 8) {
+      for (mass& m : masses_)
+        for (LocCode code = 0; code < total_no_of_tiles; ++code)
+          if ((world_flags[code] & m.p.mask) == m.p.value) m.flip(code, true);
+      return;
+    }
+    // One pass over the grid for all masses, eight tiles at a time where a
+    // cleared scratch byte is nobody's candidate.
+    const auto enter = [this](LocCode code) {
+      for (std::uint8_t in = members_[world_flags[code]]; in != 0; in &= in - 1)
+        masses_[static_cast<std::size_t>(std::countr_zero(in))].flip(code, true);
+    };
+    LocCode code = 0;
+    if (members_[0] == 0)
+      for (; code + 8 <= total_no_of_tiles; code += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, world_flags + code, sizeof eight);
+        if (eight != 0)
+          for (LocCode t = code; t < code + 8; ++t) enter(t);
+      }
+    for (; code < total_no_of_tiles; ++code) enter(code);
   }
 
   // The candidate of mass j that draw_on_flag_pattern_match (mask_j,
@@ -60,16 +82,65 @@ class growth_zones {
   // number of matches; NO_TILE, without a draw, when nothing matches.
   LocCode draw(unsigned j) {
     if (!fast_) return draw_on_flag_pattern_match(masses_[j].p.mask, masses_[j].p.value);
-    const mass& m = masses_[j];
+    mass& m = masses_[j];
     if (m.count == 0) return NO_TILE;
     std::uint32_t k = random_draw_range(1, static_cast<std::uint16_t>(m.count));
-    std::uint32_t b = 0;
-    while (m.block_count[b] < k) k -= m.block_count[b++];
+    // The blocks before the first with a candidate add nothing to the count;
+    // four blocks at a time (their counts add up in the top 16 bits of the
+    // product: at most 4 * 512), then block by block.
+    while (m.block_count[m.first_block] == 0) ++m.first_block;
+    std::uint32_t b = m.first_block & ~3u;
+    for (;;) {
+      std::uint64_t four;
+      std::memcpy(&four, m.block_count.data() + b, sizeof four);
+      const std::uint32_t sum = static_cast<std::uint32_t>((four * 0x0001000100010001u) >> 48);
+      if (sum >= k) break;
+      k -= sum;
+      b += 4;
+    }
+    // Within the four blocks: lane i of the product holds the count of the
+    // first i + 1; the block is the first whose running count reaches k.
+    {
+      const std::uint16_t* const c = m.block_count.data() + b;
+      const std::uint64_t running =
+          (c[0] | std::uint64_t{c[1]} << 16 | std::uint64_t{c[2]} << 32 | std::uint64_t{c[3]} << 48) *
+          0x0001000100010001u;
+      const unsigned before = static_cast<unsigned>((running & 0xFFFF) < k) +
+                              static_cast<unsigned>((running >> 16 & 0xFFFF) < k) +
+                              static_cast<unsigned>((running >> 32 & 0xFFFF) < k);
+      k -= static_cast<std::uint32_t>((running << 16) >> (16 * before) & 0xFFFF);
+      b += before;
+    }
+    // Four words at a time (their counts add up in the top byte of the
+    // product: at most 4 * 32), then the same within the four words.
     std::uint32_t w = b * BLOCK_WORDS;
-    while (m.word_count[w] < k) k -= m.word_count[w++];
-    std::uint32_t word = m.bits[w];
-    while (--k != 0) word &= word - 1;
-    return w * WORD_BITS + static_cast<LocCode>(std::countr_zero(word));
+    for (;;) {
+      std::uint32_t four;
+      std::memcpy(&four, m.word_count.data() + w, sizeof four);
+      const std::uint32_t sum = (four * 0x01010101u) >> 24;
+      if (sum >= k) break;
+      k -= sum;
+      w += 4;
+    }
+    {
+      const std::uint8_t* const c = m.word_count.data() + w;
+      const std::uint32_t running = (c[0] | std::uint32_t{c[1]} << 8 | std::uint32_t{c[2]} << 16 |
+                                     std::uint32_t{c[3]} << 24) * 0x01010101u;
+      const unsigned before = kth_lane(running, k);
+      k -= (running << 8) >> (8 * before) & 0xFF;
+      w += before;
+    }
+    // Within the word: the byte by the running counts of its bytes' bits,
+    // then the bit from the table.
+    const std::uint32_t word = m.bits[w];
+    std::uint32_t bytes = word - ((word >> 1) & 0x55555555u);
+    bytes = (bytes & 0x33333333u) + ((bytes >> 2) & 0x33333333u);
+    bytes = (bytes + (bytes >> 4)) & 0x0F0F0F0Fu;
+    const std::uint32_t running = bytes * 0x01010101u;
+    const unsigned before = kth_lane(running, k);
+    k -= (running << 8) >> (8 * before) & 0xFF;
+    const unsigned byte = word >> (8 * before) & 0xFF;
+    return w * WORD_BITS + 8 * before + KTH_BIT[byte][k - 1];
   }
 
   // Number of candidates of mass j.
@@ -101,6 +172,10 @@ class growth_zones {
   // tag_neighborhood_tiles: the centre and its neighbours on the grid.
   void tag_neighbourhood(LocCode centre, std::uint8_t tag) {
     set_bits(centre, tag);
+    if (const std::int32_t* const offset = neighbour_offsets(centre)) {
+      for (int k = 0; k < 8; ++k) set_bits(static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]), tag);
+      return;
+    }
     for_each_neighbour(centre, [&](LocCode loc, TileWord) { set_bits(loc, tag); });
   }
 
@@ -137,16 +212,34 @@ class growth_zones {
       plan_width_ = 0;
     }
     const std::int32_t width = static_cast<std::int32_t>(LX);
+    const std::int32_t* const around_offsets = neighbour_offsets(centre);
     const std::int32_t Xc = double_x_of(centre);
-    // A neighbour whose disk of this radius carries the tag, if any.
+    // A neighbour whose disk of this radius carries the tag, if any; the
+    // sides whose plans leave the fewest tiles are tried first (any such
+    // neighbour leaves the same scratch bytes).
     LocCode done = NO_TILE;
     unsigned side = NO_SIDE;
-    const LocCode* const around = neighbour_table() + 8 * std::size_t{centre};
-    for (unsigned k = 0; k < 8 && done == NO_TILE; ++k)
-      if (on_grid(around[k]) && (disks_[around[k]] & tag) == tag) {
-        done = around[k];
-        side = k;
+    const std::uint8_t* const order = side_order_[y & 1];
+    if (const std::int32_t* const offset = around_offsets) {
+      for (unsigned i = 0; i < 8; ++i) {
+        const unsigned k = order[i];
+        const LocCode loc = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
+        if ((disks_[loc] & tag) == tag) {
+          done = loc;
+          side = k;
+          break;
+        }
       }
+    } else {
+      const LocCode* const around = neighbour_table() + 8 * std::size_t{centre};
+      for (unsigned i = 0; i < 8 && done == NO_TILE; ++i) {
+        const unsigned k = order[i];
+        if (on_grid(around[k]) && (disks_[around[k]] & tag) == tag) {
+          done = around[k];
+          side = k;
+        }
+      }
+    }
     const std::int32_t yn = done == NO_TILE ? 0 : static_cast<std::int32_t>(done / LX);
     // The neighbour's X relative to Xc the shorter way round (any
     // representative would do; this one overlaps most).
@@ -161,14 +254,7 @@ class growth_zones {
       const std::int32_t x = static_cast<std::int32_t>(centre % LX);
       const tile_plan& tiles = tile_plans_[which];
       if (tiles.flat && x + tiles.west >= 0 && x + tiles.east < width) {
-        // No run crosses the seam: the plan's tiles of the rows on the grid,
-        // at fixed offsets from the centre.
-        const std::int32_t rows = static_cast<std::int32_t>(reach), yc = static_cast<std::int32_t>(y);
-        const std::int32_t top = std::max(-rows, -yc), bottom = std::min(rows, static_cast<std::int32_t>(LY) - 1 - yc);
-        const std::int32_t* const offset = tiles.offsets.data();
-        const std::uint32_t end = tiles.row_start[static_cast<std::size_t>(bottom + rows + 1)];
-        for (std::uint32_t k = tiles.row_start[static_cast<std::size_t>(top + rows)]; k < end; ++k)
-          set_bits(static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]), tag);
+        tag_plan_tiles(tiles, centre, reach, tag);
         disks_[centre] = static_cast<std::uint8_t>(disks_[centre] | tag);
         return;
       }
@@ -211,14 +297,34 @@ class growth_zones {
  private:
   static constexpr std::uint32_t WORD_BITS = 32, BLOCK_WORDS = 16;
 
+  // Of four running counts in the bytes of `running` (lowest byte first,
+  // the last at least k), how many fall short of k.
+  static unsigned kth_lane(std::uint32_t running, std::uint32_t k) {
+    return static_cast<unsigned>((running & 0xFF) < k) + static_cast<unsigned>((running >> 8 & 0xFF) < k) +
+           static_cast<unsigned>((running >> 16 & 0xFF) < k);
+  }
+  // Per byte value, the position of its k-th set bit (k from 1, at index
+  // k - 1) counting from the lowest.
+  static constexpr auto KTH_BIT = [] {
+    std::array<std::array<std::uint8_t, 8>, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+      unsigned k = 0;
+      for (unsigned bit = 0; bit < 8; ++bit)
+        if (v >> bit & 1) table[v][k++] = static_cast<std::uint8_t>(bit);
+    }
+    return table;
+  }();
+
   // One mass: a bit per tile, with the number of set bits per word and per
-  // block of words, so that the k-th candidate is found in a few steps.
+  // block of words, so that the k-th candidate is found in a few steps; no
+  // block before first_block holds a candidate.
   struct mass {
     pattern p;
     std::vector<std::uint32_t> bits;
     std::vector<std::uint8_t> word_count;
     std::vector<std::uint16_t> block_count;
     std::uint32_t count;
+    std::uint32_t first_block;
 
     void flip(LocCode code, bool in) {
       const std::uint32_t w = code / WORD_BITS;
@@ -226,9 +332,34 @@ class growth_zones {
       const int d = in ? 1 : -1;
       word_count[w] = static_cast<std::uint8_t>(word_count[w] + d);
       block_count[w / BLOCK_WORDS] = static_cast<std::uint16_t>(block_count[w / BLOCK_WORDS] + d);
+      if (w / BLOCK_WORDS < first_block) first_block = w / BLOCK_WORDS;
       count = static_cast<std::uint32_t>(count + d);
     }
   };
+
+  // Where each tile's neighbours are: tiles two rows or more from the poles
+  // and not in the first or last column have them at fixed offsets by the
+  // parity of their row (as the neighbour table lists them, all on the
+  // grid); the others take the neighbour table.  Made for the grid the sets
+  // were made for.
+  static constexpr std::uint8_t EDGE_PLACE = 0, EVEN_PLACE = 1, ODD_PLACE = 2;
+  void make_places() {
+    places_.assign(total_no_of_tiles, EDGE_PLACE);
+    if (LX < 3 || LY < 5 || std::uint64_t{LX} * LY != total_no_of_tiles) return;
+    const std::int32_t w = static_cast<std::int32_t>(LX);
+    const std::int32_t even[8] = {-2 * w, -w, 1, w, 2 * w, w - 1, -1, -w - 1};
+    const std::int32_t odd[8] = {-2 * w, -w + 1, 1, w + 1, 2 * w, w, -1, -w};
+    std::copy(even, even + 8, place_offsets_[0]);
+    std::copy(odd, odd + 8, place_offsets_[1]);
+    for (std::uint32_t y = 2; y + 2 < LY; ++y)
+      std::fill(places_.begin() + y * LX + 1, places_.begin() + (y + 1) * LX - 1, y % 2 == 0 ? EVEN_PLACE : ODD_PLACE);
+  }
+  // The fixed offsets of a tile's neighbours in list order, or null when it
+  // takes the neighbour table.
+  const std::int32_t* neighbour_offsets(LocCode centre) const {
+    const std::uint8_t place = places_[centre];
+    return place == EDGE_PLACE ? nullptr : place_offsets_[place - 1];
+  }
   // v / 2 rounded down (an arithmetic shift).
   static std::int32_t floor_half(std::int32_t v) { return v >> 1; }
   static std::int32_t double_x_of(LocCode code) { return static_cast<std::int32_t>(2 * (code % LX) + (code / LX) % 2); }
@@ -312,6 +443,18 @@ class growth_zones {
       }
       tiles.row_start[2 * reach + 1] = static_cast<std::uint32_t>(tiles.offsets.size());
     }
+    // The sides by the number of tiles their plans visit, fewest first, list
+    // order on ties.
+    for (std::size_t parity = 0; parity < 2; ++parity) {
+      std::uint32_t visits[8] = {};
+      for (unsigned side = 0; side < NO_SIDE; ++side) {
+        side_order_[parity][side] = static_cast<std::uint8_t>(side);
+        for (const run_plan& run : plans_[parity * (NO_SIDE + 1) + side])
+          visits[side] += run.whole_row ? LX : static_cast<std::uint32_t>(run.hi - run.lo + 1);
+      }
+      std::stable_sort(side_order_[parity], side_order_[parity] + NO_SIDE,
+                       [&](std::uint8_t a, std::uint8_t b) { return visits[a] < visits[b]; });
+    }
     plan_width_ = LX;
   }
 
@@ -324,6 +467,21 @@ class growth_zones {
     std::vector<std::int32_t> offsets;
     std::vector<std::uint32_t> row_start;
   };
+
+  // No run of the plan crosses the seam: its tiles of the rows on the grid,
+  // at fixed offsets from the centre.
+  void tag_plan_tiles(const tile_plan& tiles, LocCode centre, std::uint32_t reach, std::uint8_t tag) {
+    const std::int32_t rows = static_cast<std::int32_t>(reach), yc = static_cast<std::int32_t>(centre / LX);
+    const std::int32_t top = std::max(-rows, -yc), bottom = std::min(rows, static_cast<std::int32_t>(LY) - 1 - yc);
+    const std::int32_t* const offset = tiles.offsets.data();
+    const std::uint32_t end = tiles.row_start[static_cast<std::size_t>(bottom + rows + 1)];
+    // Most of these tiles carry the tag already: look before setting.
+    const std::uint8_t* const flags = world_flags;
+    for (std::uint32_t k = tiles.row_start[static_cast<std::size_t>(top + rows)]; k < end; ++k) {
+      const LocCode code = static_cast<LocCode>(static_cast<std::int32_t>(centre) + offset[k]);
+      if ((flags[code] & tag) != tag) set_bits(code, tag);
+    }
+  }
 
   // Tags the columns lo to hi of a row (each column once: the range is
   // shorter than the row, and may reach past either end of it).
@@ -364,6 +522,13 @@ class growth_zones {
   std::vector<std::vector<run_plan>> plans_;  // by centre row parity and side
   std::vector<tile_plan> tile_plans_;          // the same plans tile by tile
   std::uint32_t plan_width_ = 0;  // the grid width the plans are for, 0 none
+  // By centre row parity, the sides in the order their neighbours' disks are
+  // looked at.
+  std::uint8_t side_order_[2][8] = {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}};
+  // Per tile, where its neighbours are (EDGE_PLACE, EVEN_PLACE, ODD_PLACE);
+  // the offsets of each row parity.
+  std::vector<std::uint8_t> places_;
+  std::int32_t place_offsets_[2][8] = {};
 };
 
 }  // namespace landloom

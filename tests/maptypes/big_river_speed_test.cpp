@@ -113,6 +113,80 @@ TEST(GrowthZones, RadiusTagsAlongAWalkMatchTheGridWideProcedure) {
   }
 }
 
+// Draws from sets that fill whole words and blocks of the kept counts, and
+// from sparse ones, each drawn tile then leaving the set: the same tiles and
+// draws as the pattern draw over the grid.
+TEST(GrowthZones, DrawsFromFullAndSparseSetsMatchThePatternDraw) {
+  const unsigned densities[] = {100, 97, 50, 3};
+  std::mt19937 gen(29);
+  for (const grid_size& g : {grid_size{100, 96}, grid_size{41, 33}, grid_size{3, 4}}) {
+    fresh_grid(g.width, g.height, 6);
+    for (unsigned density : densities) {
+      SCOPED_TRACE(grid_name(g) + " density " + std::to_string(density));
+      random_grid(gen, 0x01, density);
+      growth_zones zones{{0x03, 0x01}};
+      for (unsigned n = 0; n < 400; ++n) {
+        const std::uint32_t before = random_state_for_test();
+        const LocCode want = literal_draw_on_flag_pattern_match(0x03, 0x01);
+        const std::uint32_t after = random_state_for_test();
+        random_set_state_for_test(before);
+        ASSERT_EQ(zones.draw(0), want) << "draw " << n;
+        ASSERT_EQ(random_state_for_test(), after);
+        if (want == NO_TILE) break;
+        zones.set_bits(want, 0x02);
+      }
+    }
+  }
+}
+
+// A disk tagged after the disks of two of its neighbours, for every pair of
+// sides: the fast tag leans on whichever tagged disk leaves it the fewest
+// tiles.  The neighbours' tags are the centre's, more than it, or part of
+// it; the centres lie inside, next to the seam and next to the poles.
+TEST(GrowthZones, RadiusTagsLeaningOnTwoNeighboursMatchTheGridWideProcedure) {
+  const Distance radii[] = {100, 150, 300, 1000, 1350};
+  const std::uint8_t neighbour_tags[][2] = {{0x02, 0x02}, {0x06, 0x02}, {0x06, 0x04}};
+  const grid_size grids[] = {{5, 9}, {30, 46}, {41, 33}, {100, 96}};
+  std::mt19937 gen(23);
+  for (const grid_size& g : grids) {
+    fresh_grid(g.width, g.height, 5);
+    const LocCode centres[] = {LX * (LY / 2) + LX / 2, LX * (LY / 2) + 1, LX * (LY / 2 + 1) + LX - 2, 2 * LX + LX / 3,
+                               LX * (LY - 3) + 2};
+    for (Distance r : radii)
+      for (LocCode c : centres) {
+        random_grid(gen, 0xFF, 25);
+        const grid_state start = grid_state::take();
+        neighborhood_record nb;
+        set_neighborhood_tiles(c, &nb);
+        for (unsigned a = 0; a < 8; ++a)
+          for (unsigned b = a + 1; b < 8; ++b)
+            for (const auto& tags : neighbour_tags) {
+              SCOPED_TRACE(grid_name(g) + " radius " + std::to_string(r) + " centre " + std::to_string(c) +
+                           " sides " + std::to_string(a) + "," + std::to_string(b) + " tags " +
+                           std::to_string(tags[0]) + "," + std::to_string(tags[1]));
+              start.put();
+              growth_zones zones{{0x03, 0x01}, {0x06, 0x00}};
+              const LocCode around[2] = {nb.loc[a], nb.loc[b]};
+              for (int i = 0; i < 2; ++i)
+                if (around[i] < total_no_of_tiles) literal_tag_inside_radius(around[i], r, tags[i]);
+              literal_tag_inside_radius(c, r, 0x02);
+              const grid_state literal = grid_state::take();
+              start.put();
+              for (int i = 0; i < 2; ++i)
+                if (around[i] < total_no_of_tiles) zones.tag_radius(around[i], r, tags[i]);
+              zones.tag_radius(c, r, 0x02);
+              ASSERT_EQ(grid_state::take(), literal) << first_difference(grid_state::take(), literal);
+              const std::uint32_t before = random_state_for_test();
+              const LocCode want[2] = {literal_draw_on_flag_pattern_match(0x03, 0x01),
+                                       literal_draw_on_flag_pattern_match(0x06, 0x00)};
+              random_set_state_for_test(before);
+              ASSERT_EQ(zones.draw(0), want[0]);
+              ASSERT_EQ(zones.draw(1), want[1]);
+            }
+      }
+  }
+}
+
 // Starting states of the growth: random scratch bytes, or the map type's own
 // start (edge rows closed, one frontier tile on each edge).
 enum class start_kind { random_sparse, random_dense, edges_and_anchors };
