@@ -3,7 +3,7 @@
 #   support <- world <- shapes, rivers, positions <- maptypes <- driver
 # with config beside world on support; the companion programs use world,
 # positions, config and support (the picker the viewer's library too), never
-# the driver.
+# the driver; only the picker's generation server stands on both.
 #   tools/check-layers.sh [source directory]
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)}/src
@@ -18,6 +18,7 @@ declare -A may_use=(
   [driver]="driver maptypes shapes rivers positions world config support"
   [viewer]="viewer positions world config support"
   [pick]="pick viewer positions world config support"
+  [server]="server pick driver maptypes shapes rivers positions viewer world config support"
 )
 status=0
 for dir in "$src"/*/; do

@@ -14,6 +14,7 @@
 
 #include "pick/pick.h"
 #include "pick/report.h"
+#include "pick/server.h"
 #include "support/version.h"
 
 
@@ -423,6 +424,9 @@ int landloom_pick_main(int argc, char** argv) {
 
   search_request request;
   request.landloom = landloom;
+  // The generation server is the generator of this installation: it stands
+  // in only for the landloom beside landloom-pick, never for another on the PATH.
+  if (landloom == program_directory() + "/landloom") request.server = find_server();
   request.scratch = make_scratch();
   if (request.scratch.empty()) fail(PICK_CANNOT_WRITE, "cannot make a scratch directory (under $TMPDIR, /dev/shm or /tmp)");
   // The runs write their map inside their own directory: a map file name
