@@ -243,6 +243,8 @@ std::string start_server(server_link& link, const std::string& program, const st
   if (receive_frame(link.fd, greeting) && greeting == server_greeting()) return "";
   close(link.fd);
   link.fd = -1;
+  // One of another build may not end with its link: it is ended.
+  if (!greeting.empty()) kill(-link.pid, SIGKILL);
   std::string how = reap(link);
   return greeting.empty() ? "it ended at its start (" + how + ")" : "it is of another build (\"" + greeting + "\")";
 }
