@@ -147,6 +147,15 @@ TEST(GenerationServer, RankingTableAndJsonAsWithLandloomProcesses) {
       EXPECT_EQ(comparable(served.err, build), comparable(spawned.err, plain));
     }
   }
+  // --first: the first seed in the list's order that finishes, however the
+  // slots' runs interleave, and only the seeds before it.
+  const std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/choosy.ini", duel_preset("Hard_fight") + "startpos_min_rating = 70\n");
+  const std::vector<std::string> args{"-i", dir + "/choosy.ini", "--seeds", "1-400", "--first", "--jobs", "8", "--json"};
+  test::run_result served = test::run_program(dir, PICK, args);
+  test::run_result spawned = test::run_program(dir, plain + "/landloom-pick", args);
+  EXPECT_EQ(comparable(served.out, build), comparable(spawned.out, plain));
+  EXPECT_GT(nlohmann::json::parse(served.out)["tried"], 1);
 }
 
 // The processes of this user whose parent is `parent`.
