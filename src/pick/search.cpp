@@ -19,11 +19,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <cerrno>
 #include <cstdio>
@@ -265,8 +265,18 @@ struct search_state {
   bool threads_done = false;     // every slot's thread has ended
   std::size_t workers_done = 0;
   int start_error = 0;
-  std::atomic<bool> fallback_said{false};
+  std::set<std::string> said;      // what the slots told of their servers
 };
+
+// Tells once what any slot tells of its server: fifteen slots whose server
+// program cannot start say so in one line.
+void tell(search_state& st, const search_request& request, const std::string& message) {
+  {
+    std::lock_guard<std::mutex> guard(st.lock);
+    if (!st.said.insert(message).second) return;
+  }
+  std::fprintf(stderr, "%slandloom-pick: %s\n", request.progress ? "\r\033[K" : "", message.c_str());
+}
 
 // The next seed list entry for slot `k`, false when none is due.
 bool take_entry(search_state& st, std::size_t& index) {
@@ -364,13 +374,11 @@ ran run_served(search_state& st, const search_request& request, std::size_t k, s
       std::lock_guard<std::mutex> guard(st.lock);
       if (st.stop || index >= st.limit) return ran::unwanted;
     }
-    std::fprintf(stderr, "%slandloom-pick: the generation server of slot %zu %s%s\n", request.progress ? "\r\033[K" : "",
-                 k, why.c_str(), tries + 1 < SERVER_TRIES ? "; starting it again" : "");
+    if (tries + 1 < SERVER_TRIES) tell(st, request, "a generation server " + why + "; starting it again");
+    else tell(st, request, "a generation server " + why + " three times in a row: its slot starts \"" +
+                               request.landloom + "\" for each seed instead");
   }
   serving = false;
-  if (!st.fallback_said.exchange(true))
-    std::fprintf(stderr, "landloom-pick: slot %zu starts \"%s\" for each seed from here on\n", k,
-                 request.landloom.c_str());
   return run_spawned(st, request, k, index, l);
 }
 

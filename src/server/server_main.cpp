@@ -127,9 +127,10 @@ bool open_onto(int fd, const char* path, int flags) {
 seed_result run_seed(const slot_files& f, std::uint16_t seed) {
   int pipe_ends[2] = {-1, -1};
   pid_t child = -1;
+  const pid_t server = getpid();
   if (pipe2(pipe_ends, O_CLOEXEC) == 0) {
     child = fork();
-    if (child == 0) run_child(f, seed, pipe_ends[1], getppid());
+    if (child == 0) run_child(f, seed, pipe_ends[1], server);
     close(pipe_ends[1]);
   }
   if (child < 0) {

@@ -245,7 +245,7 @@ TEST(GenerationServer, AKilledRunFailsItsSeedAKilledServerIsReplaced) {
     }
     if (kill_server) {
       EXPECT_EQ(changed, 0);
-      EXPECT_NE(err.find("landloom-pick: the generation server of slot 0 ended (killed by signal 9); starting it again"),
+      EXPECT_NE(err.find("landloom-pick: a generation server ended (killed by signal 9); starting it again\n"),
                 std::string::npos)
           << err;
     } else {
@@ -279,10 +279,11 @@ TEST(GenerationServer, ASlotWhoseServerCannotServeStartsLandloomItself) {
     test::run_result r = test::run_program(test::make_temp_dir(), programs + "/landloom-pick", args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(comparable(r.out, programs), expected);
-    EXPECT_NE(r.err.find("the generation server of slot 0 " + c.said + "; starting it again"), std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("starts \"" + programs + "/landloom\" for each seed from here on"), std::string::npos)
-        << r.err;
+    // Said once for both slots, before the reproduce line.
+    EXPECT_EQ(r.err.substr(0, r.err.find("reproduce the best map")), "landloom-pick: reading \"" + SOURCE + "/presets/Desert-duel.ini\"\n"
+                     "landloom-pick: a generation server " + c.said + "; starting it again\n"
+                     "landloom-pick: a generation server " + c.said + " three times in a row: its slot starts \"" +
+                     programs + "/landloom\" for each seed instead\n");
   }
 }
 
