@@ -253,10 +253,6 @@ struct legend_entry {
 // Only what the map holds: its terrains in code order, then rivers, bonus
 // resources (unless hidden), special resources and the starts.
 std::vector<legend_entry> legend_entries(const view_map& map, const render_options& options) {
-  static const char* const TERRAIN_LABELS[TILE_CLASS_COUNT] = {
-      "Ocean", "Coast", "Grassland", "Desert", "Prairie", "Tundra", "Glacier",
-      "Terrain 7", "Forest", "Hills", "Mountains", "Unassigned", "Unknown",
-  };
   std::uint32_t terrain[TILE_CLASS_COUNT] = {};
   std::uint32_t river = 0, bonus_1 = 0, bonus_2 = 0, dead = 0, s1 = 0, s2 = 0, s3 = 0, human = 0, computer = 0;
   for (TileWord word : map.tiles) {
@@ -274,21 +270,23 @@ std::vector<legend_entry> legend_entries(const view_map& map, const render_optio
   }
   std::vector<legend_entry> entries;
   for (int i = 0; i < TILE_CLASS_COUNT; ++i)
-    if (terrain[i]) entries.push_back({TERRAIN_LABELS[i], tile_class_word(static_cast<tile_class>(i)), 0, terrain[i], 0});
-  auto add = [&](const char* label, TileWord word, unsigned links, std::uint32_t count, int marker) {
-    if (count) entries.push_back({label, word, links, count, marker});
+    if (terrain[i])
+      entries.push_back({tile_class_name(static_cast<tile_class>(i)), tile_class_word(static_cast<tile_class>(i)), 0,
+                         terrain[i], 0});
+  auto add = [&](map_feature f, TileWord word, unsigned links, std::uint32_t count, int marker) {
+    if (count) entries.push_back({feature_name(f), word, links, count, marker});
   };
-  add("River", GRASSLAND | RIVER, LINK_NE | LINK_SW, river, 0);
+  add(map_feature::river, GRASSLAND | RIVER, LINK_NE | LINK_SW, river, 0);
   if (bonus_marks(options)) {
-    add("Bonus 1", GRASSLAND | BONUS_RESOURCE_1, 0, bonus_1, 0);
-    add("Bonus 2", GRASSLAND | BONUS_RESOURCE_2, 0, bonus_2, 0);
+    add(map_feature::bonus_1, GRASSLAND | BONUS_RESOURCE_1, 0, bonus_1, 0);
+    add(map_feature::bonus_2, GRASSLAND | BONUS_RESOURCE_2, 0, bonus_2, 0);
   }
-  add("Dead lands", DESERT | DEAD_LANDS, 0, dead, 0);
-  add("Special 1", DESERT | SPECIAL_RESOURCE_1, 0, s1, 0);
-  add("Special 2", DESERT | SPECIAL_RESOURCE_2, 0, s2, 0);
-  add("Special 3", DESERT | SPECIAL_RESOURCE_3, 0, s3, 0);
-  add("Human start", GRASSLAND, 0, human, 1);
-  add(computer == 1 ? "Computer start" : "Computer starts", GRASSLAND, 0, computer, 2);
+  add(map_feature::dead_lands, DESERT | DEAD_LANDS, 0, dead, 0);
+  add(map_feature::special_1, DESERT | SPECIAL_RESOURCE_1, 0, s1, 0);
+  add(map_feature::special_2, DESERT | SPECIAL_RESOURCE_2, 0, s2, 0);
+  add(map_feature::special_3, DESERT | SPECIAL_RESOURCE_3, 0, s3, 0);
+  add(map_feature::human_start, GRASSLAND, 0, human, 1);
+  add(map_feature::computer_start, GRASSLAND, 0, computer, 2);
   return entries;
 }
 

@@ -88,6 +88,17 @@ std::uint32_t view_distance(std::uint32_t width, std::uint32_t a, std::uint32_t 
 // any other width and height.
 unsigned nominal_map_size(std::uint32_t width, std::uint32_t height);
 
+// --- names ------------------------------------------------------------------
+
+// What a map holds beside its terrains.  The PNG legend, the page, the
+// terminal legend and the statistics all name them by feature_name, and the
+// terrains by tile_class_name.
+enum class map_feature : std::uint8_t {
+  river, bonus_1, bonus_2, dead_lands, special_1, special_2, special_3, special_other, human_start, computer_start,
+};
+// "RIVER", "BONUS_RESOURCE_1", ..., "other special", "human start", "computer start".
+const char* feature_name(map_feature f);
+
 // --- statistics -----------------------------------------------------------
 
 struct start_info {
