@@ -172,7 +172,7 @@ json shown_for(const view_map& map, std::uint32_t column, std::uint32_t row) {
   std::string rating = "none (not land)";
   if (tile_class_is_land(c)) {
     std::uint16_t r = rate_1st_pos(loc);
-    rating = std::to_string(r) + (r == 0 ? " (unusable)" : "");
+    rating = std::to_string(r) + (r == 0 ? " (unusable: " + unusable_text(judge_site(loc), world[loc]) + ")" : "");
   }
   return {{"column", column}, {"row", row}, {"location", std::to_string(loc)}, {"word", hex},
           {"terrain", tile_class_name(c)}, {"river", has_river(word) ? "yes" : "no"}, {"bonus", bonus},
@@ -248,11 +248,13 @@ TEST(Page, SelfContainedAndSafeForAnyFileName) {
   const std::string file = "</script><script>alert(1)<!--/page<b>\xff\xfe.tavu";
   std::string page = html_page(map, compute_stats(map), compute_map_facts(map), file);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_EQ(count_of(page, "</script"), 2u);  // the data's and the script's own
-  EXPECT_EQ(count_of(page, "<script"), 2u);
+  EXPECT_EQ(count_of(page, "</script"), 3u);  // the data's and the two scripts' own
+  EXPECT_EQ(count_of(page, "<script"), 3u);
   for (const char* external : {"http:", "https:", "src=", "href=", "@import", "url("})
     EXPECT_EQ(page.find(external), std::string::npos) << external;
-  EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'"), std::string::npos);
+  EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-"),
+            std::string::npos);
+  EXPECT_EQ(page.find("unsafe-inline"), std::string::npos);
   json data = embedded_data(page);
   EXPECT_EQ(data["title"], "page<b>\xef\xbf\xbd\xef\xbf\xbd.tavu");
   EXPECT_EQ(data["stats"]["file"], "</script><script>alert(1)<!--/" + data["title"].get<std::string>());

@@ -513,22 +513,23 @@ TEST(PngPreview, StartMarkersReadOnEveryTerrainAtEveryScale) {
 TEST(PngPreview, LegendOfWhatTheMapHolds) {
   render_options options;
   EXPECT_EQ(legend_texts(fixture_map(), options),
-            (std::vector<std::string>{"Ocean 4", "Coast 3", "Grassland 4", "Desert 2", "Prairie 1", "Tundra 1",
-                                      "Glacier 1", "Terrain 7 2", "Forest 1", "Hills 1", "Mountains 2", "Unassigned 1",
-                                      "Unknown 1", "River 3", "Bonus 1 1", "Bonus 2 1", "Dead lands 1", "Special 1 1",
-                                      "Special 2 1", "Special 3 1", "Human start 1", "Computer starts 2"}));
+            (std::vector<std::string>{"OCEAN 4", "COAST 3", "GRASSLAND 4", "DESERT 2", "PRAIRIE 1", "TUNDRA 1",
+                                      "GLACIER 1", "TERRAIN_7 2", "FOREST 1", "HILLS 1", "MOUNTAINS 2", "UNASSIGNED 1",
+                                      "unknown 1", "RIVER 3", "BONUS_RESOURCE_1 1", "BONUS_RESOURCE_2 1",
+                                      "DEAD_LANDS 1", "SPECIAL_RESOURCE_1 1", "SPECIAL_RESOURCE_2 1",
+                                      "SPECIAL_RESOURCE_3 1", "human start 1", "computer start 2"}));
   view_map small;
   small.width = 3;
   small.height = 2;
   small.tiles = {OCEAN, GRASSLAND | BONUS_RESOURCE_1, OCEAN, OCEAN, OCEAN, GRASSLAND | COMPUTER_START};
   EXPECT_EQ(legend_texts(small, options),
-            (std::vector<std::string>{"Ocean 4", "Grassland 2", "Bonus 1 1", "Computer start 1"}));
+            (std::vector<std::string>{"OCEAN 4", "GRASSLAND 2", "BONUS_RESOURCE_1 1", "computer start 1"}));
   options.bonus = false;
-  EXPECT_EQ(legend_texts(small, options), (std::vector<std::string>{"Ocean 4", "Grassland 2", "Computer start 1"}));
+  EXPECT_EQ(legend_texts(small, options), (std::vector<std::string>{"OCEAN 4", "GRASSLAND 2", "computer start 1"}));
   // Below scale 8 bonus marks would be speckle: left out, from the legend too.
   options.bonus = true;
   options.scale = 7;
-  EXPECT_EQ(legend_texts(small, options), (std::vector<std::string>{"Ocean 4", "Grassland 2", "Computer start 1"}));
+  EXPECT_EQ(legend_texts(small, options), (std::vector<std::string>{"OCEAN 4", "GRASSLAND 2", "computer start 1"}));
   for (unsigned scale : {SCALE_MIN, SCALE_DEFAULT, SCALE_MAX}) {
     options.scale = scale;
     render_layout l = layout_render(fixture_map(), options);

@@ -19,7 +19,8 @@
 //       caption       an element that gets the debug notice and the caption
 //       onHover(loc)  the tile (location code) under the pointer changed;
 //                     on a start's marker, the start's tile
-//       onView(view)  the zoom or the position changed
+//       onView({ scale })  the zoom or the position changed; scale in
+//                     pixels per tile width
 //   view.update(pageData)     draws another map (the view is kept when the
 //                             grid keeps its size, else fitted)
 //   view.setLayer(name, on)   "rivers", "resources", "starts" or "grid"
@@ -119,8 +120,8 @@ function mountMapView(container, pageData, options) {
   // Takes a map: the river links (as the preview draws them: to every
   // adjacent river tile, and from land to the last adjacent water tile) and
   // the starts by location.
-  function take(pageData) {
-    data = pageData;
+  function take(next) {
+    data = next;
     W = data.width;
     H = data.height;
     tiles = data.tiles;
@@ -401,7 +402,7 @@ function mountMapView(container, pageData, options) {
   function redraw(moved) {
     if (moved !== false) {
       baseDirty = true;
-      if (opts.onView) opts.onView(api);
+      if (opts.onView) opts.onView({ scale: scale });
     }
     if (!frame) frame = window.requestAnimationFrame(draw);
   }
@@ -581,9 +582,9 @@ function mountMapView(container, pageData, options) {
   // ---- the view's handle ----
 
   const api = {
-    update: function (pageData) {
-      const sameGrid = pageData.width === W && pageData.height === H;
-      take(pageData);
+    update: function (next) {
+      const sameGrid = next.width === W && next.height === H;
+      take(next);
       hovered = -1;
       showCaption();
       showLegend();

@@ -119,7 +119,7 @@
     legendNote: document.getElementById("legend-note"),
     caption: document.getElementById("caption-band"),
     onHover: showTile,
-    onView: function (v) { setText("zoom-level", "zoom " + Math.round(v.scale() * 10) / 10 + " px/tile"); },
+    onView: function (v) { setText("zoom-level", "zoom " + Math.round(v.scale * 10) / 10 + " px/tile"); },
   });
   layerNames.forEach(function (name) {
     const box = document.getElementById("layer-" + name);

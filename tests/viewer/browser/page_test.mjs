@@ -4,8 +4,10 @@
 // request, that the map view matches a stored picture, that every layer
 // toggle changes the picture and back, that bonus marks show only from the
 // preview's zoom for them, that pointing at known tiles shows their known
-// values, and that the caption, the legend and (on a debug map) the debug
-// notice show.
+// values (an unusable site with the reason), that the caption, the legend
+// and (on a debug map) the debug notice show, and that the page's policy
+// allows its own scripts and styles and nothing else: no violation while it
+// works, and a script put into it does not run.
 //   node page_test.mjs PAGE.html EXPECT.json REFERENCE.png OUT_DIR DEBUG_PAGE.html [--update]
 // --update writes the reference picture from this run instead of comparing.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -24,6 +26,8 @@ const CHANNEL_TOLERANCE = 40;
 const PIXEL_SHARE = 0.005;
 
 const failures = [];
+// Set while the test puts a script into a page for the policy to refuse.
+let refusalsExpected = false;
 function check(ok, message) {
   if (!ok) failures.push(message);
 }
@@ -52,17 +56,30 @@ try {
     const page = await browser.newPage();
     const pageUrl = pathToFileURL(path).href;
     page.on("console", (message) => {
-      if (message.type() === "error") failures.push(`console error: ${message.text()}`);
+      if (message.type() !== "error") return;
+      if (refusalsExpected && message.text().includes("Content Security Policy")) return;
+      failures.push(`console error: ${message.text()}`);
     });
     page.on("pageerror", (error) => failures.push(`page error: ${error.message}`));
     page.on("request", (request) => {
       if (request.url() !== pageUrl) failures.push(`request for ${request.url()}`);
     });
+    // Every refusal of the policy, from before the page's first script on.
+    await page.evaluateOnNewDocument(() => {
+      window.policyViolations = [];
+      document.addEventListener("securitypolicyviolation", (e) =>
+        window.policyViolations.push(`${e.violatedDirective}: ${e.blockedURI || "inline"} ${e.sample || ""}`));
+    });
     await page.goto(pageUrl, { waitUntil: "load" });
     await page.waitForFunction(() => window.landloomPage && window.landloomPage.drawn());
     return page;
   };
-  const text = (page, selector) => page.$eval(selector, (e) => (e.hidden ? null : e.textContent));
+  // The text of the element, or null when there is none or it is hidden.
+  const text = (page, selector) =>
+    page.evaluate((s) => {
+      const e = document.querySelector(s);
+      return e && !e.hidden && !e.closest("[hidden]") ? e.textContent : null;
+    }, selector);
   const page = await open(pagePath);
   const mapView = await page.$("#map-view");
   const settled = async () => {
@@ -138,10 +155,11 @@ try {
   const zoom = async () => Number((await text(page, "#zoom-level")).match(/[0-9.]+/)[0]);
   const markPixel = () => page.evaluate((c, r, terrain) => {
     const data = JSON.parse(document.getElementById("map-data").textContent);
-    const at = window.landloomPage.tileCentre(c, r), box = document.getElementById("map").getBoundingClientRect();
+    const canvas = document.querySelector("#map-view canvas"), box = canvas.getBoundingClientRect();
+    const at = window.landloomPage.tileCentre(c, r);
     const scale = Number(document.getElementById("zoom-level").textContent.match(/[0-9.]+/)[0]);
     const x = Math.floor(at.x - box.left + scale / 3), y = Math.floor(at.y - box.top);
-    return { pixel: Array.from(document.getElementById("map").getContext("2d").getImageData(x, y, 1, 1).data),
+    return { pixel: Array.from(canvas.getContext("2d").getImageData(x, y, 1, 1).data),
              terrain: data.classes.find((k) => k.name === terrain).colour, threshold: data.look.bonus_min_scale };
   }, bonusTile.column, bonusTile.row, bonusTile.terrain);
   const differsFromTerrain = (probe) => {
@@ -184,16 +202,44 @@ try {
 
   // The caption of the run that wrote the map, no debug notice, and a
   // legend of what the map holds with the counts of the statistics.
-  check((await text(page, "#caption")) === expected.caption,
-        `caption "${await text(page, "#caption")}", expected "${expected.caption}"`);
-  check((await text(page, "#debug-notice")) === null, "a debug notice on a map that is no debug map");
-  const legend = await page.$$eval("#legend-body .entry", (es) => es.map((e) => e.textContent));
-  for (const entry of ["Desert638", "River23", "Human start1", "Computer starts2"])
+  check((await text(page, "#caption-band .caption-text")) === expected.caption,
+        `caption "${await text(page, "#caption-band .caption-text")}", expected "${expected.caption}"`);
+  check((await text(page, "#caption-band .debug-notice")) === null, "a debug notice on a map that is no debug map");
+  // The legend names things as the statistics do.
+  const legend = await page.$$eval("#legend-body .legend-entry", (es) => es.map((e) => e.textContent));
+  for (const entry of ["DESERT638", "RIVER23", "human start1", "computer start2"])
     check(legend.includes(entry), `legend ${JSON.stringify(legend)} lacks "${entry}"`);
+  check(stats.includes("RIVER") && stats.includes("DEAD_LANDS"), "the statistics name things otherwise than the legend");
+
+  // The policy: the page's own scripts and styles by digest, nothing inline
+  // beside them; nothing was refused while the page worked, and a script
+  // put into the page later is refused and does not run.
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (e) => e.content);
+  check(/script-src 'sha256-[A-Za-z0-9+/=]+'/.test(policy) && !policy.includes("unsafe"), `policy "${policy}"`);
+  check((await page.evaluate(() => window.policyViolations)).length === 0,
+        `policy violations: ${await page.evaluate(() => window.policyViolations.join("; "))}`);
+  refusalsExpected = true;
+  const injected = await page.evaluate(() => new Promise((done) => {
+    const script = document.createElement("script");
+    script.textContent = "window.injectedRan = true;";
+    document.body.append(script);
+    setTimeout(() => done({ ran: window.injectedRan === true, refused: window.policyViolations.length }), 100);
+  }));
+  check(!injected.ran && injected.refused > 0, `an injected inline script: ${JSON.stringify(injected)}`);
+  const handlerRan = await page.evaluate(() => new Promise((done) => {
+    const button = document.createElement("button");
+    button.setAttribute("onclick", "window.handlerRan = true");
+    document.body.append(button);
+    button.click();
+    setTimeout(() => done(window.handlerRan === true), 100);
+  }));
+  check(!handlerRan, "an inline event handler put into the page ran");
+  await settled();
+  refusalsExpected = false;
 
   // A debug map says so above the map.
   const debug = await open(debugPagePath);
-  const notice = await text(debug, "#debug-notice");
+  const notice = await text(debug, "#caption-band .debug-notice");
   check(notice !== null && notice.replace(/\u00a0/g, " ") === "DEBUG MAP \u2014 not playable",
         `debug notice "${notice}"`);
   writeFileSync(join(outDir, "debug-page.png"), await debug.screenshot({ type: "png" }));
