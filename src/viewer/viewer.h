@@ -144,8 +144,9 @@ void print_ascii(std::FILE* out, const view_map& map, bool colour, unsigned colu
 // The tiles per character (k above) print_ascii uses for `columns`: 0 for
 // the full size with blanks, else k.
 unsigned ascii_shrink(const view_map& map, unsigned columns);
-// The character that stands for a tile word in the terminal preview.
-char ascii_char_of(TileWord word);
+// What stands for a tile word in the terminal preview: one character, or a
+// start's two-digit number.  `marker` is the start's label (start_markers).
+std::string ascii_mark(TileWord word, const std::string& marker);
 
 // --- PNG preview ------------------------------------------------------------
 

@@ -827,16 +827,45 @@ TEST(TerminalPreview, OneCharacterPerTileOddRowsShifted) {
   // Standard output is a file, so no colours even without --no-color, and
   // no width limit.
   EXPECT_EQ(run.out,
-            ". ~ i 2 ~ g \n"
+            ". ~ i % ~ g \n"
             " ~ f h m ? !\n"
-            "& G G v @ . \n"
-            " = . x 1 3 &\n"
+            "1 G G v @ . \n"
+            " = . x $ # 2\n"
             "scale: 1 tile per character, odd rows one column east\n"
             "legend: ~ OCEAN 4  . COAST 3  g GRASSLAND 4  d DESERT 2  p PRAIRIE 1  t TUNDRA 1\n"
             "        i GLACIER 1  v TERRAIN_7 2  f FOREST 1  h HILLS 1  m MOUNTAINS 2\n"
-            "        ? UNASSIGNED 1  ! unknown-word 1  G = RIVER (upper case, = on water) 3\n"
-            "        @ human start 1  & computer start 2  x DEAD_LANDS 1\n"
-            "        1 SPECIAL_RESOURCE_1 1  2 SPECIAL_RESOURCE_2 1  3 SPECIAL_RESOURCE_3 1\n");
+            "        ? UNASSIGNED 1  ! unknown 1  G = RIVER (upper case, = on water) 3\n"
+            "        @ human start 1  1-2 computer start 2  x DEAD_LANDS 1\n"
+            "        $ SPECIAL_RESOURCE_1 1  % SPECIAL_RESOURCE_2 1  # SPECIAL_RESOURCE_3 1\n");
+}
+
+// Computer starts are numbered as on the PNG; a two-digit number takes its
+// tile's blank, on an odd row's last tile the row's leading one.  Shrunk to
+// one character a block, such a start shows as '+'.
+TEST(TerminalPreview, ComputerStartsNumberedAsOnThePicture) {
+  std::vector<TileWord> words(6 * 4, OCEAN);
+  for (int loc : {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13}) words[loc] = GRASSLAND | COMPUTER_START;
+  words[23] = GRASSLAND | COMPUTER_START;  // the 12th, last tile of odd row 3
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/m", map_bytes(6, 4, words));
+  test::run_result full = run_view(dir, {"m", "--ascii"});
+  ASSERT_EQ(full.status, 0);
+  EXPECT_EQ(full.out.substr(0, full.out.find("scale:")),
+            "1 2 3 4 5 6 \n"
+            " 7 8 9 ~ ~ ~\n"
+            "1011~ ~ ~ ~ \n"
+            "2~ ~ ~ ~ ~ 1\n");
+  EXPECT_NE(full.out.find("1-12 computer start 12"), std::string::npos) << full.out;
+  std::vector<TileWord> wide(30 * 4, OCEAN);
+  for (int loc = 0; loc < 12; ++loc) wide[loc] = GRASSLAND | COMPUTER_START;
+  test::write_file(dir + "/wide", map_bytes(30, 4, wide));
+  test::run_result shrunk = run_view(dir, {"wide", "--ascii", "--width", "20"});
+  ASSERT_EQ(shrunk.status, 0);
+  EXPECT_EQ(shrunk.out.substr(0, shrunk.out.find('\n')), "13579+~~~~~~~~~") << "two columns a character";
+  std::string legend;  // its wrapped lines joined again
+  for (char c : shrunk.out.substr(shrunk.out.find("legend:")))
+    if (c != ' ' && c != '\n') legend += c;
+  EXPECT_NE(legend.find("1-12computerstart12+computerstart10andabove3"), std::string::npos) << shrunk.out;
 }
 
 // A map too wide for the terminal shrinks by whole tiles per character until
@@ -884,7 +913,7 @@ TEST(TerminalPreview, FitsTheWidth) {
       EXPECT_EQ(scale.rfind("scale: 1 character = " + k + " x " + rows + " tiles", 0), 0u) << scale;
       // Both starts survive the shrinking.
       EXPECT_NE(run.out.find('@'), std::string::npos);
-      EXPECT_NE(run.out.find('&'), std::string::npos);
+      EXPECT_NE(run.out.substr(0, run.out.find("scale:")).find('1'), std::string::npos) << "computer start 1";
     }
   }
   test::run_result bad = run_view(dir, {"m", "--ascii", "--width", "19"});
