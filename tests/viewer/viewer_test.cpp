@@ -508,6 +508,41 @@ TEST(PngPreview, StartMarkersReadOnEveryTerrainAtEveryScale) {
   }
 }
 
+// A start on the east-west seam shows whole on both sides of it, as the map
+// wraps: its marker has twice the pixels of the same marker inside the map,
+// and none spill into the caption band.
+TEST(PngPreview, MarkerOnTheSeamDrawnWholeAtBothEdges) {
+  auto ring_pixels = [](std::uint32_t column, unsigned scale, std::uint32_t& width) {
+    view_map map;
+    map.width = 10;
+    map.height = 8;
+    map.tiles.assign(80, GRASSLAND);
+    map.tiles[1 * 10 + column] |= COMPUTER_START;  // row 1: odd, so the last tile's centre is on the seam
+    render_options options;
+    options.scale = scale;
+    options.legend = false;
+    rgb_image image = render_map(map, options);
+    render_layout l = layout_render(map, options);
+    width = image.width;
+    unsigned n = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        bool ring = image.at(x, y) == COMPUTER_RING_COLOUR;
+        EXPECT_FALSE(ring && y < l.map_top) << "in the caption band at " << x << ", " << y;
+        n += ring;
+      }
+    return n;
+  };
+  for (unsigned scale : {SCALE_MIN, 7u, SCALE_DEFAULT, SCALE_MAX}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    std::uint32_t inside_width = 0, seam_width = 0;
+    const unsigned inside = ring_pixels(4, scale, inside_width), seam = ring_pixels(9, scale, seam_width);
+    EXPECT_GT(inside, 50u);
+    EXPECT_EQ(seam, 2 * inside);
+    EXPECT_GT(seam_width, 10 * scale) << "room beside the map for the overhanging markers";
+  }
+}
+
 // The legend lists only what the map holds, with the tile counts, in the
 // order of the statistics; its font has dots of at least 2 pixels.
 TEST(PngPreview, LegendOfWhatTheMapHolds) {
@@ -1016,7 +1051,9 @@ TEST(RealMaps, EveryMapTypePreviewed) {
               std::string::npos) << view.out;
     rgb_image png;
     ASSERT_TRUE(read_png(dir + "/preview.png", png));
-    EXPECT_EQ(png.width, 60u * SCALE_DEFAULT);
+    // The map, and room for a marker beside it when a start lies near the seam.
+    EXPECT_GE(png.width, 60u * SCALE_DEFAULT);
+    EXPECT_LE(png.width, 64u * SCALE_DEFAULT);
     // The caption band comes first, and a playable map's caption names it.
     EXPECT_EQ(png.at(0, 0), CAPTION_BACKGROUND_COLOUR);
     render_options look;
