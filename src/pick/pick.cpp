@@ -483,6 +483,7 @@ int landloom_pick_main(int argc, char** argv) {
     for (const kept_map& k : outcome.kept) {
       std::string base = o.out + "/pick-" + std::to_string(k.seed);
       keep_file(base + ".tavu map", k.bytes);
+      keep_file(base + ".log", k.log);  // the map's own run log: its caption in the viewer
       if (std::string why = write_preview(k, cfg.type, cfg.map_size, base + ".png"); !why.empty()) problems.push_back(why);
     }
     if (std::string why = write_contact_sheet(outcome.kept, title, o.out + "/contact-sheet.png"); !why.empty())

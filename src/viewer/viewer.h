@@ -237,9 +237,11 @@ read_result write_png(const rgb_image& image, const char* path);
 
 // --- caption ----------------------------------------------------------------
 
-// "Mountains · 60 × 70 · map size 100 · seed 1234" from the run log
-// "landloom.log" in the map's directory: the last run that wrote a map (for a
-// debug map: the last run that did not) and whose map size matches the grid.
+// "Mountains · 60 × 70 · map size 100 · seed 1234" from the map's own run
+// log beside it ("pick-7.log" for "pick-7.tavu map", as landloom-pick keeps
+// them), else the run log "landloom.log" in the map's directory: the last
+// run that wrote a map (for a debug map: the last run that did not) and
+// whose map size matches the grid.
 // Without such a run: the grid and map size, and that the log is missing.
 std::string caption_from_run_log(const char* map_path, const view_map& map, bool debug);
 // The caption of one run, from its lines of the run log (its part after the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "viewer/viewer.h"
 
 namespace landloom {
 namespace {
@@ -73,6 +74,12 @@ TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
     ASSERT_EQ(test::run_landloom(again, {"-g", "-i", "landloom.ini", "-" + seed}).status, 0);
     EXPECT_EQ(test::read_file(dir + "/kept/" + name), test::read_file(again + "/my map.tavu map")) << "seed " << seed;
     EXPECT_TRUE(test::file_exists(dir + "/kept/pick-" + seed + ".png"));
+    // Its own run log beside it gives it its caption in the viewer.
+    view_map view;
+    ASSERT_EQ(read_map_file((dir + "/kept/" + name).c_str(), view).status, VIEW_OK);
+    std::string caption = caption_from_run_log((dir + "/kept/" + name).c_str(), view, false);
+    EXPECT_EQ(caption.rfind("Desert", 0), 0u) << caption;
+    EXPECT_EQ(caption.substr(caption.rfind(' ') + 1), "seed\u00a0" + seed) << caption;
   }
   EXPECT_EQ(kept, 3);
   EXPECT_TRUE(test::file_exists(dir + "/kept/contact-sheet.png"));
