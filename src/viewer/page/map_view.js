@@ -409,13 +409,30 @@ function mountMapView(container, pageData, options) {
 
   // ---- view ----
 
+  // The room a fitted map needs on each side at `s` pixels per tile, so that
+  // the marker of a start near the seam shows whole at both edges: a marker
+  // `d` from one edge reaches `reach - d` over it, and its copy beyond the
+  // other edge `d + reach`.
+  function seamRoom(s) {
+    const reach = Math.max(look.marker.min_diameter, look.marker.tiles_across * s) / 2 + look.marker.halo;
+    let room = 0;
+    data.starts.forEach(function (st) {
+      const cx = (halfColumn(st.location) + 1) * s / 2, d = Math.min(cx, W * s - cx);
+      if (d < reach) room = Math.max(room, d + reach);
+    });
+    return room;
+  }
+
   // Set while the view has had no size to fit the map into.
   let fitPending = false;
   function fit() {
     const width = container.clientWidth, height = container.clientHeight;
     fitPending = width === 0 || height === 0;
     if (fitPending) return;
-    scale = Math.max(MIN_SCALE, Math.min(MAX_SCALE, Math.min(width / W, 2 * height / (H + 1))));
+    scale = Math.min(width / W, 2 * height / (H + 1));
+    // A smaller scale needs less room: a few steps settle it.
+    for (let step = 0; step < 4; step++) scale = Math.min(scale, (width - 2 * seamRoom(scale)) / W);
+    scale = Math.max(MIN_SCALE, Math.min(MAX_SCALE, scale));
     ox = (width - W * scale) / 2;
     oy = (height - (H + 1) * scale / 2) / 2;
     redraw();

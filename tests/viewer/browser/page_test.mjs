@@ -8,7 +8,7 @@
 // and (on a debug map) the debug notice show, and that the page's policy
 // allows its own scripts and styles and nothing else: no violation while it
 // works, and a script put into it does not run.
-//   node page_test.mjs PAGE.html EXPECT.json REFERENCE.png OUT_DIR DEBUG_PAGE.html [--update]
+//   node page_test.mjs PAGE.html EXPECT.json REFERENCE.png OUT_DIR DEBUG_PAGE.html SEAM_PAGE.html [--update]
 // --update writes the reference picture from this run instead of comparing.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -16,7 +16,8 @@ import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
 
-const [pagePath, expectPath, referencePath, outDir, debugPagePath] = process.argv.slice(2, 7).map((p) => resolve(p));
+const [pagePath, expectPath, referencePath, outDir, debugPagePath, seamPagePath] =
+  process.argv.slice(2, 8).map((p) => resolve(p));
 const update = process.argv.includes("--update");
 const VIEWPORT = { width: 1000, height: 640, deviceScaleFactor: 1 };
 // A pixel differs when a channel differs by more than CHANNEL_TOLERANCE; the
@@ -243,6 +244,35 @@ try {
   check(notice !== null && notice.replace(/\u00a0/g, " ") === "DEBUG MAP \u2014 not playable",
         `debug notice "${notice}"`);
   writeFileSync(join(outDir, "debug-page.png"), await debug.screenshot({ type: "png" }));
+
+  // Starts on the seam show whole at both edges of the fitted map: the
+  // marker where its tile is and its copy a map's width away, both inside
+  // the view and drawn (the human's at column 0 of row 4, the computer's at
+  // the last column of row 1).
+  const seam = await open(seamPagePath);
+  const seamMarkers = await seam.evaluate(() => {
+    const data = JSON.parse(document.getElementById("map-data").textContent);
+    const canvas = document.querySelector("#map-view canvas"), box = canvas.getBoundingClientRect();
+    const scale = Number(document.getElementById("zoom-level").textContent.match(/[0-9.]+/)[0]);
+    const reach = Math.max(data.look.marker.min_diameter, data.look.marker.tiles_across * scale) / 2;
+    const ink = canvas.getContext("2d");
+    const out = [];
+    for (const [column, row, colour] of [[0, 4, data.colours.human], [data.width - 1, 1, data.colours.computer]]) {
+      const at = window.landloomPage.tileCentre(column, row);
+      for (const x of [at.x, at.x + (column === 0 ? 1 : -1) * data.width * scale]) {
+        // A point of the disc inside its outline, clear of the label.
+        const px = Math.round(x - box.left), py = Math.round(at.y - box.top - 0.6 * reach);
+        const pixel = Array.from(ink.getImageData(px, py, 1, 1).data.slice(0, 3));
+        const want = [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
+        out.push({ column, whole: x - reach >= box.left && x + reach <= box.right,
+                   drawn: pixel.every((v, i) => Math.abs(v - want[i]) <= 8), pixel });
+      }
+    }
+    return out;
+  });
+  for (const m of seamMarkers)
+    check(m.whole && m.drawn, `marker of the start at column ${m.column} on the seam: ${JSON.stringify(m)}`);
+  writeFileSync(join(outDir, "seam-page.png"), await seam.screenshot({ type: "png" }));
 } finally {
   await browser.close();
   rmSync(profile, { recursive: true, force: true });
