@@ -61,6 +61,10 @@
 //                   "human" | "computer", label, bitmap }
 //   caption, debug  the preview's caption and whether it is a debug map
 // A bitmap is text in the viewer's font: { width, height, rows: ["0110", ...] }.
+// For a page's own panels, not read here: map_size, names (what a map holds,
+// by key: river, bonus_1, ..., computer_start), special_names (by the tiles'
+// special index), rating_reasons (why a site rates 0), ratings_refused (why
+// no site is rated, or ""), stats (the statistics as --json prints them).
 
 /* exported mountMapView */
 "use strict";
