@@ -104,8 +104,16 @@ std::string write_contact_sheet(const std::vector<kept_map>& all, const std::str
   render_options thumb_options;
   thumb_options.scale = scale;
   thumb_options.legend = false;
-  const rgb_image first_thumb = render_map(first, thumb_options);
-  const std::uint32_t thumb_w = first_thumb.width, thumb_h = first_thumb.height;
+  // The widest thumbnail sets the cells: a start on the seam widens its map's.
+  std::uint32_t thumb_w = 0, thumb_h = 0;
+  for (const kept_map& k : kept) {
+    view_map view;
+    if (parse_map_bytes(reinterpret_cast<const unsigned char*>(k.bytes.data()), k.bytes.size(), view).status != VIEW_OK)
+      continue;
+    const render_layout l = layout_render(view, thumb_options);
+    thumb_w = std::max(thumb_w, l.width);
+    thumb_h = std::max(thumb_h, l.height);
+  }
   const std::uint32_t cell_w = std::max(thumb_w, text_width("FAIRNESS 000  CLOSEST 00000", dot)) + gap;
   const std::uint32_t cell_h = thumb_h + 2 * line + 2 * gap;
   const std::uint32_t columns = std::min<std::uint32_t>(kept.size() <= 16 ? 4 : 8, static_cast<std::uint32_t>(kept.size()));
