@@ -77,16 +77,17 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/golden/golden.txt)
   set_tests_properties(golden.MapsLogsAndOutputUnchanged PROPERTIES TIMEOUT 3000)
 endif()
 
-# The presets: every one a valid configuration for its map type that finishes
-# a map on at least 90 % of seeds 1 to 50 with the real generator; and the
-# checker refuses presets that are not.
-if(EXISTS ${CMAKE_SOURCE_DIR}/presets)
+# The presets: every one a valid configuration for its map type and class
+# that finishes a map on at least 90 % of seeds 1 to 50 with the real
+# generator (a duel with two players); and the checker refuses presets that
+# are not.
+if(EXISTS ${CMAKE_SOURCE_DIR}/presets AND TARGET landloom-pick)
   add_test(NAME presets.EachFinishesOnNinetyPercentOfSeeds
-           COMMAND ${CMAKE_SOURCE_DIR}/tools/presets.sh --landloom $<TARGET_FILE:landloom>
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/presets.sh --pick $<TARGET_FILE:landloom-pick>
                    --seeds 1-50 --min 90 --jobs 4)
   set_tests_properties(presets.EachFinishesOnNinetyPercentOfSeeds PROPERTIES TIMEOUT 1800 PROCESSORS 4)
   add_test(NAME presets.InvalidPresetsRefused
-           COMMAND ${CMAKE_SOURCE_DIR}/tests/presets/invalid_presets.sh $<TARGET_FILE:landloom>)
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/presets/invalid_presets.sh $<TARGET_FILE:landloom-pick>)
 endif()
 
 # landloom-view's interactive page in a real browser (the system's chromium

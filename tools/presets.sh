@@ -113,22 +113,37 @@ check_preset() {
   [ "$(awk '$1 == "map_size" { print $2 }' <<< "$keys")" = "$size" ] || fault "map_size must be $size for the $class class"
   [[ $(awk -F '\t' '$1 == "mapfile" { print $2 }' <<< "$keys") =~ ^\"?[^/\"]+\"?$ ]] ||
     fault "mapfile must name a file in the working directory (no /)"
+  # The even class sets what gives the map type an even start ("key = value ...").
+  local even
+  even=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "even" { print $3 }' "$work/notes")
+  if [ "$class" = even ]; then
+    if [ -z "$even" ]; then fault "$type places no start apart: it has no even class"
+    else
+      read -r even_key _ even_value _ <<< "$even"
+      [ "$(awk -v k="$even_key" '$1 == k { print $2 }' <<< "$keys")" = "$even_value" ] ||
+        fault "the even class must set $even_key = $even_value"
+    fi
+  fi
+  if [ "$class" = duel ] && grep -q "^$type"$'\t'"duel" "$work/notes"; then
+    fault "$type cannot hold a duel: $(awk -F '\t' -v t="$type" '$1 == t && $2 == "duel" { print $3 }' "$work/notes")"
+  fi
   return $faults
 }
-
-bad=0
-for f in "${files[@]}"; do check_preset "$f" || bad=1; done
-[ $bad -eq 0 ] || exit 2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-presets-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # The map types' notes as landloom-pick --list gives them: "your start: ..."
-# and "no duel: ...", one "type<TAB>kind<TAB>text" line each.
+# and "no duel: ..." and "even start: ...", one "type<TAB>kind<TAB>text" line each.
 "$pick" --list | awk '
   /^  [A-Z][A-Za-z_]+ / { type = $1 }
   /^  +your start: / { sub(/^ +your start: /, ""); print type "\tstart\t" $0 }
-  /^  +no duel: / { sub(/^ +no duel: /, ""); print type "\tduel\t" $0 }' > "$work/notes"
+  /^  +no duel: / { sub(/^ +no duel: /, ""); print type "\tduel\t" $0 }
+  /^  +even start: / { sub(/^ +even start: /, ""); print type "\teven\t" $0 }' > "$work/notes"
+
+bad=0
+for f in "${files[@]}"; do check_preset "$f" || bad=1; done
+[ $bad -eq 0 ] || exit 2
 
 # One search per preset.  Its table lists every finished map (--keep is
 # the number of seeds); the first row is the best map.  Prints
@@ -168,6 +183,9 @@ for f in "${files[@]}"; do
   read -r _ players done_ gap best_seed best_gap rivers < <(awk -v p="$base" '$1 == p' "$work/summary")
   pct=$((done_ * 100 / runs))
   flag=""; if [ -n "$min" ] && [ $((done_ * 100)) -lt $((min * runs)) ]; then flag="  below $min %"; below=1; fi
+  if [[ $base == *-duel ]] && [ "$players" != 2 ] && [ "$players" != - ]; then
+    flag="$flag  a duel with $players players"; below=1
+  fi
   printf '%-28s %7s %4d/%-4d %5s%% %8s %9s %4s %7s%s\n' "$base" "$players" "$done_" "$runs" "$pct" "$gap" \
     "$best_seed" "$best_gap" "$rivers" "$flag"
   [ $reasons -eq 0 ] || [ ! -s "$work/reasons-$base" ] || cat "$work/reasons-$base"
@@ -199,7 +217,10 @@ if [ $readme -eq 1 ]; then
       grep -q "^$type-" "$work/summary" || continue
       start=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "start" { print $3 }' "$work/notes")
       duel=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "duel" { print $3 }' "$work/notes")
-      [ -z "$start" ] || echo "- $type: $start"
+      even=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "even" { print $3 }' "$work/notes")
+      [ -z "$start" ] || echo "- $type, your start: $start."
+      [ -z "$even" ] || awk -v t="$type" '{ k = $1 " " $2 " " $3; $1 = $2 = $3 = ""; sub(/^ +/, "")
+        print "  An even start: `" k "` " $0 " (class even)." }' <<< "$even"
       [ -z "$duel" ] || echo "- $type has no duel preset: $duel"
     done
   } > "$work/table"
