@@ -165,7 +165,7 @@ TEST(PickSearch, ReasonSummaryOfConfigurationsThatAbort) {
       {"Hard_fight", "map_size = 35\n", "Parameter missing: \"big_island_dist\"", "needs big_island_dist"},
       {"Navigation_required", "map_size = 35\ncomp_opponents = 5\n",
        "Parameter 'min_no_of_comp_islands' must be greater or equal to parameter 'comp_opponents'",
-       "raise min_no_of_comp_islands"},
+       "more computer islands (min_no_of_comp_islands"},
   };
   for (const abort_case& c : cases) {
     SCOPED_TRACE(c.reason);
