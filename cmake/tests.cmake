@@ -90,6 +90,12 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/presets AND TARGET landloom-pick)
            COMMAND ${CMAKE_SOURCE_DIR}/tests/presets/invalid_presets.sh $<TARGET_FILE:landloom-pick>)
 endif()
 
+# The one list of build packages covers every make target's configuration:
+# each find_package call CMake makes for a target's options is provided by
+# a package tools/ensure-deps.sh installs for them.
+add_test(NAME build_packages.EveryFindPackageIsInstalled COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/build_packages_test.sh)
+set_tests_properties(build_packages.EveryFindPackageIsInstalled PROPERTIES TIMEOUT 300)
+
 # landloom-view's interactive page in a real browser (the system's chromium
 # driven by puppeteer-core).  Skipped when chromium, node or the test's npm
 # packages (npm ci in tests/viewer/browser) are missing; .ci/run installs them

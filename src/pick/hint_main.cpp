@@ -1,0 +1,35 @@
+// landloom-hint: why one landloom run ended without a map, for `make run`.
+// It reads the run's log (and what the run printed) as landloom-pick reads
+// the runs of a search and prints the reason with the picker's hint for the
+// configuration's map type:
+//   landloom-hint CONFIGURATION RUN_LOG [OUTPUT]
+// Built in the build tree only; it is not installed.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "pick/pick.h"
+
+namespace {
+
+std::string contents(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr, "usage: landloom-hint CONFIGURATION RUN_LOG [OUTPUT]\n");
+    return landloom::pick::PICK_USAGE;
+  }
+  const std::string type = landloom::pick::active_map_type(argv[1]);
+  const std::string reason =
+      landloom::pick::failure_reason(contents(argv[2]), argc == 4 ? contents(argv[3]) : std::string(), std::string());
+  std::printf("reason: %s\nhint:   %s\n", reason.c_str(), landloom::pick::failure_hint(type, reason).c_str());
+  return 0;
+}
