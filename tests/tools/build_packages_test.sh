@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Every make target that configures CMake first runs tools/ensure-deps.sh
+# Every make target that configures a native CMake build first runs tools/ensure-deps.sh
 # with the same options, and the packages that installs provide every
 # find_package call CMake makes for those options: each distinct set of
 # options is configured once (in a scratch directory, with CMake's trace)
@@ -17,7 +17,10 @@ targets=$(sed -n 's/^\.PHONY: *//p' "$src/Makefile")
 declare -A option_sets   # options -> the targets that configure with them
 for target in $targets; do
   while IFS= read -r line; do
-    [[ $line == *"cmake -S . "* ]] || continue
+    # Native configurations only: a cross build (emcmake cmake ..., a
+    # toolchain file) takes its compiler and libraries from elsewhere.
+    [[ $line =~ (^|[\;\&] *)cmake\ -S\ \.\  ]] || continue
+    [[ $line != *CMAKE_TOOLCHAIN_FILE* ]] || continue
     options=$(sed -E 's/.*cmake -S \. -B [^ ]+ ?//; s/ *>.*//' <<< "$line")
     if [[ $line != *"tools/ensure-deps.sh $options && cmake -S ."* ]]; then
       fail "make $target configures CMake ($options) without tools/ensure-deps.sh $options first"
