@@ -203,15 +203,21 @@ if [ $readme -eq 1 ]; then
     types=$(section_keys "$sample" map_type 1 | awk -F '\t' '$1 == "map_type" { print $2 }')
     for type in $types; do
       for class in duel small medium large even; do
-        awk -v p="$type-$class" -v runs="$runs" '$1 == p {
-          printf "| %s | %s | %d %% | %s | %s, %s | %s |\n", $1, $2, int($3 * 100 / runs), $4, $5, $6, $7 }' "$work/summary"
+        # A best map whose gap is above 10 says why: by design where the map
+        # type places your start apart, else that it misses the goal.
+        apart=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "start" { print "yes" }' "$work/notes")
+        awk -v p="$type-$class" -v runs="$runs" -v apart="$apart" '$1 == p {
+          why = ($6 != "-" && $6 > 10) ? (apart == "yes" ? " (by design)" : " (above 10)") : ""
+          printf "| %s | %s | %d %% | %s | %s, %s%s | %s |\n", $1, $2, int($3 * 100 / runs), $4, $5, $6, why, $7 }' "$work/summary"
       done
     done
     echo
     echo "Seeds $first-$last of each preset through \`landloom-pick\`, measured by \`tools/presets.sh --readme\` with"
     echo "landloom $version. The human gap of a map is the best computer start's site rating minus yours (below 0"
-    echo "when yours is the best); the best map is the one \`landloom-pick\` keeps. Where the gap of the best map"
-    echo "is above 10, the map type places your start apart by design:"
+    echo "when yours is the best); the best map is the one \`landloom-pick\` keeps. The goal is a best map with a"
+    echo "human gap of 10 or less for every preset; a best map marked \"by design\" misses it because its map type"
+    echo "places your start apart from the computers'. How the map types place your start, and the presets they"
+    echo "cannot have:"
     echo
     for type in $types; do
       grep -q "^$type-" "$work/summary" || continue
@@ -220,8 +226,8 @@ if [ $readme -eq 1 ]; then
       even=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "even" { print $3 }' "$work/notes")
       [ -z "$start" ] || echo "- $type, your start: $start."
       [ -z "$even" ] || awk -v t="$type" '{ k = $1 " " $2 " " $3; $1 = $2 = $3 = ""; sub(/^ +/, "")
-        print "  An even start: `" k "` " $0 " (class even)." }' <<< "$even"
-      [ -z "$duel" ] || echo "- $type has no duel preset: $duel"
+        print "  An even start: `" k "` " $0 "." }' <<< "$even"
+      [ -z "$duel" ] || echo "- $type has no duel preset: $duel."
     done
   } > "$work/table"
   awk -v table="$work/table" '

@@ -26,7 +26,7 @@ constexpr const char* EFFECTIVE_INI = "landloom-pick.ini";
 const char* const USAGE =
     "usage: landloom-pick [options]\n"
     "  -i FILE           configuration file (default: landloom.ini, else the installed sample)\n"
-    "  --preset NAME     use a preset as the configuration: TYPE-CLASS or CLASS (duel, small, medium, large)\n"
+    "  --preset NAME     use a preset as the configuration: TYPE-CLASS or CLASS (duel, small, medium, large, even)\n"
     "  --type NAME       map type (replaces the active map_type line)\n"
     "  --size N          map size: 35, 50, 70, 100, 150 or 230\n"
     "  --opponents N     number of computer opponents (comp_opponents)\n"

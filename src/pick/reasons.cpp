@@ -137,12 +137,11 @@ constexpr advice RIVER_SPECIALS[] = {
     {"a larger map", "map_size"}};
 constexpr advice HARBOURS[] = {
     {"fewer harbours", "northern_harbors"},
-    {"a smaller spacing (the harbours keep it between them)", "starting_pos_dist"},
-    {"fewer computer players in the north", "comp_opponents"},
+    {"a smaller spacing, which the harbours keep between them ({})", "starting_pos_dist"},
     {"a larger map", "map_size"}};
 constexpr advice NORTHERN_SPECIALS[] = {
     {"a larger frozen north", "northern_percentage"},
-    {"southern land, which needs one such resource instead of three ({} = 0)", "no_southern_land"},
+    {"southern land ({} = 0: one such resource instead of three)", "no_southern_land"},
     {"a smaller spacing of the harbours", "starting_pos_dist"},
     {"a larger map", "map_size"}};
 constexpr advice SEED_POINTS[] = {
