@@ -134,9 +134,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-presets-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # The map types' notes as landloom-pick --list gives them: "your start: ..."
-# and "no duel: ..." and "even start: ...", one "type<TAB>kind<TAB>text" line each.
+# and "no duel: ..." and "even start: ..." (and "rivers" where the map type's
+# description promises rivers), one "type<TAB>kind<TAB>text" line each.
 "$pick" --list | awk '
-  /^  [A-Z][A-Za-z_]+ / { type = $1 }
+  /^  [A-Z][A-Za-z_]+ / { type = $1; if ($0 ~ /rivers/ && $0 !~ /river is rare/) print type "\trivers\tpromised" }
   /^  +your start: / { sub(/^ +your start: /, ""); print type "\tstart\t" $0 }
   /^  +no duel: / { sub(/^ +no duel: /, ""); print type "\tduel\t" $0 }
   /^  +even start: / { sub(/^ +even start: /, ""); print type "\teven\t" $0 }' > "$work/notes"
@@ -189,6 +190,17 @@ for f in "${files[@]}"; do
   printf '%-28s %7s %4d/%-4d %5s%% %8s %9s %4s %7s%s\n' "$base" "$players" "$done_" "$runs" "$pct" "$gap" \
     "$best_seed" "$best_gap" "$rivers" "$flag"
   [ $reasons -eq 0 ] || [ ! -s "$work/reasons-$base" ] || cat "$work/reasons-$base"
+done
+
+# A map type whose description promises rivers has them on the median map
+# of its medium preset.
+for f in "${files[@]}"; do
+  base=$(basename "$f" .ini); type=${base%-*}
+  [ "${base##*-}" = medium ] && grep -q "^$type"$'\t'"rivers" "$work/notes" || continue
+  rivers=$(awk -v p="$base" '$1 == p { print $7 }' "$work/summary")
+  if [ "$rivers" = 0 ]; then
+    echo "presets: landloom-pick --list promises rivers on $type, but the median $base map has none" >&2; below=1
+  fi
 done
 
 if [ $readme -eq 1 ]; then
