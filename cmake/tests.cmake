@@ -96,6 +96,12 @@ endif()
 add_test(NAME build_packages.EveryFindPackageIsInstalled COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/build_packages_test.sh)
 set_tests_properties(build_packages.EveryFindPackageIsInstalled PROPERTIES TIMEOUT 300)
 
+# make run as a newcomer meets it: the seed and the command that makes the
+# map again, and the reason and hint of a run without a map.
+if(TARGET landloom-hint)
+  add_test(NAME make_run.SeedReasonAndHint COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/run_test.sh ${CMAKE_BINARY_DIR})
+endif()
+
 # landloom-view's interactive page in a real browser (the system's chromium
 # driven by puppeteer-core).  Skipped when chromium, node or the test's npm
 # packages (npm ci in tests/viewer/browser) are missing; .ci/run installs them

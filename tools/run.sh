@@ -7,6 +7,8 @@
 # change (the hint landloom-pick gives for it).  With a preset and no seed,
 # landloom-pick first finds the fairest of seeds 1-200.
 #   tools/run.sh <build dir> [seed] [preset]
+# RUN_DIR and RUN_INI name another output directory and configuration (for
+# the tests).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 seed=${2:-}
@@ -22,15 +24,16 @@ if [ -n "$preset" ]; then
   fi
   again="make run PRESET=${preset%.ini}"
 else
-  ini=$top/landloom.ini
+  ini=${RUN_INI:-$top/landloom.ini}
   again="make run"
 fi
-mkdir -p "$top/run"
-cd "$top/run" || exit 1
+out=${RUN_DIR:-$top/run}
+mkdir -p "$out"
+cd "$out" || exit 1
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/landloom-run-XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 
-echo "configuration: $ini (output goes to $top/run/)"
+echo "configuration: $ini (output goes to $out/)"
 if [ -n "$preset" ] && [ -z "$seed" ]; then
   # The picker runs in a scratch directory: run/ gets only the one run below.
   (cd "$scratch" && "$build/landloom-pick" -i "$ini" > pick.txt 2> pick.err)
@@ -64,12 +67,12 @@ else
   fi
   if [ -f "debug.tavu map" ]; then
     map="debug.tavu map"
-    echo "debug map:     $top/run/$map (not playable)"
+    echo "debug map:     $out/$map (not playable)"
   fi
 fi
-[ -f landloom.log ] && echo "run log:       $top/run/landloom.log"
+[ -f landloom.log ] && echo "run log:       $out/landloom.log"
 if [ -n "$map" ] && [ -x "$build/landloom-view" ] && [ -f "$map" ]; then
-  "$build/landloom-view" "$map" -o preview.png && echo "preview:       $top/run/preview.png"
+  "$build/landloom-view" "$map" -o preview.png && echo "preview:       $out/preview.png"
 fi
 if [ -n "$used" ]; then
   if [ $status -eq 0 ]; then echo "seed:          $used (the same map again: $again SEED=$used)"
