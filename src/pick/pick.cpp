@@ -223,8 +223,15 @@ std::string choose_configuration(const pick_options& o, std::string& said) {
     std::string file = dir + "/" + type + "-" + cls + ".ini";
     if (!is_plain_file(file)) {
       std::string have = preset_classes_of(dir, type);
+      // Why a map type lacks a class, where it lacks it by design.
+      std::string why;
+      if (cls == "duel" && info->no_duel) why = std::string("\n  ") + type + " has no duel: " + info->no_duel;
+      if (cls == "even" && !info->even_setting) why = std::string("\n  ") + type + " has no even class: " +
+                                                      (info->human_start ? "no key gives an even start there"
+                                                                         : "it chooses your start as the computers' are");
       fail(PICK_NOT_FOUND, "no preset " + type + "-" + cls + " in \"" + dir + "\"" +
-                               (have.empty() ? std::string(" (there is none for ") + type + ")" : "; there are: " + have));
+                               (have.empty() ? std::string(" (there is none for ") + type + ")" : "; there are: " + have) +
+                               why);
     }
     said = "reading preset " + type + "-" + cls + " from \"" + file + "\"";
     return file;

@@ -234,6 +234,7 @@ TEST(PickConfiguration, MessagesOfTyposRangesWrongTypeAndFjords) {
       {"", {"--type", "Fjords"}, 44, "Fjords never finishes: landloom always stops after its fjord stage"},
       {sample, {"--preset", "duel", "--type", "Desert"}, -1, "reading preset Desert-duel from \"" + PRESETS},
       {sample, {"--preset", "Fjords-duel"}, 20, "no preset Fjords-duel in"},
+      {sample, {"--preset", "Hard_fight-duel"}, 20, "\n  Hard_fight has no duel: you and two computer players start"},
       {"", {"--rank", "fair"}, 11, "unknown ranking key \"fair\""},
       {"", {"--seeds", "9-2"}, 11, "--seeds needs A-B with 0 <= A <= B <= 65535"},
   };
