@@ -1,5 +1,5 @@
-// The PNG output of landloom-pick: a preview of one kept map and the contact
-// sheet of all of them.
+// What landloom-pick prints, and its PNG output: a preview of one kept map
+// and the contact sheet of all of them.
 #pragma once
 #include <cstdio>
 #include <nlohmann/json.hpp>
