@@ -62,7 +62,8 @@ if [ $status -eq 0 ]; then
 else
   if [ -x "$build/landloom-hint" ] && [ -f landloom.log ]; then
     echo
-    "$build/landloom-hint" "$ini" landloom.log "$scratch/report" | sed 's/^reason: /no map:        /; s/^hint:   /hint:          /'
+    "$build/landloom-hint" "$ini" landloom.log "$scratch/report" |
+      sed 's/^reason: /no map:        /; s/^hint:   /hint:          /; s/^        /               /'
     echo
   fi
   if [ -f "debug.tavu map" ]; then

@@ -3,7 +3,8 @@
 # a run that makes a map names it with its preview and prints the seed with
 # the command that makes it again, and that seed gives the same map; a run
 # that makes none prints the reason from its run log and the picker's hint,
-# and leaves no preview of the earlier map beside its debug map.
+# (or, for a configuration landloom refuses, the picker's check of it), and
+# leaves no preview of the earlier map beside its debug map.
 #   tests/tools/run_test.sh <build directory>
 set -uo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,5 +42,11 @@ run hard.ini
 grep -q '^no map: *Parameter missing: "big_island_dist"$' "$work/out" || fail "the aborted run: $(cat "$work/out")"
 grep -q "^debug map: *$work/run/debug.tavu map (not playable)$" "$work/out" || fail "no debug map named"
 grep -q "^preview: *$work/run/preview.png$" "$work/out" || fail "no preview of the debug map"
+# A configuration landloom refuses: the picker's check names the fault.
+printf '[map_type]\nmap_type = Desert\n[Desert]\nmap_size = 35\ncomp_oponents = 2\n' > "$work/typo.ini"
+run typo.ini
+[ "$(cat "$work/status")" = 44 ] || fail "the refused configuration: status $(cat "$work/status")"
+grep -q '^hint: .*comp_oponents: unknown key; did you mean comp_opponents?$' "$work/out" ||
+  fail "the refused configuration: $(cat "$work/out")"
 [ $failed -eq 0 ] && echo "make run: seeds, reasons and hints as expected"
 exit $failed
