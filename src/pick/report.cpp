@@ -277,4 +277,35 @@ std::string write_contact_sheet(const std::vector<kept_map>& all, const std::str
   return write_png_atomically(sheet, path);
 }
 
+// Appends the run that made the best map to the run log beside it, as that
+// run would have appended itself had it run there (the separator line, then
+// its lines), so that the log says where the map came from and the viewer
+// finds its caption.  The log is never followed through a link (one is left
+// as it is, with the reason), and only a regular file of the user (or a new
+// one) is written.
+std::string append_to_run_log(const std::string& map_path, const std::string& run_log) {
+  const std::size_t slash = map_path.rfind('/');
+  const std::string path = (slash == std::string::npos ? std::string() : map_path.substr(0, slash + 1)) + "landloom.log";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return "cannot append to \"" + path + "\": " + std::strerror(errno);
+  struct stat status {};
+  std::string why;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+    why = "\"" + path + "\" is not a file of yours: the best map's run is not appended to it";
+  } else {
+    const std::string text = "########   Separator line between landloom runs   ###########################\n" + run_log;
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        why = "cannot append to \"" + path + "\": " + std::strerror(errno);
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (close(fd) != 0 && why.empty()) why = "cannot close \"" + path + "\": " + std::strerror(errno);
+  return why;
+}
+
 }  // namespace landloom::pick
