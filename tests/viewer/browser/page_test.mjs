@@ -238,6 +238,33 @@ try {
   await settled();
   refusalsExpected = false;
 
+  // The map view as another page mounts it: a second view of the same
+  // data draws, takes a layer switch and another map, and leaves nothing
+  // behind when destroyed.
+  const api = await page.evaluate(() => new Promise((done) => {
+    const data = JSON.parse(document.getElementById("map-data").textContent);
+    const box = document.createElement("div"), legend = document.createElement("div");
+    box.style.width = "300px";
+    box.style.height = "200px";
+    document.body.append(box, legend);
+    const seen = [];
+    const view = window.mountMapView(box, data, { legend, onView: (v) => seen.push(v.scale) });
+    const other = JSON.parse(JSON.stringify(data));
+    other.legend = other.legend.slice(0, 2);
+    requestAnimationFrame(() => {
+      const drawn = Array.from(box.querySelector("canvas").getContext("2d").getImageData(150, 100, 1, 1).data);
+      view.setLayer("grid", true);
+      const grid = view.layer("grid");
+      view.update(other);
+      const entries = legend.children.length;
+      view.destroy();
+      done({ drawn, grid, entries, seen: seen.length, left: box.children.length + legend.children.length,
+             fitted: view.scale() > 0 });
+    });
+  }));
+  check(api.drawn[3] === 255 && api.grid && api.entries === 2 && api.seen > 0 && api.left === 0 && api.fitted,
+        `a second map view: ${JSON.stringify(api)}`);
+
   // A debug map says so above the map.
   const debug = await open(debugPagePath);
   const notice = await text(debug, "#caption-band .debug-notice");
