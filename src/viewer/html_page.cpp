@@ -400,6 +400,11 @@ map_facts compute_map_facts(const view_map& map) {
   return facts;
 }
 
+std::string page_data_text(const view_map& map, const map_stats& stats, const map_facts& facts,
+                           const std::string& file, const page_caption& caption) {
+  return page_data(map, stats, facts, file, caption).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts,
                       const std::string& file) {
   return html_page(map, stats, facts, file, page_caption_for(file.c_str(), map));
@@ -411,7 +416,7 @@ std::string html_page(const view_map& map, const map_stats& stats, const map_fac
   parts.html = &page_files::viewer_html;
   parts.styles = {&page_files::map_view_css, &page_files::viewer_css};
   parts.scripts = {&page_files::map_view_js, &page_files::viewer_js};
-  parts.data = page_data(map, stats, facts, file, caption).dump(-1, ' ', false, json::error_handler_t::replace);
+  parts.data = page_data_text(map, stats, facts, file, caption);
   return assemble_page(parts);
 }
 

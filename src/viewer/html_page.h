@@ -43,6 +43,9 @@ modifier_record plain_tile_switches();
 // world grid holds the map afterwards.
 map_facts compute_map_facts(const view_map& map);
 
+// What the page says of a tile rated 0: the test of the rating it fails.
+std::string unusable_text(const site_verdict& verdict, TileWord word);
+
 // What the page says the map is: the preview's caption and whether it is a
 // debug map.
 struct page_caption {
@@ -66,8 +69,9 @@ std::string html_page(const view_map& map, const map_stats& stats, const map_fac
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts, const std::string& file,
                       const page_caption& caption);
 
-// What the page says of a tile rated 0: the test of the rating it fails.
-std::string unusable_text(const site_verdict& verdict, TileWord word);
+// The page's data alone, as JSON text (what html_page embeds).
+std::string page_data_text(const view_map& map, const map_stats& stats, const map_facts& facts,
+                           const std::string& file, const page_caption& caption);
 
 // Writes `contents` to `path` as write_output_file (viewer.h) writes every
 // file of the viewer.
