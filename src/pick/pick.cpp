@@ -432,7 +432,7 @@ int landloom_pick_main(int argc, char** argv) {
   request.ini_path = request.scratch + "/landloom.ini";
   request.map_name = map_name;
   if (std::string why = write_file_atomically(request.ini_path, run_text); !why.empty()) fail(PICK_CANNOT_WRITE, why);
-  std::string refusal = dry_read(request.ini_path, request.scratch);
+  std::string refusal = dry_read(request.ini_path);
   if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
   if (!refusal.empty()) {
     // The reader names the file it read, the scratch copy: name the source.
