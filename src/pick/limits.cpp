@@ -162,6 +162,14 @@ constexpr limit_row LIMITS[] = {
        n = v.show({"northern_harbors", "comp_opponents", "no_southern_land"});
        return true;
      }},
+    // Micronesia: no land share, no island, and no start can be placed.
+    {"Micronesia", 19, "land_percentage",
+     [](const key_values& v, std::string& m, std::string& n) {
+       if (v("land_percentage") > 0) return false;
+       m = "add_starting_positions: could place only 0 starting positions";
+       n = v.show({"land_percentage"}) + ": no island is built";
+       return true;
+     }},
     // The_big_river: a river too narrow to hold its banks apart.
     {"The_big_river", 43, "water_width",
      [](const key_values& v, std::string& m, std::string& n) {
@@ -178,19 +186,22 @@ struct draw_pair {
   const char* type;
   const char* low;
   const char* high;
+  const char* drawn_when;  // a key that must be above 0 for the draw to happen, or nullptr
 };
 
 // Only draws every run of the map type makes, before any draw another key
 // could skip.
 constexpr draw_pair DRAW_PAIRS[] = {
-    {"Navigation_required", "min_no_of_comp_islands", "max_no_of_comp_islands"},
-    {"Navigation_required", "min_no_of_small_islands", "max_no_of_small_islands"},
-    {"Navigation_required", "human_island_min_size", "human_island_max_size"},
-    {"Navigation_required", "comp_island_min_size", "comp_island_max_size"},
-    {"Hard_fight", "human_island_min_size", "human_island_max_size"},
-    {"Hard_fight", "comp_island_min_size", "comp_island_max_size"},
-    {"Volcano_Islands", "island_min_size", "island_max_size"},
-    {"Micronesia", "small_island_min_size", "small_island_max_size"},
+    {"Navigation_required", "min_no_of_comp_islands", "max_no_of_comp_islands", nullptr},
+    {"Navigation_required", "min_no_of_small_islands", "max_no_of_small_islands", nullptr},
+    {"Navigation_required", "human_island_min_size", "human_island_max_size", nullptr},
+    {"Navigation_required", "comp_island_min_size", "comp_island_max_size", nullptr},
+    {"Hard_fight", "human_island_min_size", "human_island_max_size", nullptr},
+    {"Hard_fight", "comp_island_min_size", "comp_island_max_size", nullptr},
+    {"Volcano_Islands", "island_min_size", "island_max_size", nullptr},
+    {"Micronesia", "small_island_min_size", "small_island_max_size", nullptr},
+    // The lakes are cut first, while the drawn sizes fall short of the share.
+    {"Mountains", "min_lake_size", "max_lake_size", "lake_percentage"},
 };
 
 }  // namespace
@@ -209,6 +220,7 @@ std::vector<limit_breach> broken_limits(const map_type_info& type) {
   }
   for (const draw_pair& pair : DRAW_PAIRS) {
     if (std::strcmp(pair.type, type.name) != 0 || v(pair.low) <= v(pair.high)) continue;
+    if (pair.drawn_when != nullptr && v(pair.drawn_when) == 0) continue;
     const std::string message = "random_draw_range: max < min";
     broken.push_back({43, message, std::string(pair.low) + " " + pair.high,
                       "landloom stops every " + std::string(type.name) + " run with \"" + message + "\" (" +
