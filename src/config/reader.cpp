@@ -18,6 +18,7 @@
 #include "config/scanners.h"
 #include "config/section_reader.h"
 #include "support/checked_files.h"
+#include "support/exit_status.h"
 #include "support/memory.h"
 #include "support/process_exit.h"
 
@@ -85,7 +86,7 @@ __attribute__((format(printf, 3, 4))) bool syntax_err(reader_fault fault, const 
   va_start(arguments, format);
   text += vformat(format, arguments);
   va_end(arguments);
-  return refuse(fault, 44, false, std::move(text), true);
+  return refuse(fault, STATUS_INVALID_INPUT, false, std::move(text), true);
 }
 
 // Position of the first character that is neither blank nor tab.
@@ -117,7 +118,7 @@ bool set_var_and_value() {
   std::size_t n = 0;
   while (*p != ' ' && *p != '\t' && *p != '=') {
     if (*p == '\0')
-      return refuse(reader_fault::key_alone, 1, true,
+      return refuse(reader_fault::key_alone, STATUS_BAD_LINE, true,
                     "landloom::read_ini::set_var_and_value: empty line -- aborting\n", true);
     var[n++] = *p++;
   }
@@ -125,9 +126,9 @@ bool set_var_and_value() {
   if (*p == '"') {
     scanm_string(&p, value, 0);
     if (scan_stat & SCAN_QUOTE_MISSING)
-      return refuse(reader_fault::quote_missing, 44, true, "scanm_string: missing double quote\n", true);
+      return refuse(reader_fault::quote_missing, STATUS_INVALID_INPUT, true, "scanm_string: missing double quote\n", true);
     if (scan_stat & SCAN_NOTHING_FOUND)
-      return refuse(reader_fault::empty_text, 44, true, "scanm_string: no string found\n", true);
+      return refuse(reader_fault::empty_text, STATUS_INVALID_INPUT, true, "scanm_string: no string found\n", true);
     return true;
   }
   for (n = 0; *p != ' ' && *p != '\t' && *p != '#' && *p != '\n' && *p != '\0'; ++n) value[n] = *p++;
@@ -145,7 +146,7 @@ bool read_line(bool& more) {
     bool close_failed = false;
     const int c = readsect_next_chr(close_failed);
     if (close_failed)
-      return refuse(reader_fault::cannot_close, 35, true, "readsect_get_chr: cannot close input file\n", false);
+      return refuse(reader_fault::cannot_close, STATUS_CONFIG_CLOSE, true, "readsect_get_chr: cannot close input file\n", false);
     if (c == -1) {
       more = false;
       break;
@@ -195,7 +196,7 @@ bool read_map_type_section() {
       take_map_type_name(given);
       return true;
     }
-    return refuse(reader_fault::no_map_type_section, 44, false,
+    return refuse(reader_fault::no_map_type_section, STATUS_INVALID_INPUT, false,
                   format("section \"%s\" in file \"%s\" not found\n", "map_type", ini_file_name), false);
   }
   if (layout != nullptr) layout->map_type_header = readsect_line() - 1;
@@ -207,7 +208,7 @@ bool read_map_type_section() {
     if (!set_var_and_value()) return false;
     if (std::strcmp(var, "map_type") != 0) continue;
     if (found && given == nullptr)
-      return refuse(reader_fault::two_map_types, 44, false, "[map_type]: more than one map_type enabled\n", true);
+      return refuse(reader_fault::two_map_types, STATUS_INVALID_INPUT, false, "[map_type]: more than one map_type enabled\n", true);
     if (layout != nullptr) layout->map_type_lines.push_back(zeile_line);
     if (!found) take_map_type_name(given != nullptr ? given : value);
     found = true;
@@ -216,7 +217,7 @@ bool read_map_type_section() {
     take_map_type_name(given);
     return true;
   }
-  if (!found) return refuse(reader_fault::no_map_type, 44, false, "[map_type]: no map_type definition found\n", false);
+  if (!found) return refuse(reader_fault::no_map_type, STATUS_INVALID_INPUT, false, "[map_type]: no map_type definition found\n", false);
   return true;
 }
 
@@ -244,7 +245,7 @@ bool store_key(const ri_record& record, int idx, const char* text) {
       return true;
     }
     default:
-      return refuse(reader_fault::type_not_in_table, 18, true,
+      return refuse(reader_fault::type_not_in_table, STATUS_INCONSISTENT, true,
                     format("read_ini(): unexpected error: type %s not in type table\n", record.type_name), true);
   }
   if (no_digit) return syntax_err(reader_fault::not_a_number, "", "Expected numerical value, found:\n%s\n", zeile);
@@ -258,7 +259,7 @@ bool store_key(const ri_record& record, int idx, const char* text) {
 // Second pass: every assignment of the map type's section sets one key, once.
 bool read_map_type_keys() {
   if (open_section(map_type_name) != 0) {
-    return refuse(reader_fault::no_type_section, 44, false,
+    return refuse(reader_fault::no_type_section, STATUS_INVALID_INPUT, false,
                   format("section [%s] in file \"%s\" not found\n", map_type_name, ini_file_name), false);
   }
   if (layout != nullptr) layout->section_header = readsect_line() - 1;

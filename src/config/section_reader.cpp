@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/exit_status.h"
 #include "support/memory.h"
 #include "support/process_exit.h"
 
@@ -103,7 +104,7 @@ int open_section(byte_source opened, const char* name) {
 void refuse_when_in_use() {
   if (in_use) {
     std::fprintf(stderr, "readsect_init: already in use\n");
-    process_exit(42);
+    process_exit(STATUS_OUT_OF_ORDER);
   }
 }
 
@@ -127,7 +128,7 @@ int readsect_init_text(const char* text, std::size_t size, const char* name) {
 int readsect_next_chr(bool& close_failed) {
   if (!in_use) {
     std::fprintf(stderr, "readsect_get_chr: not initialized\n");
-    process_exit(42);
+    process_exit(STATUS_OUT_OF_ORDER);
   }
   do {
     last_chr = next_byte(source);
@@ -147,7 +148,7 @@ int readsect_get_chr() {
   const int c = readsect_next_chr(close_failed);
   if (close_failed) {
     std::fprintf(stderr, "readsect_get_chr: cannot close input file\n");
-    process_exit(35);
+    process_exit(STATUS_CONFIG_CLOSE);
   }
   return c;
 }

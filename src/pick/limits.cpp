@@ -13,6 +13,7 @@
 
 #include "config/keys.h"
 #include "config/name_idx.h"
+#include "support/exit_status.h"
 
 namespace landloom::pick {
 
@@ -85,7 +86,7 @@ struct limit_row {
 
 constexpr limit_row LIMITS[] = {
     // Navigation_required: a computer island for each computer player.
-    {"Navigation_required", 19, "min_no_of_comp_islands comp_opponents",
+    {"Navigation_required", STATUS_ABORTED, "min_no_of_comp_islands comp_opponents",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v("min_no_of_comp_islands") >= v("comp_opponents")) return false;
        m = format_message("Parameter 'min_no_of_comp_islands' must be greater or equal to parameter 'comp_opponents'\n"
@@ -96,28 +97,28 @@ constexpr limit_row LIMITS[] = {
      }},
     // Hard_fight: the island spacing and the water belt must be given and
     // wide enough, and three island slots need two computer players.
-    {"Hard_fight", 19, "big_island_dist",
+    {"Hard_fight", STATUS_ABORTED, "big_island_dist",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v.found("big_island_dist")) return false;
        m = "Parameter missing: \"big_island_dist\"";
        n = "big_island_dist is not set";
        return true;
      }},
-    {"Hard_fight", 19, "water_width",
+    {"Hard_fight", STATUS_ABORTED, "water_width",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v.found("water_width")) return false;
        m = "Parameter missing: \"water_width\"";
        n = "water_width is not set";
        return true;
      }},
-    {"Hard_fight", 19, "water_width",
+    {"Hard_fight", STATUS_ABORTED, "water_width",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v("water_width") > 199) return false;
        m = format_message("Wrong parameter value: \"water_width\" = %u  (min. 200)", v("water_width"), 0);
        n = v.show({"water_width"}) + ", at least 200";
        return true;
      }},
-    {"Hard_fight", 19, "big_island_dist water_width",
+    {"Hard_fight", STATUS_ABORTED, "big_island_dist water_width",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v("big_island_dist") >= 2 * v("water_width") + 200) return false;
        m = "Minimum value for 'big_island_dist' is (2 * water_width) + 200";
@@ -125,7 +126,7 @@ constexpr limit_row LIMITS[] = {
            std::to_string(2 * v("water_width") + 200);
        return true;
      }},
-    {"Hard_fight", 19, "comp_opponents",
+    {"Hard_fight", STATUS_ABORTED, "comp_opponents",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v("comp_opponents") >= 2) return false;
        m = "scenario_hard_fight: comp_opponents must be at least 2";
@@ -133,7 +134,7 @@ constexpr limit_row LIMITS[] = {
        return true;
      }},
     // Mountains: the human start is the carved valley or the last rated site.
-    {"Mountains", 19, "human_start_pos",
+    {"Mountains", STATUS_ABORTED, "human_start_pos",
      [](const key_values& v, std::string& m, std::string& n) {
        if (!v.found("human_start_pos") || v("human_start_pos") == 0) return false;
        m = format_message("human_start_pos=%u.  In this scenario, only 0 is allowed.", v("human_start_pos"), 0);
@@ -141,21 +142,21 @@ constexpr limit_row LIMITS[] = {
        return true;
      }},
     // Arctic: contradicting settings end the run before anything is built.
-    {"Arctic", 43, "northern_percentage southern_percentage",
+    {"Arctic", STATUS_INVALID_VALUE, "northern_percentage southern_percentage",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v("northern_percentage") + v("southern_percentage") < 100) return false;
        m = "northern/southern percentage >=1, sum <99, ok?";
        n = v.show({"northern_percentage", "southern_percentage"}) + ": the sum must stay below 100";
        return true;
      }},
-    {"Arctic", 43, "comp_opponents",
+    {"Arctic", STATUS_INVALID_VALUE, "comp_opponents",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v("comp_opponents") > 1) return false;
        m = "Minimum 2 comp_opponents, to get two special resources";
        n = v.show({"comp_opponents"});
        return true;
      }},
-    {"Arctic", 43, "northern_harbors comp_opponents no_southern_land",
+    {"Arctic", STATUS_INVALID_VALUE, "northern_harbors comp_opponents no_southern_land",
      [](const key_values& v, std::string& m, std::string& n) {
        if (!v("no_southern_land") || v("comp_opponents") < v("northern_harbors")) return false;
        m = "northern_harbors must be greater than comp_opponents";
@@ -163,7 +164,7 @@ constexpr limit_row LIMITS[] = {
        return true;
      }},
     // Micronesia: no land share, no island, and no start can be placed.
-    {"Micronesia", 19, "land_percentage",
+    {"Micronesia", STATUS_ABORTED, "land_percentage",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v("land_percentage") > 0) return false;
        m = "add_starting_positions: could place only 0 starting positions";
@@ -171,7 +172,7 @@ constexpr limit_row LIMITS[] = {
        return true;
      }},
     // The_big_river: a river too narrow to hold its banks apart.
-    {"The_big_river", 43, "water_width",
+    {"The_big_river", STATUS_INVALID_VALUE, "water_width",
      [](const key_values& v, std::string& m, std::string& n) {
        if (v("water_width") >= 150) return false;
        m = "scenario 'big river': \"water_width\" must be >= 150";
@@ -222,7 +223,7 @@ std::vector<limit_breach> broken_limits(const map_type_info& type) {
     if (std::strcmp(pair.type, type.name) != 0 || v(pair.low) <= v(pair.high)) continue;
     if (pair.drawn_when != nullptr && v(pair.drawn_when) == 0) continue;
     const std::string message = "random_draw_range: max < min";
-    broken.push_back({43, message, std::string(pair.low) + " " + pair.high,
+    broken.push_back({STATUS_INVALID_VALUE, message, std::string(pair.low) + " " + pair.high,
                       "landloom stops every " + std::string(type.name) + " run with \"" + message + "\" (" +
                           v.show({pair.low, pair.high}) + ": the lower end of one draw lies above the upper; " +
                           "status 43)"});
