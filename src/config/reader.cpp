@@ -140,6 +140,7 @@ bool set_var_and_value() {
 // too long for the buffer is refused.
 bool read_line(bool& more) {
   zeile_line = readsect_line();
+  var[0] = '\0';  // no key split from this line yet
   std::size_t n = 0;
   more = true;
   for (;;) {

@@ -3,19 +3,22 @@
 // complete configuration file, so that every kept map is reproduced by
 // "landloom -i THAT_FILE -SEED".
 //
-// The reader reads the file once, in memory: its verdict (landloom's message
+// The reader reads the file (or a text standing for it): its verdict (landloom's message
 // and status), the keys it stored and where it found them (the lines of
 // [map_type], of the map type's header and of every key).  The picker then
 // checks what the reader does not: names against the map type, values against
 // the sizes landloom builds, numbers beyond 32 bits, and the limits the
 // generator enforces before its first draw (limits.cpp).  The effective
 // configuration is the file as it stands with the lines the command line
-// changes replaced or added, written in one pass over the file; so the time
-// and the memory grow with the file and nothing else.
+// changes replaced or added, copied in one pass over the file: the time grows
+// with the file and nothing else, and the memory holds one copy of it (the
+// text the kept configuration is written from).
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "config/keys.h"
@@ -70,18 +73,6 @@ std::string without_final_line_feeds(std::string text) {
 
 std::string file_where(const std::string& file, unsigned line) {
   return "\"" + file + "\"" + (line ? ", line " + std::to_string(line) : std::string());
-}
-
-// --- reading the file -------------------------------------------------------
-
-bool read_whole(const std::string& path, std::string& bytes) {
-  std::FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) return false;
-  char buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) bytes.append(buffer, n);
-  const bool ok = !std::ferror(stream);
-  std::fclose(stream);
-  return ok;
 }
 
 // --- the checks ---------------------------------------------------------------
@@ -380,32 +371,51 @@ struct line_edits {
   unsigned dropped_before = 0;  // lines 1 .. dropped_before are left out
 };
 
+// Where the lines of a file come from: a stream, or a text in memory.
+struct line_source {
+  std::FILE* stream = nullptr;
+  const std::string* text = nullptr;
+  std::size_t next = 0;
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+
+  ~line_source() { std::free(buffer); }
+  // The next line with its line feed (none on a last line without one);
+  // false at the end.
+  bool get(std::string_view& line) {
+    if (stream != nullptr) {
+      const ssize_t n = getline(&buffer, &capacity, stream);
+      if (n <= 0) return false;
+      line = std::string_view(buffer, static_cast<std::size_t>(n));
+      return true;
+    }
+    if (next >= text->size()) return false;
+    std::size_t end = text->find('\n', next);
+    end = end == std::string::npos ? text->size() : end + 1;
+    line = std::string_view(*text).substr(next, end - next);
+    next = end;
+    return true;
+  }
+};
+
 // The file with the edits, in one pass: every line but the edited ones is
 // copied byte for byte (carriage returns included).
-std::string apply_edits(const std::string& bytes, const line_edits& edits) {
+std::string apply_edits(line_source& source, const line_edits& edits) {
   std::string out;
-  out.reserve(bytes.size() + 4096);
   auto add_lines = [&](unsigned after) {
     auto it = edits.added_after.find(after);
     if (it == edits.added_after.end()) return;
+    if (!out.empty() && out.back() != '\n') out += '\n';
     for (const std::string& line : it->second) out += line + "\n";
   };
   add_lines(0);
-  unsigned line = 1;
-  for (std::size_t start = 0; start < bytes.size(); ++line) {
-    std::size_t end = bytes.find('\n', start);
-    const bool ended = end != std::string::npos;
-    if (!ended) end = bytes.size();
-    if (line > edits.dropped_before) {
-      auto replaced = edits.replaced.find(line);
-      if (replaced != edits.replaced.end()) out += replaced->second + "\n";
-      else {
-        out.append(bytes, start, end - start);
-        if (ended || edits.added_after.count(line)) out += '\n';
-      }
-      add_lines(line);
-    }
-    start = end + 1;
+  std::string_view line;
+  for (unsigned number = 1; source.get(line); ++number) {
+    if (number <= edits.dropped_before) continue;
+    auto replaced = edits.replaced.find(number);
+    if (replaced != edits.replaced.end()) out += replaced->second + "\n";
+    else out += line;
+    add_lines(number);
   }
   if (!edits.appended.empty() && !out.empty() && out.back() != '\n') out += '\n';
   for (const std::string& l : edits.appended) out += l + "\n";
@@ -414,11 +424,23 @@ std::string apply_edits(const std::string& bytes, const line_edits& edits) {
 
 // The number of leading lines that an earlier effective configuration put
 // there (its two heading lines), 0 when the file is no such copy.
-unsigned heading_lines(const std::string& bytes) {
-  if (bytes.rfind(EFFECTIVE_HEADING, 0) != 0) return 0;
-  const std::size_t second = bytes.find('\n');
+unsigned heading_lines(const std::string& first_two) {
+  if (first_two.rfind(EFFECTIVE_HEADING, 0) != 0) return 0;
+  const std::size_t second = first_two.find('\n');
   if (second == std::string::npos) return 1;
-  return bytes.compare(second + 1, 2, "# ") == 0 ? 2 : 1;
+  return first_two.compare(second + 1, 2, "# ") == 0 ? 2 : 1;
+}
+
+// The first two lines of a file.
+std::string first_two_lines(const std::string& path) {
+  std::string text;
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) return text;
+  line_source source{.stream = stream};
+  std::string_view line;
+  for (int n = 0; n < 2 && source.get(line); ++n) text += line;
+  std::fclose(stream);
+  return text;
 }
 
 std::string heading(const std::string& path, const std::string& type_option, const std::vector<override_key>& overrides) {
@@ -435,9 +457,9 @@ std::string heading(const std::string& path, const std::string& type_option, con
 }
 
 // The edits that make the file say what the command line chose.
-line_edits effective_edits(const std::string& bytes, const std::string& type_option, const checked_configuration& c) {
+line_edits effective_edits(const std::string& path, const std::string& type_option, const checked_configuration& c) {
   line_edits edits;
-  edits.dropped_before = heading_lines(bytes);
+  edits.dropped_before = heading_lines(first_two_lines(path));
   const config_layout& layout = c.layout;
   if (!type_option.empty()) {
     const std::string line = "map_type = " + type_option + "   # landloom-pick --type";
@@ -518,14 +540,13 @@ configuration build_configuration(const std::string& path, const std::string& ty
                                   const std::vector<override_key>& overrides) {
   configuration cfg;
   cfg.source_path = path;
-  std::string bytes;
-  if (!read_whole(path, bytes)) {
+  std::FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) {
     cfg.errors.push_back("\"" + path + "\": cannot be read (" + std::strerror(errno) + ")");
     return cfg;
   }
   checked_configuration c;
-  config_request request{.path = path.c_str(), .text = bytes.data(), .size = bytes.size(),
-                         .map_type = type_option.empty() ? nullptr : type_option.c_str()};
+  config_request request{.path = path.c_str(), .map_type = type_option.empty() ? nullptr : type_option.c_str()};
   check_all(request, true, overrides, c);
   reset_reader();
   cfg.type = c.check.type;
@@ -533,8 +554,11 @@ configuration build_configuration(const std::string& path, const std::string& ty
   cfg.map_size = c.map_size;
   for (const config_problem& p : c.check.problems)
     (p.refusal ? cfg.errors : cfg.warnings).push_back(p.where.empty() ? p.message : p.where + ": " + p.message);
-  if (!cfg.errors.empty()) return cfg;
-  cfg.text = heading(path, type_option, overrides) + "\n" + apply_edits(bytes, effective_edits(bytes, type_option, c));
+  if (cfg.errors.empty()) {
+    line_source source{.stream = stream};
+    cfg.text = heading(path, type_option, overrides) + "\n" + apply_edits(source, effective_edits(path, type_option, c));
+  }
+  std::fclose(stream);
   return cfg;
 }
 
@@ -550,7 +574,8 @@ std::string with_key(const std::string& text, const std::string& type, const std
   line_edits edits;
   if (layout.key_line[idx] != 0) edits.replaced[layout.key_line[idx]] = assignment_line(idx, value, "");
   else edits.added_after[layout.section_header].push_back(assignment_line(idx, value, ""));
-  return apply_edits(text, edits);
+  line_source source{.text = &text};
+  return apply_edits(source, edits);
 }
 
 std::string dry_read(const std::string& path) {

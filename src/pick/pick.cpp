@@ -432,14 +432,23 @@ configuration checked_configuration(const pick_options& o, std::string& source) 
   return cfg;
 }
 
+// The directory as the file system resolves it, or as written (without
+// "./") when it does not exist yet.
+std::string resolved_directory(const std::string& dir) {
+  char resolved[PATH_MAX];
+  if (realpath(dir.c_str(), resolved)) return resolved;
+  std::string d = dir;
+  while (d.rfind("./", 0) == 0) d.erase(0, 2);
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d;
+}
+
 // Whether two paths name one file: the same file where both exist, else the
 // same place (the same directory, the same name).
 bool same_file(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  if (basename_of(a) != basename_of(b)) return false;
-  char da[PATH_MAX], db[PATH_MAX];
-  return realpath(directory_of(a).c_str(), da) && realpath(directory_of(b).c_str(), db) && std::strcmp(da, db) == 0;
+  return basename_of(a) == basename_of(b) && resolved_directory(directory_of(a)) == resolved_directory(directory_of(b));
 }
 
 // Whether `name` is one of the kept files landloom-pick writes into `dir`.
@@ -497,11 +506,13 @@ void prepare_scratch(const configuration& cfg, const std::string& source, search
   request.scratch = make_scratch();
   if (request.scratch.empty()) fail(PICK_CANNOT_WRITE, "cannot make a scratch directory (under $TMPDIR, /dev/shm or /tmp)");
   const std::string map_name = basename_of(cfg.mapfile);
-  const std::string run_text = cfg.mapfile == map_name ? cfg.text : with_key(cfg.text, cfg.type, "mapfile", map_name);
-  if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
   request.ini_path = request.scratch + "/landloom.ini";
   request.map_name = map_name;
-  if (std::string why = write_file_atomically(request.ini_path, run_text); !why.empty()) fail(PICK_CANNOT_WRITE, why);
+  const std::string why = cfg.mapfile == map_name
+                              ? write_file_atomically(request.ini_path, cfg.text)
+                              : write_file_atomically(request.ini_path, with_key(cfg.text, cfg.type, "mapfile", map_name));
+  if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
+  if (!why.empty()) fail(PICK_CANNOT_WRITE, why);
   std::string refusal = dry_read(request.ini_path);
   if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
   if (refusal.empty()) return;
