@@ -13,6 +13,7 @@
 // changes replaced or added, copied in one pass over the file: the time grows
 // with the file and nothing else, and the memory holds one copy of it (the
 // text the kept configuration is written from).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -258,7 +259,9 @@ bool any_refusal(const checked_configuration& c) {
 
 // The reader's verdict, and the map type it names.  False when nothing more
 // can be checked.
-bool read_with_reader(const config_request& request, bool defaults_for_missing_section, checked_configuration& c) {
+// For the command line a map type without its section gets one (the
+// defaults), and landloom's words follow the picker's.
+bool read_with_reader(const config_request& request, bool for_command_line, checked_configuration& c) {
   config_error error;
   const bool read = read_ini_reporting(request, error, &c.layout);
   c.check.type = map_type_name;
@@ -270,7 +273,7 @@ bool read_with_reader(const config_request& request, bool defaults_for_missing_s
     add(c, unknown_type(c.check.type, given ? "--type" : file_where(request.path, line), line));
   }
   if (read) return !any_refusal(c);
-  if (error.fault == reader_fault::no_type_section && type_known && defaults_for_missing_section) {
+  if (error.fault == reader_fault::no_type_section && type_known && for_command_line) {
     c.section_missing = true;
     add(c, problem(problem_kind::reader, false, "",
                    "\"" + std::string(request.path) + "\" has no [" + c.check.type +
@@ -283,12 +286,13 @@ bool read_with_reader(const config_request& request, bool defaults_for_missing_s
       error.fault != reader_fault::not_a_number && error.fault != reader_fault::two_map_types &&
       error.fault != reader_fault::no_map_type && error.fault != reader_fault::line_too_long)
     return false;
+  if (!for_command_line) return false;
   add(c, problem(problem_kind::reader, true, "", "landloom stops with: " + without_final_line_feeds(error.message)));
   return false;
 }
 
-// The keys of the file: numbers beyond 32 bits, the map size, keys the map
-// type does not read.
+// The keys of the file: numbers beyond 32 bits, keys the map type does not
+// read.
 void check_file_keys(const map_type_info& type, const std::string& file, checked_configuration& c) {
   std::map<unsigned, int> by_line;
   for (int idx = 0; idx < ri_entries; ++idx)
@@ -297,13 +301,6 @@ void check_file_keys(const map_type_info& type, const std::string& file, checked
     const std::string key = name_tab[idx];
     const std::string& value = c.layout.value[idx];
     if (!is_text_key(idx) && beyond_32_bits(value)) add(c, wrap_warning(idx, value, file_where(file, line), line));
-    if (key == "map_size" && !is_map_size(map_size)) {
-      config_problem p = problem(problem_kind::not_a_map_size, true, file_where(file, line),
-                                 "map_size = " + value + ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only");
-      p.key = key;
-      p.line = line;
-      add(c, p);
-    }
     if (!map_type_reads(type, key)) add(c, not_read(type, key, file_where(file, line), line));
   }
 }
@@ -344,6 +341,20 @@ void check_all(const config_request& request, bool from_command_line, const std:
   if (found_mapfile) c.mapfile = mapfile;
   check_overrides(type, overrides, c);
   c.map_size = map_size;
+  // The file's map size, unless the command line set another (its own
+  // values are checked where they are given).
+  const int size_idx = key_index("map_size");
+  const bool size_given = std::any_of(overrides.begin(), overrides.end(),
+                                      [](const override_key& o) { return o.key == "map_size"; });
+  if (!is_map_size(map_size) && !size_given) {
+    const unsigned line = c.layout.key_line[size_idx];
+    config_problem p = problem(problem_kind::not_a_map_size, true, file_where(request.path, line),
+                               "map_size = " + c.layout.value[size_idx] +
+                                   ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only");
+    p.key = "map_size";
+    p.line = line;
+    add(c, p);
+  }
   if (!type.finishes) {
     add(c, problem(problem_kind::never_finishes, true, "",
                    c.check.type + " never finishes: landloom always stops after its fjord stage and writes only the "
