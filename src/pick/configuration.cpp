@@ -367,6 +367,7 @@ void check_all(const config_request& request, bool from_command_line, const std:
     config_problem p = problem(problem_kind::generator_limit, true, "", b.explanation);
     p.key = b.keys;
     p.status = b.status;
+    p.generator_message = b.message;
     add(c, p);
   }
 }

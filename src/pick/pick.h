@@ -99,6 +99,7 @@ struct config_problem {
   unsigned line = 0;      // the line of the file, 0 when none
   std::string nearest;    // for unknown names: the likely one, "" when none is close
   int status = 0;         // generator_limit: the status landloom ends with
+  std::string generator_message;  // generator_limit: the generator's own message, as it writes it
   std::string message;    // the whole message, in plain words, without `where`
 };
 

@@ -148,9 +148,7 @@ TEST(PickLimits, RefusedExactlyWhereTheGeneratorStopsBeforeItsFirstDraw) {
       EXPECT_EQ(limit->status, end.status) << limit->message;
       for (const generator_end& run : {end, run_generator(text, 2)}) {
         EXPECT_EQ(run.status, limit->status) << limit->message << "\n" << run.said;
-        const std::string said_first = limit->message.substr(limit->message.find('"') + 1);
-        const std::string generator_message = said_first.substr(0, said_first.rfind("\" ("));
-        EXPECT_NE(run.said.find(generator_message), std::string::npos) << generator_message << "\n" << run.said;
+        EXPECT_NE(run.said.find(limit->generator_message), std::string::npos) << limit->generator_message << "\n" << run.said;
       }
     }
     RecordProperty(std::string(type.name) + "_stopped_before_drawing", static_cast<int>(stopped_before_drawing));
