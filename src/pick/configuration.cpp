@@ -590,10 +590,11 @@ std::string with_key(const std::string& text, const std::string& type, const std
   return apply_edits(source, edits);
 }
 
-std::string dry_read(const std::string& path) {
+std::string dry_read(const std::string& text, const std::string& file_name) {
   config_error error;
   std::string said;
-  if (!read_ini_reporting(config_request{.path = path.c_str()}, error)) said = error.message;
+  const config_request request{.path = file_name.c_str(), .text = text.data(), .size = text.size()};
+  if (!read_ini_reporting(request, error)) said = error.message;
   else if (!is_map_size(map_size)) said = "Invalid map size\n";
   reset_reader();
   return said;

@@ -147,9 +147,9 @@ std::string with_key(const std::string& text, const std::string& type, const std
 // The active map_type of the file's [map_type] section, "" when there is none
 // or the file cannot be read.
 std::string active_map_type(const std::string& path);
-// Reads `path` with landloom's reader and checks the map size as landloom
-// does: "" when it accepts the file, else what landloom prints.
-std::string dry_read(const std::string& path);
+// Reads `text` with landloom's reader as the file `file_name` and checks the
+// map size as landloom does: "" when it accepts it, else what landloom prints.
+std::string dry_read(const std::string& text, const std::string& file_name);
 
 // --- scoring -----------------------------------------------------------------
 
