@@ -1,5 +1,5 @@
 // The limits refused before a search, judged by the generator itself.  For
-// every map type, configurations are made from its duel preset with keys it
+// every map type, configurations are made from its first preset with keys it
 // reads moved to the ends of their ranges and to the values around which
 // limits lie; each one runs through landloom's own main in a child, whose
 // exit handler notes whether the generator had drawn a random number when it
@@ -111,8 +111,13 @@ TEST(PickLimits, RefusedExactlyWhereTheGeneratorStopsBeforeItsFirstDraw) {
   for (const pick::map_type_info& type : pick::MAP_TYPES) {
     if (!type.finishes) continue;
     SCOPED_TRACE(type.name);
-    const std::string base = test::read_file(PRESETS + "/" + type.name + "-duel.ini");
-    ASSERT_FALSE(base.empty());
+    // The map type's first preset, at the smallest size (the runs are quick).
+    std::string base;
+    for (const char* cls : {"duel", "small", "medium", "large"})
+      if (base.empty() && test::file_exists(PRESETS + "/" + type.name + "-" + cls + ".ini"))
+        base = test::read_file(PRESETS + "/" + type.name + "-" + cls + ".ini");
+    if (base.empty()) base = std::string("[map_type]\nmap_type = ") + type.name + "\n[" + type.name + "]\n";
+    base = pick::with_key(base, type.name, "map_size", "35");
     const std::vector<std::string> keys = keys_read(type);
     // One key at a time at every value, then a few keys at once.
     std::vector<std::vector<std::pair<std::string, unsigned>>> cases;
