@@ -202,41 +202,49 @@ std::string assignment_line(int idx, const std::string& value, const std::string
   return line;
 }
 
+// What is wrong with a key set from the command line: its kind and the words;
+// an empty text when nothing is.
+struct override_fault {
+  problem_kind kind = problem_kind::reader;
+  std::string text;
+};
+
+std::string too_long(const override_key& o) {
+  return o.key + ": the value has " + std::to_string(o.value.size()) + " characters; landloom reads lines of at most " +
+         std::to_string(CONFIG_MAX_LINE_LENGTH);
+}
+
 // Checks one key set from the command line with the rules the reader applies
-// to a line of the file, and stores it in the key's variable.  "" or the
-// problem.
-std::string apply_override(int idx, const override_key& o) {
+// to a line of the file, and stores it in the key's variable.
+override_fault apply_override(int idx, const override_key& o) {
   const ri_record& record = ri_table[idx];
   if (is_text_key(idx)) {
-    if (o.value.empty()) return o.key + " needs a text";
+    if (o.value.empty()) return {problem_kind::reader, o.key + " needs a text"};
     if (o.value.find_first_of("\"\n\r") != std::string::npos)
-      return o.key + ": a text may not hold a double quote or a line break";
-    const std::string line = assignment_line(idx, o.value, "");
-    if (line.size() > CONFIG_MAX_LINE_LENGTH) {
+      return {problem_kind::reader, o.key + ": a text may not hold a double quote or a line break"};
+    if (assignment_line(idx, o.value, "").size() > CONFIG_MAX_LINE_LENGTH) {
       const std::size_t room = CONFIG_MAX_LINE_LENGTH - o.key.size() - 1;
-      return o.key + ": the value has " + std::to_string(o.value.size()) + " characters; landloom reads lines of at most " +
-             std::to_string(CONFIG_MAX_LINE_LENGTH) + ", which leaves " + std::to_string(room) + " for " + o.key +
-             " (" + std::to_string(room - 2) + " when it holds a blank, a tab or '#')";
+      return {problem_kind::too_long, too_long(o) + ", which leaves " + std::to_string(room) + " for " + o.key + " (" +
+                                          std::to_string(room - 2) + " when it holds a blank, a tab or '#')"};
     }
-    return "";
+    return {};
   }
   const char* p = o.value.c_str();
   const std::uint32_t number = scanm_U32(&p, 0);
   if ((scan_stat & SCAN_NOTHING_FOUND) != 0 || *p != '\0')
-    return o.key + " = " + o.value + ": not a number; allowed: " + range_of(idx);
-  if (o.key.size() + 1 + o.value.size() > CONFIG_MAX_LINE_LENGTH)
-    return o.key + ": the value has " + std::to_string(o.value.size()) + " characters; landloom reads lines of at most " +
-           std::to_string(CONFIG_MAX_LINE_LENGTH);
+    return {problem_kind::not_a_number, o.key + " = " + o.value + ": not a number; allowed: " + range_of(idx)};
+  if (o.key.size() + 1 + o.value.size() > CONFIG_MAX_LINE_LENGTH) return {problem_kind::too_long, too_long(o)};
   if (number < record.minimum || number > record.maximum)
-    return o.key + " = " + o.value + " is out of range; allowed: " + range_of(idx);
+    return {problem_kind::out_of_range, o.key + " = " + o.value + " is out of range; allowed: " + range_of(idx)};
   if (o.key == "map_size" && !is_map_size(number))
-    return "map_size = " + o.value + ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only";
+    return {problem_kind::not_a_map_size,
+            "map_size = " + o.value + ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only"};
   if (name_idx(record.type_name, type_table, NAME_IDX_TO_NULL_OR_EMPTY) == TYPE_IDX_U16)
     *static_cast<std::uint16_t*>(record.variable) = static_cast<std::uint16_t>(number);
   else
     *static_cast<std::uint8_t*>(record.variable) = static_cast<std::uint8_t>(number);
   *record.found = 0xFF;
-  return "";
+  return {};
 }
 
 // Everything known about one configuration after the checks.
@@ -312,12 +320,8 @@ void check_overrides(const map_type_info& type, const std::vector<override_key>&
       add(c, unknown_key(o.key, o.origin, 0));
       continue;
     }
-    if (std::string why = apply_override(idx, o); !why.empty()) {
-      config_problem p = problem(problem_kind::reader, true, o.origin, why);
-      p.kind = why.find("out of range") != std::string::npos   ? problem_kind::out_of_range
-               : why.find("not a number") != std::string::npos ? problem_kind::not_a_number
-               : why.find("maps of size") != std::string::npos ? problem_kind::not_a_map_size
-                                                               : problem_kind::too_long;
+    if (const override_fault fault = apply_override(idx, o); !fault.text.empty()) {
+      config_problem p = problem(fault.kind, true, o.origin, fault.text);
       p.key = o.key;
       add(c, p);
       continue;
