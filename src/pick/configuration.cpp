@@ -335,30 +335,26 @@ void check_overrides(const map_type_info& type, const std::vector<override_key>&
   }
 }
 
-// The whole check: the reader, the names, the command line's keys, the
-// sizes, and the generator's limits (only when all else holds).
-void check_all(const config_request& request, bool from_command_line, const std::vector<override_key>& overrides,
-               checked_configuration& c) {
-  if (!read_with_reader(request, from_command_line, c)) return;
-  const map_type_info& type = *find_map_type(c.check.type);
-  if (!c.section_missing) check_file_keys(type, request.path, c);
-  if (found_mapfile) c.mapfile = mapfile;
-  check_overrides(type, overrides, c);
+// The map size as landloom builds it: the file's, unless the command line
+// set another (its own values are checked where they are given).
+void check_map_size(const char* file, const std::vector<override_key>& overrides, checked_configuration& c) {
   c.map_size = map_size;
-  // The file's map size, unless the command line set another (its own
-  // values are checked where they are given).
-  const int size_idx = key_index("map_size");
-  const bool size_given = std::any_of(overrides.begin(), overrides.end(),
-                                      [](const override_key& o) { return o.key == "map_size"; });
-  if (!is_map_size(map_size) && !size_given) {
-    const unsigned line = c.layout.key_line[size_idx];
-    config_problem p = problem(problem_kind::not_a_map_size, true, file_where(request.path, line),
-                               "map_size = " + c.layout.value[size_idx] +
-                                   ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only");
-    p.key = "map_size";
-    p.line = line;
-    add(c, p);
-  }
+  const bool given = std::any_of(overrides.begin(), overrides.end(),
+                                 [](const override_key& o) { return o.key == "map_size"; });
+  if (is_map_size(map_size) || given) return;
+  const int idx = key_index("map_size");
+  const unsigned line = c.layout.key_line[idx];
+  config_problem p = problem(problem_kind::not_a_map_size, true, file_where(file, line),
+                             "map_size = " + c.layout.value[idx] +
+                                 ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only");
+  p.key = "map_size";
+  p.line = line;
+  add(c, p);
+}
+
+// A map type that never ends with a map, and the limits the generator
+// enforces before its first draw.
+void check_generation(const map_type_info& type, checked_configuration& c) {
   if (!type.finishes) {
     add(c, problem(problem_kind::never_finishes, true, "",
                    c.check.type + " never finishes: landloom always stops after its fjord stage and writes only the "
@@ -374,6 +370,19 @@ void check_all(const config_request& request, bool from_command_line, const std:
     p.generator_message = b.message;
     add(c, p);
   }
+}
+
+// The whole check: the reader, the names, the file's keys, the command
+// line's keys, the size, and the generator's limits (only when all else holds).
+void check_all(const config_request& request, bool for_command_line, const std::vector<override_key>& overrides,
+               checked_configuration& c) {
+  if (!read_with_reader(request, for_command_line, c)) return;
+  const map_type_info& type = *find_map_type(c.check.type);
+  if (!c.section_missing) check_file_keys(type, request.path, c);
+  if (found_mapfile) c.mapfile = mapfile;
+  check_overrides(type, overrides, c);
+  check_map_size(request.path, overrides, c);
+  check_generation(type, c);
 }
 
 // --- the effective configuration ----------------------------------------------

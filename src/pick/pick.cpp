@@ -583,6 +583,12 @@ std::string reproduce_command(const std::string& landloom, const search_outcome&
   return landloom_for_command(landloom) + " -i " + shell_quote(EFFECTIVE_INI) + " -" + seed;
 }
 
+// The last line: how to build the best map again (or a failed run).
+void print_reproduce(std::FILE* out, const search_outcome& outcome, const std::string& reproduce) {
+  if (!outcome.kept.empty()) std::fprintf(out, "reproduce the best map: %s\n", reproduce.c_str());
+  else if (!reproduce.empty()) std::fprintf(out, "no map finished; reproduce a failed run and its log: %s\n", reproduce.c_str());
+}
+
 // --json: every seed, the kept maps, the failures.
 void print_json(const pick_options& o, const configuration& cfg, const std::string& source,
                 const search_outcome& outcome, const run_counts& n, const std::vector<failure_group>& groups,
@@ -689,9 +695,7 @@ int landloom_pick_main(int argc, char** argv) {
   if (o.json) print_json(o, cfg, source, outcome, n, groups, reproduce);
   else print_text(o, cfg, request, outcome, n, groups);
   for (const std::string& p : problems) std::fprintf(stderr, "landloom-pick: %s\n", p.c_str());
-  std::FILE* last = o.json ? stderr : stdout;
-  if (!outcome.kept.empty()) std::fprintf(last, "reproduce the best map: %s\n", reproduce.c_str());
-  else if (!reproduce.empty()) std::fprintf(last, "no map finished; reproduce a failed run and its log: %s\n", reproduce.c_str());
+  print_reproduce(o.json ? stderr : stdout, outcome, reproduce);
   if (outcome.interrupted) return PICK_INTERRUPTED;
   if (!problems.empty()) return PICK_CANNOT_WRITE;
   return n.finished > 0 ? PICK_OK : PICK_NONE_FINISHED;
