@@ -136,6 +136,7 @@ leftovers take_leftovers(const slot& s, int status) {
   l.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (l.exit_status == 0) {
     l.map = read_small_file(s.map);
+    l.log = read_small_file(s.log);  // kept beside the map, for its caption
   } else {
     l.log = read_small_file(s.log);
     l.out = read_small_file(s.out);
@@ -156,15 +157,16 @@ bool kept_before(const search_request& request, const kept_map& a, const kept_ma
 // Whether a finished map would enter the kept list as it stands.  The list
 // only ever asks more, so a map it would not take now it never takes.
 bool would_keep(const std::vector<kept_map>& kept, const search_request& request, const seed_result& r) {
-  return kept.size() < request.keep || kept_before(request, kept_map{r.seed, r.score, {}}, kept.back());
+  return kept.size() < request.keep || kept_before(request, kept_map{r.seed, r.score, {}, {}}, kept.back());
 }
 
 void keep_map(std::vector<kept_map>& kept, const search_request& request, const seed_result& r,
-              std::string& bytes) {
+              std::string& bytes, std::string& log) {
   auto before = [&](const kept_map& a, const kept_map& b) { return kept_before(request, a, b); };
-  kept_map candidate{r.seed, r.score, {}};
+  kept_map candidate{r.seed, r.score, {}, {}};
   if (!would_keep(kept, request, r)) return;
   candidate.bytes = std::move(bytes);
+  candidate.log = std::move(log);
   kept.insert(std::upper_bound(kept.begin(), kept.end(), candidate, before), std::move(candidate));
   if (kept.size() > request.keep) kept.pop_back();
 }
@@ -363,8 +365,12 @@ ran run_served(search_state& st, const search_request& request, std::size_t k, s
           may_keep = r.status == run_status::finished &&
                      (request.first ? index < st.limit : would_keep(st.kept, request, r));
         }
-        // The server waits for the next seed: the map stays as its run left it.
-        if (may_keep) l.map = read_small_file(s.map);
+        // The server waits for the next seed: the map and its log stay as
+        // the run left them.
+        if (may_keep) {
+          l.map = read_small_file(s.map);
+          l.log = read_small_file(s.log);  // kept beside the map, for its caption
+        }
         l.result = std::move(r);
         return ran::done;
       }
@@ -467,11 +473,11 @@ search_outcome run_search(const search_request& request) {
         ++finished;
         std::lock_guard<std::mutex> guard(st.lock);
         if (!request.first) {
-          keep_map(st.kept, request, r, l.map);
+          keep_map(st.kept, request, r, l.map, l.log);
         } else if (l.index < st.limit) {
           // The first finished map in the order of the seed list, as if
           // the seeds had been tried one after another.
-          st.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map)});
+          st.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map), std::move(l.log)});
           st.limit = l.index;
           kill_runs(st, st.limit + 1);
         }

@@ -65,7 +65,7 @@ struct frame_reader {
 
 // A field added to the scores must be sent as well: this fails to compile
 // until encode_result and decode_result name it.
-static_assert(sizeof(map_score) == 48 + sizeof(std::vector<start_score>), "send the new map_score field");
+static_assert(sizeof(map_score) == 56 + sizeof(std::vector<start_score>), "send the new map_score field");
 static_assert(std::is_trivially_copyable_v<start_score>, "start_score goes whole");
 
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -137,6 +137,10 @@ std::string encode_result(const seed_result& r) {
   w.put(s.rating_min);
   w.put(s.rating_max);
   w.put(s.rating_spread);
+  w.put(s.has_human);
+  w.put(s.has_gap);
+  w.put(s.human_rating);
+  w.put(static_cast<std::int32_t>(s.human_gap));
   w.put(s.special_min);
   w.put(s.special_max);
   w.put(s.bonus_min);
@@ -166,6 +170,10 @@ bool decode_result(const std::string& frame, seed_result& r) {
   s.rating_min = in.take<std::uint16_t>();
   s.rating_max = in.take<std::uint16_t>();
   s.rating_spread = in.take<std::uint16_t>();
+  s.has_human = in.take<bool>();
+  s.has_gap = in.take<bool>();
+  s.human_rating = in.take<std::uint16_t>();
+  s.human_gap = in.take<std::int32_t>();
   s.special_min = in.take<unsigned>();
   s.special_max = in.take<unsigned>();
   s.bonus_min = in.take<unsigned>();

@@ -32,7 +32,16 @@ const std::string SOURCE = LANDLOOM_SOURCE_DIR;
 const char* const FINISHING_TYPES[] = {"Navigation_required", "Hard_fight", "Micronesia",    "Mountains",      "Desert",
                                        "Arctic",              "The_big_river", "Great_Plains", "Volcano_Islands"};
 
-std::string duel_preset(const std::string& type) { return test::read_file(SOURCE + "/presets/" + type + "-duel.ini"); }
+// The smallest preset of a map type: its duel, else its small map.
+std::string smallest_preset(const std::string& type) {
+  const std::string duel = SOURCE + "/presets/" + type + "-duel.ini";
+  return test::file_exists(duel) ? duel : SOURCE + "/presets/" + type + "-small.ini";
+}
+std::string small_config(const std::string& type) {
+  std::string text = test::read_file(smallest_preset(type));
+  EXPECT_NE(text.find("map_type = " + type), std::string::npos) << type;
+  return text;
+}
 
 // The log's time stamps are the one thing two runs of a seed may differ in.
 std::string without_time_stamps(const std::string& log) {
@@ -58,35 +67,41 @@ std::vector<std::pair<std::string, std::string>> files_of(const std::string& dir
 TEST(GenerationServer, ARunLeavesWhatLandloomLeaves) {
   struct server_case {
     std::string name, config;
-    std::uint16_t seed;
+    int status;  // the ending wanted: the first of seeds 1 to 20 that gives it is run
   };
   std::vector<server_case> cases;
   for (const char* type : FINISHING_TYPES) {
-    cases.push_back({std::string(type) + " finished", duel_preset(type), 1});
-    cases.push_back({std::string(type) + " aborted", duel_preset(type) + "startpos_min_rating = 255\n", 2});
+    cases.push_back({std::string(type) + " finished", small_config(type), 0});
+    cases.push_back({std::string(type) + " aborted", small_config(type) + "startpos_min_rating = 255\n", 19});
   }
-  cases[1].config = duel_preset("Navigation_required") + "comp_opponents = 5\n";  // too few computer islands
-  cases.push_back({"Fjords (always the debug map)", "[map_type]\nmap_type = Fjords\n[Fjords]\nmap_size = 35\n", 3});
-  cases.push_back({"a key line without '='", "[map_type]\nmap_type = Desert\n[Desert]\nmap_size\n", 4});
-  cases.push_back({"a size not in the table", "[map_type]\nmap_type = Desert\n[Desert]\nmap_size = 36\n", 5});
-  cases.push_back({"an unknown map type", "[map_type]\nmap_type = Dessert\n[Dessert]\nmap_size = 35\n", 6});
+  // Too few computer islands for the computer players.
+  cases[1].config = "[map_type]\nmap_type = Navigation_required\n[Navigation_required]\nmap_size = 35\ncomp_opponents = 5\n";
+  cases.push_back({"Fjords (always the debug map)", "[map_type]\nmap_type = Fjords\n[Fjords]\nmap_size = 35\n", 19});
+  cases.push_back({"a key line without '='", "[map_type]\nmap_type = Desert\n[Desert]\nmap_size\n", 1});
+  cases.push_back({"a size not in the table", "[map_type]\nmap_type = Desert\n[Desert]\nmap_size = 36\n", 43});
+  cases.push_back({"an unknown map type", "[map_type]\nmap_type = Dessert\n[Dessert]\nmap_size = 35\n", 44});
 
   const std::string configs = test::make_temp_dir(), slot = test::make_temp_dir();
-  std::vector<int> statuses;
   for (const server_case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string ini = configs + "/landloom.ini";
     test::write_file(ini, c.config);
+    std::string alone;
+    test::run_result expected{};
+    std::uint16_t seed = 1;
+    for (; seed <= 20; ++seed) {
+      alone = test::make_temp_dir();
+      expected = test::run_landloom(alone, {"-g", "-a", "-i", ini, std::string("-").append(std::to_string(seed))});
+      if (expected.status == c.status) break;
+    }
+    ASSERT_EQ(expected.status, c.status) << expected.out << expected.err;
+
     pick::server_link link;
     ASSERT_EQ(pick::start_server(link, SERVER, slot, ini, "landloom.tavu map"), "");
     pick::seed_result r;
     std::string why;
-    ASSERT_TRUE(pick::run_on_server(link, c.seed, r, why)) << why;
+    ASSERT_TRUE(pick::run_on_server(link, seed, r, why)) << why;
     pick::stop_server(link);
-
-    const std::string alone = test::make_temp_dir();
-    const std::string seed_arg = std::string("-").append(std::to_string(c.seed));
-    test::run_result expected = test::run_landloom(alone, {"-g", "-a", "-i", ini, seed_arg});
     EXPECT_EQ(r.exit_status, expected.status);
     EXPECT_EQ(test::read_file(slot + "/.landloom-pick-stdout"), expected.out);
     EXPECT_EQ(test::read_file(slot + "/.landloom-pick-stderr"), expected.err);
@@ -94,15 +109,12 @@ TEST(GenerationServer, ARunLeavesWhatLandloomLeaves) {
     // The verdict is the one the picker reaches from the same leftovers.
     pick::seed_result judged =
         expected.status == 0
-            ? pick::judge_map(c.seed, test::read_file(alone + "/landloom.tavu map"))
-            : pick::judge_failure(c.seed, expected.status, test::read_file(alone + "/landloom.log"), expected.out,
+            ? pick::judge_map(seed, test::read_file(alone + "/landloom.tavu map"))
+            : pick::judge_failure(seed, expected.status, test::read_file(alone + "/landloom.log"), expected.out,
                                   expected.err);
     EXPECT_EQ(pick::encode_result(r), pick::encode_result(judged));
-    statuses.push_back(r.exit_status);
     for (const std::string& name : test::names_in(slot)) std::remove((slot + "/" + name).c_str());
   }
-  // The table reaches every ending it is meant to.
-  for (int status : {0, 1, 19, 43, 44}) EXPECT_NE(std::count(statuses.begin(), statuses.end(), status), 0) << status;
 }
 
 // A copy of the programs in a directory of their own: landloom and
@@ -137,11 +149,11 @@ TEST(GenerationServer, RankingTableAndJsonAsWithLandloomProcesses) {
   for (const char* type : FINISHING_TYPES) {
     for (bool json : {true, false}) {
       SCOPED_TRACE(std::string(type) + (json ? " json" : " table"));
-      std::vector<std::string> args{"-i", SOURCE + "/presets/" + std::string(type) + "-duel.ini", "--seeds", "1-16",
-                                    "--keep", "6", "--jobs", "3"};
+      std::vector<std::string> args{"-i", smallest_preset(type), "--seeds", "1-16", "--keep", "6", "--jobs", "3"};
       if (json) args.push_back("--json");
       test::run_result served = test::run_program(test::make_temp_dir(), PICK, args);
       test::run_result spawned = test::run_program(test::make_temp_dir(), plain + "/landloom-pick", args);
+      EXPECT_EQ(served.status, 0) << served.err;
       EXPECT_EQ(served.status, spawned.status);
       EXPECT_EQ(comparable(served.out, build), comparable(spawned.out, plain));
       EXPECT_EQ(comparable(served.err, build), comparable(spawned.err, plain));
@@ -150,7 +162,7 @@ TEST(GenerationServer, RankingTableAndJsonAsWithLandloomProcesses) {
   // --first: the first seed in the list's order that finishes, however the
   // slots' runs interleave, and only the seeds before it.
   const std::string dir = test::make_temp_dir();
-  test::write_file(dir + "/choosy.ini", duel_preset("Hard_fight") + "startpos_min_rating = 70\n");
+  test::write_file(dir + "/choosy.ini", small_config("Hard_fight") + "startpos_min_rating = 70\n");
   const std::vector<std::string> args{"-i", dir + "/choosy.ini", "--seeds", "1-400", "--first", "--jobs", "8", "--json"};
   test::run_result served = test::run_program(dir, PICK, args);
   test::run_result spawned = test::run_program(dir, plain + "/landloom-pick", args);
@@ -194,12 +206,16 @@ pid_t start_pick(const std::string& dir, const std::string& tmp, const std::stri
 }
 
 // Waits until `pick` has a server that runs a seed; returns the server and
-// its run.
+// its run with both stopped (their process group), so that the run cannot
+// end while it is looked for.
 std::pair<pid_t, pid_t> running_server(pid_t pick) {
   for (int i = 0; i < 2000; ++i) {
-    for (pid_t server : children_of(pick))
+    for (pid_t server : children_of(pick)) {
+      kill(-server, SIGSTOP);
       for (pid_t run : children_of(server)) return {server, run};
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      kill(-server, SIGCONT);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return {0, 0};
 }
@@ -230,6 +246,7 @@ TEST(GenerationServer, AKilledRunFailsItsSeedAKilledServerIsReplaced) {
     auto [server, run] = running_server(pick);
     ASSERT_NE(run, 0);
     kill(kill_server ? server : run, SIGKILL);
+    kill(-server, SIGCONT);
     nlohmann::json j = finish(pick, dir);
     ASSERT_EQ(j["seeds"].size(), seeds);
     EXPECT_TRUE(test::processes_within(tmp).empty());
@@ -249,8 +266,7 @@ TEST(GenerationServer, AKilledRunFailsItsSeedAKilledServerIsReplaced) {
                 std::string::npos)
           << err;
     } else {
-      // The run may have finished its map just before the signal came.
-      EXPECT_LE(changed, 1);
+      EXPECT_EQ(changed, 1);
     }
   }
 }
