@@ -74,9 +74,10 @@ PICK_REPEATS ?= 5
 PICK_WHOLE ?=
 bench-pick: build
 	@rm -rf build-pick-baseline-src && mkdir -p build-pick-baseline-src && git archive $(PICK_BASELINE) | tar -x -C build-pick-baseline-src
+	@tools/ensure-deps.sh -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_TESTS=OFF
 	@cmake -S build-pick-baseline-src -B build-pick-baseline -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_TESTS=OFF >/dev/null
 	@cmake --build build-pick-baseline --target landloom landloom-pick -j$(JOBS)
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF >/dev/null
+	@$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF)
 	@cmake --build build-bench --target landloom-generation-time -j$(JOBS)
 	@bench/pick_throughput.sh $(BUILD) build-pick-baseline build-bench/landloom-generation-time $(PICK_SEEDS) $(PICK_REPEATS) $(PICK_WHOLE)
 # Coverage-guided fuzzing of the configuration reader, the command line and
