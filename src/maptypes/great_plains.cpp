@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "config/keys.h"
-#include "maptypes/grid_counts.h"
 #include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
@@ -23,9 +22,10 @@
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
+#include "world/grid_counts.h"
 #include "world/world.h"
 
 namespace landloom {

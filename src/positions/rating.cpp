@@ -14,7 +14,6 @@
 #include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom {
 

@@ -19,9 +19,9 @@
 #include "positions/yields.h"
 #include "support/bit_count.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom::rating_steps {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "support/run_log.h"
-#include "world/map_file.h"
+#include "world/abort.h"
 #include "world/world.h"
 
 namespace landloom {

@@ -22,9 +22,9 @@
 #include "support/random.h"
 #include "support/run_log.h"
 #include "support/wide_registers.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom {
 

@@ -8,11 +8,11 @@
 #include <random>
 #include <string>
 
+#include "common/random_grids.h"
 #include "config/keys.h"
-#include "maptypes/growth_reference.h"
+#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
-#include "maptypes/growth_zones.h"
 #include "shapes/terrain_draw.h"
 
 namespace landloom::test {

@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
+#include "common/random_grids.h"
 #include "config/keys.h"
-#include "maptypes/growth_reference.h"
-#include "maptypes/maptypes.h"
 #include "maptypes/growth_zones.h"
+#include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
 
 namespace landloom::test {

@@ -58,7 +58,8 @@ TEST(PickTables, EveryStopMessageOfTheGeneratorHasAHint) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
       // The map writer and the abort notice end every failed run alike: they are no reason.
-      if (name.size() < 4 || name.substr(name.size() - 4) != ".cpp" || name == "grid_load.cpp" || name == "map_file.cpp")
+      if (name.size() < 4 || name.substr(name.size() - 4) != ".cpp" || name == "grid_load.cpp" || name == "map_file.cpp" ||
+          name == "abort.cpp")
         continue;
       std::istringstream in(test::read_file(dir + "/" + name));
       std::vector<std::string> lines;
