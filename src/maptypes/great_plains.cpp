@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "config/keys.h"
-#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
 #include "positions/resources.h"
@@ -19,6 +18,7 @@
 #include "rivers/rivers.h"
 #include "shapes/clusters.h"
 #include "shapes/coast.h"
+#include "shapes/pattern_sets.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
 #include "support/run_log.h"

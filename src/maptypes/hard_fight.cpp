@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
 #include "positions/rating.h"
@@ -14,6 +13,7 @@
 #include "positions/start_positions.h"
 #include "shapes/coast.h"
 #include "shapes/islands.h"
+#include "shapes/pattern_sets.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
 #include "support/run_log.h"

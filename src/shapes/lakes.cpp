@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "shapes/clusters.h"
+#include "shapes/pattern_sets.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
 #include "support/run_log.h"

@@ -10,9 +10,9 @@
 
 #include "common/random_grids.h"
 #include "config/keys.h"
-#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
+#include "shapes/pattern_sets.h"
 
 namespace landloom::test {
 namespace {
