@@ -32,7 +32,7 @@ void sort_idx_table(comparator cmp) {
 
 // The city area on the grid: yields into idx_table, bit 0x08 claimed and put
 // on the land mass (flooded from the site) and then on the city area.
-class grid_area {
+class grid_area : public sorted_table_sums {
  public:
   explicit grid_area(LocCode code) : code_(code) { set_city_tiles(code, &city_); }
 
@@ -56,30 +56,6 @@ class grid_area {
     release_flags(SITE_BIT, WHO);
   }
 
-  unsigned largest_food(int count) {
-    sort_idx_table(idx_sort_max_food);
-    unsigned sum = 0;
-    for (int i = 0; i < count; ++i) sum += idx_table[i].yield.food;
-    return sum;
-  }
-  unsigned largest_material(int count) {
-    sort_idx_table(idx_sort_max_mat);
-    unsigned sum = 0;
-    for (int i = 0; i < count; ++i) sum += idx_table[i].yield.material;
-    return sum;
-  }
-  // The best four by food + material + trade, then food; each byte wraps.
-  yield_triple best_four() {
-    sort_idx_table(idx_sort_max_sum);
-    yield_triple sum{0, 0, 0};
-    for (int i = 0; i < BEST_TILES; ++i) {
-      sum.food = static_cast<std::uint8_t>(sum.food + idx_table[i].yield.food);
-      sum.material = static_cast<std::uint8_t>(sum.material + idx_table[i].yield.material);
-      sum.trade = static_cast<std::uint8_t>(sum.trade + idx_table[i].yield.trade);
-    }
-    return sum;
-  }
-
   bool water_next() const { return count_neighborhood_tiles(code_, TTL_WATER) != 0; }
   unsigned water_tiles() const { return count_city_tiles(code_, TTL_WATER); }
 
@@ -89,6 +65,31 @@ class grid_area {
 };
 
 }  // namespace
+
+unsigned sorted_table_sums::largest_food(int count) {
+  sort_idx_table(idx_sort_max_food);
+  unsigned sum = 0;
+  for (int i = 0; i < count; ++i) sum += idx_table[i].yield.food;
+  return sum;
+}
+
+unsigned sorted_table_sums::largest_material(int count) {
+  sort_idx_table(idx_sort_max_mat);
+  unsigned sum = 0;
+  for (int i = 0; i < count; ++i) sum += idx_table[i].yield.material;
+  return sum;
+}
+
+yield_triple sorted_table_sums::best_four() {
+  sort_idx_table(idx_sort_max_sum);
+  yield_triple sum{0, 0, 0};
+  for (int i = 0; i < BEST_TILES; ++i) {
+    sum.food = static_cast<std::uint8_t>(sum.food + idx_table[i].yield.food);
+    sum.material = static_cast<std::uint8_t>(sum.material + idx_table[i].yield.material);
+    sum.trade = static_cast<std::uint8_t>(sum.trade + idx_table[i].yield.trade);
+  }
+  return sum;
+}
 
 std::uint16_t rate_alone(LocCode code) {
   const std::uint16_t cap = terrain_cap(world[code]);

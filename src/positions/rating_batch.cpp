@@ -716,6 +716,57 @@ class memo_area {
   area_yields yields_;
 };
 
+// The city area of the batch's last site once more, on the grid's yield
+// table as the rating made alone fills and sorts it, with the land mass from
+// the labels: bit 0x08 is put on the twenty tiles just for each fill, which
+// reads no other tile, and their scratch bytes are then put back (in
+// reverse, so a tile listed twice gets its own byte back).  The claims of
+// the rating made alone are made and given back.
+class table_area : public sorted_table_sums {
+ public:
+  explicit table_area(LocCode code) : code_(code) { set_city_tiles(code, &city_); }
+
+  void fill_undeveloped() { fill_idx_table(&city_, &common_mod, 0, 0); }
+  void fill_land_mass() {
+    claim_flags(SITE_BIT, WHO);
+    const std::uint32_t own = batch.mass_label[code_];
+    fill_with_site_bits([own](LocCode loc) { return own != NO_MASS && batch.mass_label[loc] == own; });
+    release_flags(SITE_BIT, WHO);
+  }
+  void fill_city_area() {
+    claim_flags(SITE_BIT, WHO);
+    fill_with_site_bits([](LocCode) { return true; });
+  }
+  void fill_harvest() {
+    fill_with_site_bits([](LocCode) { return true; });
+    release_flags(SITE_BIT, WHO);
+  }
+
+  bool water_next() const { return count_neighborhood_tiles(code_, TTL_WATER) != 0; }
+  unsigned water_tiles() const { return count_city_tiles(code_, TTL_WATER); }
+
+ private:
+  template <class Full>
+  void fill_with_site_bits(Full&& full) {
+    std::uint8_t saved[20];
+    for (int i = 0; i < 20; ++i) {
+      const LocCode loc = city_.loc[i];
+      if (!on_grid(loc)) continue;
+      saved[i] = world_flags[loc];
+      if (full(loc))
+        world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] | SITE_BIT);
+      else
+        world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] & ~SITE_BIT);
+    }
+    fill_idx_table(&city_, &common_mod, 0, SITE_BIT);
+    for (int i = 19; i >= 0; --i)
+      if (on_grid(city_.loc[i])) world_flags[city_.loc[i]] = saved[i];
+  }
+
+  LocCode code_;
+  city_record city_;
+};
+
 }  // namespace
 
 bool rating_batch_active() { return batch.depth > 0 && batch_short_cuts(); }
@@ -781,16 +832,18 @@ void open_rating_batch() {
   }
 }
 
-// The last rating is made once more alone, so that the yield table and the
-// switches are left as the batch's last rating left them, and with them the
-// bit 0x08 it puts on the grid; a last rating that put none leaves the bit
-// an earlier one noted.
+// The last rating is made once more on the yield table, so that the table
+// and the switches are left as the batch's last rating left them; then the
+// bit 0x08 the ratings noted goes on the grid.
 void close_rating_batch() {
   if (batch.depth == 0 || --batch.depth != 0) return;
   rating_detail::quiet_zero = true;
   if (batch.prepared && batch.usable) {
-    if (batch.last_rated) rate_alone(batch.last_site);
-    if (!batch.last_rated || batch.kept[batch.last_site].step == rating_step::quiet) apply_pending_bits();
+    if (batch.last_rated) {
+      table_area area(batch.last_site);
+      rate_by_rule(batch.last_site, terrain_cap(world[batch.last_site]), area);
+    }
+    apply_pending_bits();
   }
   batch.prepared = false;
 }

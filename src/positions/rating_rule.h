@@ -236,6 +236,15 @@ rating_result rate_by_rule(LocCode code, std::uint16_t cap, Area& area) {
   return {std::min(score, cap), rating_step::city_area};
 }
 
+// The sums of the best tiles of the yield table (idx_table), each taken by
+// sorting the table with its comparator, which leaves it in that order.
+struct sorted_table_sums {
+  static unsigned largest_food(int count);
+  static unsigned largest_material(int count);
+  // The best four by food + material + trade, then food; each byte wraps.
+  static yield_triple best_four();
+};
+
 // The rating made alone, outside a batch: the land mass is flooded and the
 // city area marked on the grid itself, and the yield table sorted.
 std::uint16_t rate_alone(LocCode code);
