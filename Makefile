@@ -6,7 +6,7 @@ BUILD32 ?= build-m32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SEED ?=
 
-.PHONY: all build run test test32 sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
+.PHONY: all build run test test32 sanitize coverage literal-reach bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
 
 all: build
 
@@ -40,6 +40,23 @@ sanitize:
 	@cmake --build build-asan -j$(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS) -E golden
 	@tools/sweep.sh build-asan/landloom 1 $(SWEEP_SEEDS) $(JOBS)
+
+# Line and function coverage (gcov) of the whole suite: a summary per source
+# file in build-coverage/coverage.txt and the .gcov files beside it; then the
+# check that every "Literal form:" line names tests that reach its code.
+coverage:
+	@cmake -S . -B build-coverage -DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON >/dev/null
+	@cmake --build build-coverage -j$(JOBS)
+	@find build-coverage -name '*.gcda' -delete
+	@cd build-coverage && ctest -j$(JOBS) -E golden >/dev/null || true
+	@tools/coverage-summary.sh build-coverage
+	@tools/check-literal-forms.sh --reach build-coverage $(JOBS)
+
+# The literal-form check alone: only the test programs it runs, with coverage.
+literal-reach:
+	@cmake -S . -B build-coverage -DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON >/dev/null
+	@cmake --build build-coverage -j$(JOBS) --target test_world test_shapes test_rivers test_positions test_maptypes
+	@tools/check-literal-forms.sh --reach build-coverage $(JOBS)
 
 # Whole-run timings of every map type at every size (Google Benchmark).
 bench:
