@@ -410,6 +410,19 @@ void mark_zones_literal(std::uint8_t mask, std::uint8_t value, std::uint8_t zone
   }
 }
 
+// Patch after patch until the target is reached; the 16-bit sum of the tiles
+// placed wraps, as the map types' own sums always did.
+void grow_patches(std::uint16_t target, std::uint16_t min_size, std::uint16_t max_size, cluster_params patch) {
+  std::uint16_t sum = 0;
+  while (sum < target) {
+    cluster_params p = patch;
+    p.start_points = 1;
+    p.size = random_draw_range(min_size, max_size);
+    add_clusters(&p);
+    sum = static_cast<std::uint16_t>(sum + p.tiles_added);
+  }
+}
+
 // Grows one cluster as the record describes and returns its first seed.
 LocCode add_clusters(cluster_params* params) {
   if (params->size == 0) {
