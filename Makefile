@@ -41,14 +41,16 @@ sanitize:
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS) -E golden
 	@tools/sweep.sh build-asan/landloom 1 $(SWEEP_SEEDS) $(JOBS)
 
-# Line and function coverage (gcov) of the whole suite: a summary per source
-# file in build-coverage/coverage.txt and the .gcov files beside it; then the
-# check that every "Literal form:" line names tests that reach its code.
+# Line coverage (gcov) of the whole suite but the golden runs and the runs
+# whose failing allocations or file-size limits would spoil the counts files:
+# lines executed per source file, and the lines no test executed, in
+# build-coverage/coverage.txt; then the check that every "Literal form:" line
+# names tests that reach its code.
 coverage:
 	@cmake -S . -B build-coverage -DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON >/dev/null
 	@cmake --build build-coverage -j$(JOBS)
 	@find build-coverage -name '*.gcda' -delete
-	@cd build-coverage && ctest -j$(JOBS) -E golden >/dev/null || true
+	@cd build-coverage && ctest -j$(JOBS) -E 'golden|OutOfMemory|FullyWritten|FailedOrInterruptedWrite|FailedWrite|DeviceIsWritten' >/dev/null || true
 	@tools/coverage-summary.sh build-coverage
 	@tools/check-literal-forms.sh --reach build-coverage $(JOBS)
 

@@ -43,8 +43,8 @@ struct kept_rating {
   yield_triple best_four;
 };
 
-// What is known of bit 0x08 on the grid: nothing, the city area or the land
-// mass of a site.
+// What the last rating of a batch leaves of bit 0x08: nothing noted yet, the
+// city area or the land mass of a site.
 enum class site_bits_state { unknown, city_area, land_mass };
 
 // The memo key of a tile word: its seven RATED_BITS packed side by side,
@@ -134,8 +134,6 @@ struct batch_state {
   // Inside a batch the scratch bit 0x08 is touched by nobody but the
   // ratings, so they only note what the flood or the city-area marks of the
   // last one would leave, and that is put on the grid when the batch closes.
-  site_bits_state site_bits = site_bits_state::unknown;     // what is on the grid
-  LocCode site_bits_centre = 0;
   site_bits_state pending_bits = site_bits_state::unknown;  // unknown: as on the grid
   LocCode pending_centre = 0;
   bool last_rated = false;  // a rating of the batch got past the terrain test
@@ -331,27 +329,13 @@ bool batch_short_cuts() {
   return batch.usable;
 }
 
-// Clears bit 0x08 on every tile, as clear_flags does (the city area alone when
-// only it holds the bit).
-void clear_site_bits() {
-  if (batch.site_bits == site_bits_state::city_area) {
-    world_flags[batch.site_bits_centre] = static_cast<std::uint8_t>(world_flags[batch.site_bits_centre] & ~SITE_BIT);
-    for_each_city_tile(batch.site_bits_centre, [](LocCode loc, TileWord) {
-      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] & ~SITE_BIT);
-    });
-  } else {
-    clear_flags(SITE_BIT);
-  }
-}
-
 // Puts on the grid the bit 0x08 the last rating noted.
 void apply_pending_bits() {
   if (batch.pending_bits == site_bits_state::unknown) return;
   const LocCode code = batch.pending_centre;
   const site_bits_state want = batch.pending_bits;
   batch.pending_bits = site_bits_state::unknown;
-  if (batch.site_bits == want && batch.site_bits_centre == code) return;
-  clear_site_bits();
+  clear_flags(SITE_BIT);
   if (want == site_bits_state::city_area) {
     tag_city_tiles(code, SITE_BIT);
   } else {
@@ -361,8 +345,6 @@ void apply_pending_bits() {
       for (LocCode i = 0; i < total_no_of_tiles; ++i)
         if (batch.mass_label[i] == own) world_flags[i] |= SITE_BIT;
   }
-  batch.site_bits = want;
-  batch.site_bits_centre = code;
 }
 
 // The yields of `word` under kept switch set `set`, made when first asked for.
@@ -826,7 +808,6 @@ void open_rating_batch() {
   if (batch.depth++ == 0) {
     batch.prepared = false;
     rating_detail::quiet_zero = false;
-    batch.site_bits = site_bits_state::unknown;
     batch.pending_bits = site_bits_state::unknown;
     batch.last_rated = false;
   }

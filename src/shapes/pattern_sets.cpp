@@ -25,7 +25,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "shapes/terrain_draw.h"
 #include "support/bit_count.h"
 #include "support/random.h"
 #include "support/run_log.h"
@@ -142,6 +141,9 @@ LocCode kth_match_in_run(LocCode first, std::uint32_t length, std::uint8_t mask,
   return NO_TILE;
 }
 
+// The draw counts candidates in 16 bits, as the pattern draw's range is.
+static_assert(MAX_TILES <= 0xFFFF, "every grid's candidates fit the 16-bit counts of the draw");
+
 // The growth zones' bit sets: 32 tiles a word, 16 words a block.
 constexpr std::uint32_t WORD_BITS = 32, BLOCK_WORDS = 16;
 
@@ -236,12 +238,10 @@ LocCode kept_pattern_counts::draw() {
 
 // Sets from the scratch bytes as they are now, one pass over the grid.
 growth_zones::growth_zones(std::initializer_list<pattern> patterns)
-    : fast_(total_no_of_tiles <= 0xFFFF),
-      words_((total_no_of_tiles + WORD_BITS - 1) / WORD_BITS),
+    : words_((total_no_of_tiles + WORD_BITS - 1) / WORD_BITS),
       blocks_((words_ + BLOCK_WORDS - 1) / BLOCK_WORDS) {
   for (const pattern& p : patterns) masses_.push_back(mass{p, {}, {}, {}, 0, 0});
   make_places();
-  if (!fast_) return;
   for (unsigned f = 0; f < 256; ++f)
     for (std::size_t j = 0; j < masses_.size() && j < 8; ++j)
       if ((f & masses_[j].p.mask) == masses_[j].p.value)
@@ -278,7 +278,6 @@ growth_zones::growth_zones(std::initializer_list<pattern> patterns)
 // value_j) picks: the k-th match in location order for k drawn in 1 to the
 // number of matches; NO_TILE, without a draw, when nothing matches.
 LocCode growth_zones::draw(unsigned j) {
-  if (!fast_) return draw_on_flag_pattern_match(masses_[j].p.mask, masses_[j].p.value);
   mass& m = masses_[j];
   if (m.count == 0) return NO_TILE;
   std::uint32_t k = random_draw_range(1, static_cast<std::uint16_t>(m.count));
@@ -358,7 +357,6 @@ void growth_zones::set_bits(LocCode code, std::uint8_t bits) {
   const std::uint8_t now = static_cast<std::uint8_t>(old | bits);
   if (now == old) return;
   world_flags[code] = now;
-  if (!fast_) return;
   if (masses_.size() > 8) {
     for (mass& m : masses_) {
       const bool was = (old & m.p.mask) == m.p.value, is = (now & m.p.mask) == m.p.value;

@@ -80,8 +80,7 @@ class growth_zones {
     std::uint8_t mask, value;
   };
 
-  // Sets from the scratch bytes as they are now.  Grids too large for the
-  // 16-bit counts of the pattern draw use the grid-wide procedures.
+  // Sets from the scratch bytes as they are now.
   explicit growth_zones(std::initializer_list<pattern> patterns);
 
   // The candidate of mass j that draw_on_flag_pattern_match (mask_j,
@@ -145,7 +144,6 @@ class growth_zones {
   void tag_columns(LocCode base, std::int32_t lo, std::int32_t hi, std::uint8_t tag);
   void tag_run(LocCode base, std::uint32_t row, std::int32_t from, std::int32_t to, std::uint8_t tag);
 
-  bool fast_;
   std::uint32_t words_, blocks_;
   std::vector<mass> masses_;
   // Per scratch byte, bit j set when it matches the pattern of mass j (the
