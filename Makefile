@@ -52,7 +52,7 @@ sanitize:
 # build-coverage/coverage.txt; then the check that every "Literal form:" line
 # names tests that reach its code.
 coverage:
-	@cmake -S . -B build-coverage -DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON >/dev/null
+	@$(call configure,build-coverage,-DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON)
 	@cmake --build build-coverage -j$(JOBS)
 	@find build-coverage -name '*.gcda' -delete
 	@cd build-coverage && ctest -j$(JOBS) -E 'golden|OutOfMemory|FullyWritten|FailedOrInterruptedWrite|FailedWrite|DeviceIsWritten' >/dev/null || true
@@ -61,7 +61,7 @@ coverage:
 
 # The literal-form check alone: only the test programs it runs, with coverage.
 literal-reach:
-	@cmake -S . -B build-coverage -DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON >/dev/null
+	@$(call configure,build-coverage,-DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON)
 	@cmake --build build-coverage -j$(JOBS) --target test_world test_shapes test_rivers test_positions test_maptypes
 	@tools/check-literal-forms.sh --reach build-coverage $(JOBS)
 
