@@ -30,13 +30,12 @@ void sort_idx_table(comparator cmp) {
             [cmp](const idx_entry& a, const idx_entry& b) { return cmp(&a, &b) < 0; });
 }
 
-// The city area on the grid: yields into idx_table, bit 0x08 claimed and put
-// on the land mass (flooded from the site) and then on the city area.
-class grid_area : public sorted_table_sums {
+// The city area on the grid: bit 0x08 claimed and put on the land mass
+// (flooded from the site) and then on the city area.
+class grid_area : public table_city_area {
  public:
-  explicit grid_area(LocCode code) : code_(code) { set_city_tiles(code, &city_); }
+  using table_city_area::table_city_area;
 
-  void fill_undeveloped() { fill_idx_table(&city_, &common_mod, 0, 0); }
   void fill_land_mass() {
     claim_flags(SITE_BIT, WHO);
     clear_flags(SITE_BIT);
@@ -55,32 +54,33 @@ class grid_area : public sorted_table_sums {
     fill_idx_table(&city_, &common_mod, 0, SITE_BIT);
     release_flags(SITE_BIT, WHO);
   }
-
-  bool water_next() const { return count_neighborhood_tiles(code_, TTL_WATER) != 0; }
-  unsigned water_tiles() const { return count_city_tiles(code_, TTL_WATER); }
-
- private:
-  LocCode code_;
-  city_record city_;
 };
 
 }  // namespace
 
-unsigned sorted_table_sums::largest_food(int count) {
+table_city_area::table_city_area(LocCode code) : code_(code) { set_city_tiles(code, &city_); }
+
+void table_city_area::fill_undeveloped() { fill_idx_table(&city_, &common_mod, 0, 0); }
+
+bool table_city_area::water_next() const { return count_neighborhood_tiles(code_, TTL_WATER) != 0; }
+
+unsigned table_city_area::water_tiles() const { return count_city_tiles(code_, TTL_WATER); }
+
+unsigned table_city_area::largest_food(int count) {
   sort_idx_table(idx_sort_max_food);
   unsigned sum = 0;
   for (int i = 0; i < count; ++i) sum += idx_table[i].yield.food;
   return sum;
 }
 
-unsigned sorted_table_sums::largest_material(int count) {
+unsigned table_city_area::largest_material(int count) {
   sort_idx_table(idx_sort_max_mat);
   unsigned sum = 0;
   for (int i = 0; i < count; ++i) sum += idx_table[i].yield.material;
   return sum;
 }
 
-yield_triple sorted_table_sums::best_four() {
+yield_triple table_city_area::best_four() {
   sort_idx_table(idx_sort_max_sum);
   yield_triple sum{0, 0, 0};
   for (int i = 0; i < BEST_TILES; ++i) {

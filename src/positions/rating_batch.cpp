@@ -704,11 +704,10 @@ class memo_area {
 // reads no other tile, and their scratch bytes are then put back (in
 // reverse, so a tile listed twice gets its own byte back).  The claims of
 // the rating made alone are made and given back.
-class table_area : public sorted_table_sums {
+class table_area : public table_city_area {
  public:
-  explicit table_area(LocCode code) : code_(code) { set_city_tiles(code, &city_); }
+  using table_city_area::table_city_area;
 
-  void fill_undeveloped() { fill_idx_table(&city_, &common_mod, 0, 0); }
   void fill_land_mass() {
     claim_flags(SITE_BIT, WHO);
     const std::uint32_t own = batch.mass_label[code_];
@@ -724,8 +723,6 @@ class table_area : public sorted_table_sums {
     release_flags(SITE_BIT, WHO);
   }
 
-  bool water_next() const { return count_neighborhood_tiles(code_, TTL_WATER) != 0; }
-  unsigned water_tiles() const { return count_city_tiles(code_, TTL_WATER); }
 
  private:
   template <class Full>
@@ -744,9 +741,6 @@ class table_area : public sorted_table_sums {
     for (int i = 19; i >= 0; --i)
       if (on_grid(city_.loc[i])) world_flags[city_.loc[i]] = saved[i];
   }
-
-  LocCode code_;
-  city_record city_;
 };
 
 }  // namespace

@@ -41,7 +41,7 @@ site_verdict judge_site(LocCode code) {
   yield_triple* centre = central_tile_resources(world[code], 1);
   if (centre->food > rating_rule::CENTRE_FOOD_MOST) centre->food = rating_rule::CENTRE_FOOD_MOST;
   fill_idx_table(&city, &common_mod, 0, 0);
-  verdict.food = centre->food + rating_rule::sorted_table_sums::largest_food(rating_rule::FOOD_TILES);
+  verdict.food = centre->food + rating_rule::table_city_area::largest_food(rating_rule::FOOD_TILES);
   verdict.why = verdict.food <= FIRST_FOOD_REFUSED ? unusable_site::little_food : unusable_site::no_material;
   return verdict;
 }

@@ -236,13 +236,25 @@ rating_result rate_by_rule(LocCode code, std::uint16_t cap, Area& area) {
   return {std::min(score, cap), rating_step::city_area};
 }
 
-// The sums of the best tiles of the yield table (idx_table), each taken by
-// sorting the table with its comparator, which leaves it in that order.
-struct sorted_table_sums {
+// A city area read through the yield table (idx_table), as the rating made
+// alone reads it: the site's city record, the undeveloped fill, the sums of
+// the best tiles each taken by sorting the table with its comparator (which
+// leaves it in that order), and the water tests on the grid.  The forms
+// built on it add the three fills that mark bit 0x08.
+class table_city_area {
+ public:
+  explicit table_city_area(LocCode code);
+  void fill_undeveloped();
   static unsigned largest_food(int count);
   static unsigned largest_material(int count);
   // The best four by food + material + trade, then food; each byte wraps.
   static yield_triple best_four();
+  bool water_next() const;
+  unsigned water_tiles() const;
+
+ protected:
+  LocCode code_;
+  city_record city_;
 };
 
 // The rating made alone, outside a batch: the land mass is flooded and the
