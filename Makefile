@@ -6,7 +6,7 @@ BUILD32 ?= build-m32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SEED ?=
 
-.PHONY: all build run test test32 sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
+.PHONY: all build run test test32 sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm
 
 all: build
 
@@ -63,6 +63,16 @@ bench-baseline:
 PICK_SEEDS ?= 1000
 bench-pick: build
 	@bench/pick_throughput.sh $(BUILD) $(PICK_SEEDS)
+# The engine for the browser: build-wasm/landloom-engine.js, one ES module
+# holding the generator compiled to WebAssembly (README: "The engine in the
+# browser").  Debian's emscripten needs NODE_PATH to find its node packages.
+WASM_BUILD ?= build-wasm
+export NODE_PATH ?= /usr/share/nodejs
+wasm:
+	@tools/ensure-deps.sh --wasm
+	@emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WASM_BUILD) -j$(JOBS)
+
 # Coverage-guided fuzzing of the configuration reader, the command line and
 # the viewer (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
 FUZZ_SECONDS ?= 600
@@ -80,4 +90,4 @@ golden: build
 	@tools/golden.sh make $(BUILD)/landloom tests/golden/golden.txt
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) build-asan build-bench build-baseline build-baseline-src build-fuzz run
+	rm -rf $(BUILD) $(BUILD32) $(WASM_BUILD) build-asan build-bench build-baseline build-baseline-src build-fuzz run

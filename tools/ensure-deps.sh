@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the build tools are present on a Debian machine: installs what is
 # missing when it can (root, or sudo without a password), otherwise names it.
-#   tools/ensure-deps.sh [--m32] [--extra pkg...]
+#   tools/ensure-deps.sh [--m32] [--wasm] [--extra pkg...]
 set -euo pipefail
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -13,6 +13,8 @@ have_cmd make || need+=(make)
 while [ $# -gt 0 ]; do
   case "$1" in
     --m32) have_pkg g++-multilib || need+=(g++-multilib) ;;
+    --wasm) have_cmd emcc || need+=(emscripten); have_cmd node || need+=(nodejs)
+            have_pkg nlohmann-json3-dev || need+=(nlohmann-json3-dev) ;;
     --extra) shift; while [ $# -gt 0 ]; do have_pkg "$1" || need+=("$1"); shift; done; break ;;
   esac
   shift || true

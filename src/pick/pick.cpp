@@ -320,23 +320,6 @@ std::vector<failure_group> group_failures(const std::vector<seed_result>& result
   return list;
 }
 
-nlohmann::ordered_json score_json(const map_score& s) {
-  nlohmann::ordered_json j;
-  j["starts"] = s.starts;
-  j["closest"] = s.closest;
-  j["spacing"] = s.nearest_spread;
-  j["rating_min"] = s.rating_min;
-  j["rating_max"] = s.rating_max;
-  j["fairness"] = s.rating_spread;
-  j["special_min"] = s.special_min;
-  j["special_max"] = s.special_max;
-  j["bonus_min"] = s.bonus_min;
-  j["bonus_max"] = s.bonus_max;
-  j["land_percent"] = static_cast<double>(s.land_hundredths) / 100.0;
-  j["river_tiles"] = s.river;
-  return j;
-}
-
 void print_table(const std::vector<kept_map>& kept) {
   std::printf("%4s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s\n", "rank", "seed", "starts", "closest", "spacing", "rating",
               "fairness", "special", "bonus", "land", "rivers");
@@ -515,11 +498,7 @@ int landloom_pick_main(int argc, char** argv) {
       m["rank"] = k + 1;
       m["seed"] = outcome.kept[k].seed;
       m.update(score_json(outcome.kept[k].score));
-      nlohmann::ordered_json starts = nlohmann::ordered_json::array();
-      for (const start_score& s : outcome.kept[k].score.per_start)
-        starts.push_back({{"column", s.column}, {"row", s.row}, {"human", s.human}, {"nearest", s.nearest},
-                          {"rating", s.rating}, {"special", s.special}, {"bonus", s.bonus}});
-      m["start_positions"] = starts;
+      m["start_positions"] = start_positions_json(outcome.kept[k].score);
       if (!o.out.empty()) m["file"] = o.out + "/pick-" + std::to_string(outcome.kept[k].seed) + ".tavu map";
       kept.push_back(m);
     }

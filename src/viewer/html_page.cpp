@@ -367,6 +367,11 @@ map_facts compute_map_facts(const view_map& map) {
   return facts;
 }
 
+std::string page_data_text(const view_map& map, const map_stats& stats, const map_facts& facts,
+                           const std::string& file, const page_caption& caption) {
+  return page_data(map, stats, facts, file, caption).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts,
                       const std::string& file) {
   return html_page(map, stats, facts, file, page_caption_for(file.c_str(), map));
@@ -374,8 +379,7 @@ std::string html_page(const view_map& map, const map_stats& stats, const map_fac
 
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts, const std::string& file,
                       const page_caption& caption) {
-  std::string data =
-      page_data(map, stats, facts, file, caption).dump(-1, ' ', false, json::error_handler_t::replace);
+  const std::string data = page_data_text(map, stats, facts, file, caption);
   std::string page = HTML_PAGE_HEAD;
   page += "<script id=\"map-data\" type=\"application/json\">";
   page += script_safe(data);

@@ -63,6 +63,10 @@ std::string html_page(const view_map& map, const map_stats& stats, const map_fac
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts, const std::string& file,
                       const page_caption& caption);
 
+// The page's data alone, as JSON text (what html_page embeds).
+std::string page_data_text(const view_map& map, const map_stats& stats, const map_facts& facts,
+                           const std::string& file, const page_caption& caption);
+
 // Writes `contents` to `path` as write_output_file (viewer.h) writes every
 // file of the viewer.
 read_result write_file_atomically(const std::string& contents, const char* path);

@@ -1,0 +1,201 @@
+// The engine module: the generator, the picker's scores and checks and the
+// viewer's page data, compiled together for WebAssembly and driven from
+// JavaScript (landloom-engine.js).
+//
+// The generator runs through its own main; the functions below are the other
+// ways into the same code.  Each answer is JSON text in a buffer of the
+// module, valid until the next call.  Every instance of the module serves one
+// request and is then dropped, so that the global state of one run (the
+// configuration's found flags, the section reader, the world grid) never meets
+// the next: nothing here resets anything.
+//
+// The module's file system lives in memory.  Its umask starts at 0777, which
+// would leave every file the generator creates with mode 0000 (and unreadable
+// to the script that collects it); the umask is set to the usual 022 before
+// main runs, so that a map gets the mode a native run gives it.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "config/keys.h"
+#include "config/reader.h"
+#include "pick/pick.h"
+#include "viewer/html_page.h"
+#include "viewer/viewer.h"
+
+namespace landloom {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+[[maybe_unused]] const mode_t initial_umask = umask(022);
+
+std::string answer;
+
+const char* reply(const ordered_json& j) {
+  answer = j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  return answer.c_str();
+}
+
+// The score fields back from the JSON that score gives (the rank keys read
+// only these).
+pick::map_score score_from_json(const ordered_json& j) {
+  pick::map_score s;
+  auto get = [&](const char* name) { return j.contains(name) && j[name].is_number() ? j[name].get<double>() : 0.0; };
+  s.starts = static_cast<unsigned>(get("starts"));
+  s.closest = static_cast<std::uint16_t>(get("closest"));
+  s.nearest_spread = static_cast<std::uint16_t>(get("spacing"));
+  s.rating_min = static_cast<std::uint16_t>(get("rating_min"));
+  s.rating_max = static_cast<std::uint16_t>(get("rating_max"));
+  s.rating_spread = static_cast<std::uint16_t>(get("fairness"));
+  s.special_min = static_cast<unsigned>(get("special_min"));
+  s.special_max = static_cast<unsigned>(get("special_max"));
+  s.bonus_min = static_cast<unsigned>(get("bonus_min"));
+  s.bonus_max = static_cast<unsigned>(get("bonus_max"));
+  s.land_hundredths = static_cast<std::uint32_t>(get("land_percent") * 100.0 + 0.5);
+  s.river = static_cast<std::uint32_t>(get("river_tiles"));
+  return s;
+}
+
+}  // namespace
+
+}  // namespace landloom
+
+using namespace landloom;
+
+extern "C" {
+
+// The key table as the generator holds it: name, value type, built-in
+// default (read from the variable itself, so in a fresh instance), range, and
+// the map types whose section is read for the key.
+const char* engine_key_table() {
+  ordered_json keys = ordered_json::array();
+  for (int i = 0; i < ri_entries; ++i) {
+    const ri_record& r = ri_table[i];
+    ordered_json k;
+    k["name"] = name_tab[i];
+    const std::string type = r.type_name;
+    if (type == type_table[TYPE_IDX_TEXT]) {
+      k["type"] = "text";
+      k["default"] = *static_cast<const char* const*>(r.variable);
+      k["min"] = nullptr;
+      k["max"] = nullptr;
+    } else {
+      k["type"] = type == type_table[TYPE_IDX_BIT] ? "bit" : type == type_table[TYPE_IDX_U8] ? "u8" : "u16";
+      k["default"] = type == type_table[TYPE_IDX_U16] ? *static_cast<const std::uint16_t*>(r.variable)
+                                                       : *static_cast<const std::uint8_t*>(r.variable);
+      k["min"] = r.minimum;
+      k["max"] = r.maximum;
+    }
+    ordered_json types = ordered_json::array();
+    for (const pick::map_type_info& t : pick::MAP_TYPES)
+      if (pick::map_type_reads(t, name_tab[i])) types.push_back(t.name);
+    k["mapTypes"] = types;
+    keys.push_back(k);
+  }
+  return reply(keys);
+}
+
+// The picker's table of map types.
+const char* engine_map_types() {
+  ordered_json types = ordered_json::array();
+  for (const pick::map_type_info& t : pick::MAP_TYPES)
+    types.push_back({{"name", t.name}, {"looks", t.looks}, {"players", t.players}, {"finishes", t.finishes},
+                     {"keys", t.keys}});
+  return reply(types);
+}
+
+// The picker's scores of a map file's bytes: {ok, ...scores, start_positions}
+// or {ok: false, reason}.
+const char* engine_score(const unsigned char* bytes, std::size_t size) {
+  pick::map_score score;
+  std::string reason;
+  if (!pick::score_map_bytes(std::string(reinterpret_cast<const char*>(bytes), size), score, reason))
+    return reply({{"ok", false}, {"reason", reason}});
+  ordered_json j = {{"ok", true}};
+  j.update(pick::score_json(score));
+  j["start_positions"] = pick::start_positions_json(score);
+  return reply(j);
+}
+
+// The data the viewer's interactive page embeds, for the map file's bytes
+// under the name `file` (its last part is the title; "debug.tavu map" makes
+// it a debug map) with `caption`; {ok: false, reason} for no sound map.
+const char* engine_page_data(const unsigned char* bytes, std::size_t size, const char* caption,
+                             const char* file) {
+  view_map map;
+  read_result r = parse_map_bytes(bytes, size, map);
+  if (r.status != VIEW_OK) return reply({{"ok", false}, {"reason", r.reason}});
+  page_caption page;
+  page.debug = is_debug_map(file, map);
+  page.text = caption;
+  const map_stats stats = compute_stats(map);
+  answer = page_data_text(map, stats, compute_map_facts(map), file, page);
+  return answer.c_str();
+}
+
+// The picker's order of finished maps: `results` is a JSON array of
+// {seed, score} (score as engine_score gives it), the answer the array of
+// their positions, best first.
+const char* engine_rank(const char* results, const char* key) {
+  ordered_json list = ordered_json::parse(results, nullptr, false);
+  if (!list.is_array()) return reply(nullptr);
+  struct entry {
+    std::size_t index;
+    std::uint16_t seed;
+    pick::map_score score;
+  };
+  std::vector<entry> entries;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const ordered_json& e = list[i];
+    const std::uint16_t seed = e.contains("seed") && e["seed"].is_number() ? e["seed"].get<std::uint16_t>() : 0;
+    entries.push_back({i, seed, score_from_json(e.contains("score") ? e["score"] : ordered_json::object())});
+  }
+  const std::string by = pick::known_rank_key(key) ? key : "fairness";
+  std::stable_sort(entries.begin(), entries.end(), [&](const entry& a, const entry& b) {
+    return pick::ranks_before(by, a.score, a.seed, b.score, b.seed);
+  });
+  ordered_json order = ordered_json::array();
+  for (const entry& e : entries) order.push_back(e.index);
+  return reply(order);
+}
+
+// The reason of a failed run as the picker words it (numbers masked) and its
+// hint.
+const char* engine_hint(const char* log, const char* out, const char* err) {
+  const std::string reason = pick::failure_reason(log, out, err);
+  return reply({{"reason", reason}, {"hint", pick::failure_hint(reason)}});
+}
+
+// The picker's checks of the configuration file at `path`, with `type` (may
+// be "") choosing the map type as --type does.
+const char* engine_pick_checks(const char* path, const char* type) {
+  const pick::configuration cfg = pick::build_configuration(path, type, {});
+  return reply({{"type", cfg.type},
+                {"map_size", cfg.map_size},
+                {"mapfile", cfg.mapfile},
+                {"errors", cfg.errors},
+                {"warnings", cfg.warnings},
+                {"text", cfg.text}});
+}
+
+// The generator's reader on the file at `path`, as the picker's dry read runs
+// it: returns 0 when it accepts the file; a refusal ends the instance through
+// the reader's own exit with its message and status.
+int engine_read_configuration(const char* path) {
+  read_ini(path);
+  if (map_size != 35 && map_size != 50 && map_size != 70 && map_size != 100 && map_size != 150 && map_size != 230) {
+    std::printf("Invalid map size\n");
+    std::fflush(stdout);
+    return 43;
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,246 @@
+// landloom-engine.js: the landloom map generator as an ES module for pages,
+// Web Workers and node.  It is the same C++ code as the native programs,
+// compiled to WebAssembly: the same configuration and seed give the same map,
+// byte for byte.  Nothing is fetched: the module's bytes are inlined below.
+//
+//   import * as engine from "./landloom-engine.js";
+//   const run = await engine.generate({ini, seed: 1234});
+//   run.status, run.stdout, run.stderr, run.log, run.files["landloom.tavu map"]
+//
+// Every request runs in an instance of its own: the module is compiled once,
+// and each generate, check, score, pageData, rank or hint instantiates it
+// afresh (well under a millisecond) and drops it afterwards, because the
+// generator keeps its run in global state and ends through exit().
+//
+// The README's "The engine in the browser" section documents every function.
+
+@GLUE@
+
+const WASM_BASE64 = "@WASM_BASE64@";
+const KEY_TABLE = @KEY_TABLE@;
+const MAP_TYPE_TABLE = @MAP_TYPE_TABLE@;
+
+// The folder of the in-memory file system where a run works.
+const WORK = "/work";
+const CONFIG_NAME = "landloom.ini";
+const LOG_NAME = "landloom.log";
+// The generator's status for a usage error; misuse of this module's functions
+// is reported with it too.
+const USAGE_STATUS = 11;
+
+let compiled = null;
+
+function bytesOfBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+function misuse(message) {
+  const error = new Error(message);
+  error.status = USAGE_STATUS;
+  return error;
+}
+
+// Compiles the module once; `wasm` (bytes or a compiled WebAssembly.Module)
+// replaces the inlined bytes when given before the first request.
+export function init(wasm) {
+  if (wasm instanceof WebAssembly.Module) compiled = Promise.resolve(wasm);
+  else if (wasm) compiled = WebAssembly.compile(wasm);
+  else if (!compiled) compiled = WebAssembly.compile(bytesOfBase64(WASM_BASE64));
+  return compiled;
+}
+
+// A fresh instance with its standard output and error collected as bytes.
+async function freshInstance() {
+  const wasmModule = await init();
+  const out = [], err = [];
+  const instance = await createLandloomModule({
+    noInitialRun: true,
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(wasmModule, imports).then((made) => receive(made, wasmModule));
+      return {};
+    },
+    preRun: [(m) => m.FS.init(null, (c) => { if (c !== null) out.push(c); }, (c) => { if (c !== null) err.push(c); })],
+    print: () => {},
+    printErr: () => {},
+  });
+  instance.FS.mkdir(WORK);
+  instance.FS.chdir(WORK);
+  const text = (bytes) => new TextDecoder().decode(new Uint8Array(bytes));
+  return { instance, stdout: () => text(out), stderr: () => text(err) };
+}
+
+// Copies `bytes` into the instance's memory; the caller frees the pointer.
+function copyIn(m, bytes) {
+  const at = m._malloc(Math.max(1, bytes.length));
+  m.HEAPU8.set(bytes, at);
+  return at;
+}
+
+function cString(m, text) {
+  return copyIn(m, new TextEncoder().encode(text + "\0"));
+}
+
+// Calls an exported function of the engine that answers with JSON text.
+function callJson(m, name, ...args) {
+  const pointers = [];
+  const values = args.map((a) => {
+    if (typeof a === "string") { const p = cString(m, a); pointers.push(p); return p; }
+    return a;
+  });
+  try {
+    return JSON.parse(m.UTF8ToString(m["_" + name](...values)));
+  } finally {
+    for (const p of pointers) m._free(p);
+  }
+}
+
+// Runs `body` on the instance and gives its own status when the code ends
+// the instance through exit() (how every failure of the generator ends).
+function statusOf(body) {
+  try {
+    return { status: body(), exited: false };
+  } catch (e) {
+    if (e && e.name === "ExitStatus") return { status: e.status, exited: true };
+    throw e;
+  }
+}
+
+function iniBytes(ini, what) {
+  if (typeof ini === "string") return new TextEncoder().encode(ini);
+  if (ini instanceof Uint8Array) return ini;
+  if (ini instanceof ArrayBuffer) return new Uint8Array(ini);
+  throw misuse(`${what}: ini must be the configuration's text (a string or bytes)`);
+}
+
+function mapBytesOf(bytes, what) {
+  if (bytes instanceof Uint8Array) return bytes;
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  throw misuse(`${what}: the map must be given as bytes (a Uint8Array or ArrayBuffer)`);
+}
+
+// Every file under `dir` but the configuration and the log, by its path from
+// the working folder.
+function filesLeft(FS, dir, prefix, files) {
+  for (const name of FS.readdir(dir)) {
+    if (name === "." || name === "..") continue;
+    const path = `${dir}/${name}`, shown = prefix + name;
+    const mode = FS.stat(path).mode;
+    if (FS.isDir(mode)) filesLeft(FS, path, `${shown}/`, files);
+    else if (FS.isFile(mode) && !(prefix === "" && (name === CONFIG_NAME || name === LOG_NAME)))
+      files[shown] = FS.readFile(path);
+  }
+  return files;
+}
+
+// One run of the generator: landloom -g -a -i landloom.ini -SEED on a file
+// system holding only the configuration.  Resolves with the run's outcome
+// whatever its status; rejects only on misuse.
+export async function generate({ ini, seed } = {}) {
+  const config = iniBytes(ini, "generate");
+  if (seed !== undefined && !(Number.isInteger(seed) && seed >= 0 && seed <= 0xffff))
+    throw misuse("generate: seed must be a whole number from 0 to 65535 (or left out for a seed from the clock)");
+  const { instance: m, stdout, stderr } = await freshInstance();
+  m.FS.writeFile(`${WORK}/${CONFIG_NAME}`, config);
+  const args = ["-g", "-a", "-i", CONFIG_NAME];
+  if (seed !== undefined) args.push(`-${seed}`);
+  const { status } = statusOf(() => m.callMain(args));
+  let log = "";
+  try { log = new TextDecoder().decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch (e) { /* no log */ }
+  return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, WORK, "", {}) };
+}
+
+// The key table, as the generator holds it and the sample configuration
+// explains it (made when the module was built).
+export function keys() {
+  return structuredClone(KEY_TABLE);
+}
+
+// The ten map types as landloom-pick describes them.
+export function mapTypes() {
+  return structuredClone(MAP_TYPE_TABLE);
+}
+
+// '"file", line N: text' (the picker) or '"file": section [S]: text' and
+// similar (the reader)  ->  {file, line, message}
+function located(text) {
+  const m = /^"([^"]*)"(?:, line (\d+))?: ([\s\S]*)$/.exec(text);
+  const line = m ? m[2] ?? /\bline (\d+)\b/.exec(m[3])?.[1] : undefined;
+  return m ? { file: m[1], line: line ? Number(line) : null, message: m[3] } : { file: null, line: null, message: text };
+}
+
+// The generator's reader verdict on the configuration (without generating)
+// and landloom-pick's checks of it; `type` (optional) chooses the map type as
+// landloom-pick's --type does.
+export async function check(ini, type = "") {
+  const config = iniBytes(ini, "check");
+  if (typeof type !== "string") throw misuse("check: type must be a map type's name or left out");
+  const picked = await freshInstance();
+  picked.instance.FS.writeFile(`${WORK}/${CONFIG_NAME}`, config);
+  const pick = callJson(picked.instance, "engine_pick_checks", CONFIG_NAME, type);
+  const problems = [
+    ...pick.errors.map((text) => ({ severity: "error", ...located(text) })),
+    ...pick.warnings.map((text) => ({ severity: "warning", ...located(text) })),
+  ];
+  // The reader reads what the generator would: the effective configuration
+  // when the picker made one (it holds the --type choice), else the file.
+  const reader = await freshInstance();
+  reader.instance.FS.writeFile(`${WORK}/${CONFIG_NAME}`,
+    pick.errors.length === 0 && pick.text ? new TextEncoder().encode(pick.text) : config);
+  const { status } = statusOf(() => reader.instance._engine_read_configuration(cString(reader.instance, CONFIG_NAME)));
+  const message = (reader.stdout() + reader.stderr()).trim();
+  const where = located(message.split("\n")[0] || "");
+  return {
+    ok: status === 0 && pick.errors.length === 0,
+    status,
+    message,
+    file: where.file,
+    line: where.line,
+    type: pick.type,
+    problems,
+  };
+}
+
+// landloom-pick's scores of a map: the fields of its --json output per seed
+// and the start positions of its kept maps.  The scores read the map alone;
+// `ini` is accepted for the workbench's convenience and not read.
+export async function score(mapBytes, ini) {
+  const bytes = mapBytesOf(mapBytes, "score");
+  const { instance: m } = await freshInstance();
+  const at = copyIn(m, bytes);
+  const result = callJson(m, "engine_score", at, bytes.length);
+  return result;
+}
+
+// What landloom-view's interactive page draws of a map (the JSON it embeds),
+// under the caption given; `file` is the name it is shown under (its last
+// part is the title; "debug.tavu map" marks a debug map).
+export async function pageData(mapBytes, caption = "", file = "landloom.tavu map") {
+  const bytes = mapBytesOf(mapBytes, "pageData");
+  if (typeof caption !== "string" || typeof file !== "string") throw misuse("pageData: caption and file must be text");
+  const { instance: m } = await freshInstance();
+  const at = copyIn(m, bytes);
+  return callJson(m, "engine_page_data", at, bytes.length, caption, file);
+}
+
+// landloom-pick's order of finished maps, best first: `results` is an array
+// of {seed, score} (score as score() gives it); `by` one of its rank keys
+// (fairness by default).  Resolves to a new array of the same objects.
+export async function rank(results, by = "fairness") {
+  if (!Array.isArray(results)) throw misuse("rank: results must be an array of {seed, score}");
+  const { instance: m } = await freshInstance();
+  const order = callJson(m, "engine_rank", JSON.stringify(results.map((r) => ({ seed: r.seed, score: r.score }))), by);
+  return order.map((i) => results[i]);
+}
+
+// landloom-pick's reason and hint for a run that ended without a map: give
+// the run (as generate resolved it) or the text of its message.  `type` is
+// accepted for the workbench's convenience; the hints depend on the message.
+export async function hint(reason, type) {
+  const run = typeof reason === "string" ? { log: "", stdout: "", stderr: reason } : reason;
+  if (!run || typeof run !== "object") throw misuse("hint: give a run's outcome or its message");
+  const { instance: m } = await freshInstance();
+  return callJson(m, "engine_hint", String(run.log ?? ""), String(run.stdout ?? ""), String(run.stderr ?? ""));
+}
