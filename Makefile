@@ -73,6 +73,14 @@ wasm:
 	@emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(WASM_BUILD) -j$(JOBS)
 
+# Time per map of the engine in node and in Chromium beside the native
+# process and the native generation alone (every map type at sizes 35, 100
+# and 230; BENCH_WASM_RUNS maps each).
+BENCH_WASM_RUNS ?= 20
+bench-wasm: wasm build
+	@cmake --build $(BUILD) --target landloom-native-timer -j$(JOBS) >/dev/null
+	@node bench/wasm/bench.mjs $(WASM_BUILD)/landloom-engine.js . $(BUILD) $(BENCH_WASM_RUNS)
+
 # Coverage-guided fuzzing of the configuration reader, the command line and
 # the viewer (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
 FUZZ_SECONDS ?= 600

@@ -29,7 +29,7 @@ target_link_options(landloom-module PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createLandloomModule
   -sENVIRONMENT=web,worker
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
-  -sALLOW_MEMORY_GROWTH=1
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=2MB -sTOTAL_STACK=512KB
   -sEXPORTED_FUNCTIONS=${engine_exports}
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString
   -sINCOMING_MODULE_JS_API=instantiateWasm,preRun,noInitialRun,noExitRuntime,onExit,print,printErr,quit
