@@ -6,7 +6,7 @@
 # -msimd128 lets the compiler use the 128-bit vector instructions that every
 # current browser runs; the generator's own code has no vector forms for
 # them (see the README: they were measured and did not pay).
-add_compile_options(-msimd128)
+add_compile_options(-msimd128 -msse2)
 # Only the libraries the module links are built: no tests (they run natively
 # and through node, tests/engine), no PNG writer.
 set(LANDLOOM_TESTS OFF CACHE BOOL "" FORCE)

@@ -3,8 +3,11 @@
 // waits) and of the generation alone (from the start of landloom_main to the
 // exit, in a child forked from this already loaded program, so that neither
 // loading nor starting a process counts).  Seeds cycle through 1 to 5, as
-// in the other whole-run benchmarks.
-//   landloom-native-timer LANDLOOM CONFIG.ini RUNS   -> "process_ms generation_ms"
+// in the other whole-run benchmarks; the figure is the median of the means of
+// the rounds of five seeds (the machine may be busy with other work).
+// With "plain" the generation takes the plain forms of the wide byte scans
+// (as on a processor without the wide registers, and as in WebAssembly).
+//   landloom-native-timer LANDLOOM CONFIG.ini RUNS [plain]  -> "process_ms generation_ms"
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,11 +15,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "support/memory.h"
+#include "support/wide_registers.h"
 
 extern char** environ;
 
@@ -88,14 +94,24 @@ double generation_run(const char* config, int run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: landloom-native-timer LANDLOOM CONFIG.ini RUNS\n");
+  if (argc != 4 && !(argc == 5 && std::string(argv[4]) == "plain")) {
+    std::fprintf(stderr, "usage: landloom-native-timer LANDLOOM CONFIG.ini RUNS [plain]\n");
     return 2;
   }
-  const int runs = std::atoi(argv[3]);
-  double process = 0, generation = 0;
-  for (int run = 0; run < runs; ++run) process += process_run(argv[1], argv[2], run);
-  for (int run = 0; run < runs; ++run) generation += generation_run(argv[2], run);
-  std::printf("%.4f %.4f\n", process / runs, generation / runs);
+  if (argc == 5) landloom::wide_registers_refuse_for_test(true);
+  const int rounds = std::max(1, std::atoi(argv[3]) / 5);
+  auto median_of_rounds = [&](auto one_run) {
+    std::vector<double> means;
+    for (int r = 0; r < rounds; ++r) {
+      double sum = 0;
+      for (int run = 0; run < 5; ++run) sum += one_run(run);
+      means.push_back(sum / 5);
+    }
+    std::sort(means.begin(), means.end());
+    return means[means.size() / 2];
+  };
+  const double process = median_of_rounds([&](int run) { return process_run(argv[1], argv[2], run); });
+  const double generation = median_of_rounds([&](int run) { return generation_run(argv[2], run); });
+  std::printf("%.4f %.4f\n", process, generation);
   return 0;
 }

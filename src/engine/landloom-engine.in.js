@@ -58,8 +58,10 @@ async function freshInstance() {
   const out = [], err = [];
   const instance = await createLandloomModule({
     noInitialRun: true,
+    // Instantiating a compiled module is quick; done at once it saves a
+    // turn of the event loop per request.
     instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(wasmModule, imports).then((made) => receive(made, wasmModule));
+      receive(new WebAssembly.Instance(wasmModule, imports), wasmModule);
       return {};
     },
     preRun: [(m) => m.FS.init(null, (c) => { if (c !== null) out.push(c); }, (c) => { if (c !== null) err.push(c); })],
