@@ -123,16 +123,20 @@ function mapBytesOf(bytes, what) {
   throw misuse(`${what}: the map must be given as bytes (a Uint8Array or ArrayBuffer)`);
 }
 
-// Every file under `dir` but the configuration and the log, by its path from
-// the working folder.
-function filesLeft(FS, dir, prefix, files) {
+// Every file the run left but the configuration and the log: those in the
+// working folder by their path from it, any other (a map file named by an
+// absolute path) by its absolute path.  The devices are passed by.
+const SYSTEM_FOLDERS = new Set(["/dev", "/proc"]);
+function filesLeft(FS, dir, files) {
   for (const name of FS.readdir(dir)) {
     if (name === "." || name === "..") continue;
-    const path = `${dir}/${name}`, shown = prefix + name;
+    const path = dir === "/" ? `/${name}` : `${dir}/${name}`;
     const mode = FS.stat(path).mode;
-    if (FS.isDir(mode)) filesLeft(FS, path, `${shown}/`, files);
-    else if (FS.isFile(mode) && !(prefix === "" && (name === CONFIG_NAME || name === LOG_NAME)))
-      files[shown] = FS.readFile(path);
+    if (FS.isDir(mode)) {
+      if (!SYSTEM_FOLDERS.has(path)) filesLeft(FS, path, files);
+    } else if (FS.isFile(mode) && path !== `${WORK}/${CONFIG_NAME}` && path !== `${WORK}/${LOG_NAME}`) {
+      files[path.startsWith(`${WORK}/`) ? path.slice(WORK.length + 1) : path] = FS.readFile(path);
+    }
   }
   return files;
 }
@@ -151,7 +155,7 @@ export async function generate({ ini, seed } = {}) {
   const { status } = statusOf(() => m.callMain(args));
   let log = "";
   try { log = new TextDecoder().decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch (e) { /* no log */ }
-  return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, WORK, "", {}) };
+  return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, "/", {}) };
 }
 
 // The key table, as the generator holds it and the sample configuration

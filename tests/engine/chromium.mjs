@@ -2,7 +2,9 @@
 // (headless, driven by puppeteer-core from tests/viewer/browser, which
 // downloads no browser).  Browsers load no module script file from file://,
 // so the page holds the engine inlined in its own module script, as a page
-// that ships it does; a Web Worker gets it from a blob.
+// that ships it does, under a content security policy that allows that
+// script alone; a Web Worker gets it from a blob.
+import { createHash } from "node:crypto";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
@@ -27,15 +29,21 @@ function pageText(engineText) {
   const r = await generate(e.data);
   self.postMessage({ ...r, files: Object.fromEntries(Object.entries(r.files).map(([k, v]) => [k, Array.from(v)])) });
 };\n`;
-  return `<!doctype html>
-<html><head><meta charset="utf-8"><title>landloom engine</title></head><body>
-<script type="application/json" id="worker-source">${JSON.stringify(worker).replace(/</g, "\\u003c")}</script>
-<script type="module">
+  const script = `
 ${engineText.replace(/<\/script/gi, "<\\/script")}
 ${expose}
 window.workerSource = JSON.parse(document.getElementById("worker-source").textContent);
 window.engineReady = true;
-</script></body></html>`;
+`;
+  // The policy a page that ships the engine needs: its own script by hash,
+  // WebAssembly compilation, a worker from a blob, and nothing else.
+  const hash = createHash("sha256").update(script).digest("base64");
+  const policy = `default-src 'none'; script-src 'sha256-${hash}' 'wasm-unsafe-eval'; worker-src blob:`;
+  return `<!doctype html>
+<html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="${policy}">
+<title>landloom engine</title></head><body>
+<script type="application/json" id="worker-source">${JSON.stringify(worker).replace(/</g, "\\u003c")}</script>
+<script type="module">${script}</script></body></html>`;
 }
 
 // Opens the page; `body(page)` runs the tests.  Fails on any request beyond
