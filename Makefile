@@ -76,7 +76,7 @@ wasm:
 # Time per map of the engine in node and in Chromium beside the native
 # process and the native generation alone (every map type at sizes 35, 100
 # and 230; BENCH_WASM_RUNS maps each).
-BENCH_WASM_RUNS ?= 20
+BENCH_WASM_RUNS ?= 25
 bench-wasm: wasm build
 	@cmake --build $(BUILD) --target landloom-native-timer -j$(JOBS) >/dev/null
 	@node bench/wasm/bench.mjs $(WASM_BUILD)/landloom-engine.js . $(BUILD) $(BENCH_WASM_RUNS)

@@ -17,7 +17,7 @@ import { caseConfig } from "../../tests/engine/cases.mjs";
 import { withEnginePage } from "../../tests/engine/chromium.mjs";
 
 const [enginePath, sourceDir, buildDir] = process.argv.slice(2, 5).map((p) => resolve(p));
-const RUNS = Number(process.argv[5] || 20);
+const RUNS = Number(process.argv[5] || 25);
 const WARM = 2;
 const SIZES = [35, 100, 230];
 const types = readFileSync(join(sourceDir, "tools/maps.txt"), "utf8").split("\n")
