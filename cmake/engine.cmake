@@ -11,7 +11,7 @@ set(json_dir ${CMAKE_BINARY_DIR}/json-include)
 file(MAKE_DIRECTORY ${json_dir})
 file(CREATE_LINK ${LANDLOOM_JSON_INCLUDE}/nlohmann ${json_dir}/nlohmann SYMBOLIC)
 
-set(engine_pick_srcs scoring map_types reasons configuration)
+set(engine_pick_srcs scoring map_types reasons configuration limits)
 set(engine_viewer_srcs html_page html_page_assets statistics map_file font png_preview caption)
 list(TRANSFORM engine_pick_srcs PREPEND ${CMAKE_SOURCE_DIR}/src/pick/)
 list(TRANSFORM engine_pick_srcs APPEND .cpp)
@@ -23,7 +23,7 @@ add_executable(landloom-module src/driver/main.cpp ${engine_srcs} ${engine_pick_
 target_include_directories(landloom-module SYSTEM PRIVATE ${json_dir})
 target_link_libraries(landloom-module PRIVATE ll_driver)
 set(engine_exports _main _malloc _free _engine_key_table _engine_map_types _engine_score _engine_page_data
-    _engine_rank _engine_hint _engine_pick_checks _engine_read_configuration)
+    _engine_rank _engine_hint _engine_check)
 list(JOIN engine_exports "," engine_exports)
 target_link_options(landloom-module PRIVATE
   -sMODULARIZE=1 -sEXPORT_NAME=createLandloomModule

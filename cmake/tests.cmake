@@ -32,7 +32,7 @@ set(subsystems support config world shapes rivers positions maptypes driver)
 if(TARGET ll_viewer)
   list(APPEND subsystems viewer)
 endif()
-set(deps_pick      ll_pick)
+set(deps_pick      ll_pick ll_driver)   # the limits test runs the generator in-process
 if(TARGET ll_pick)
   list(APPEND subsystems pick)
 endif()

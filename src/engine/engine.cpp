@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "config/keys.h"
-#include "config/reader.h"
 #include "pick/pick.h"
+#include "support/exit_status.h"
 #include "viewer/html_page.h"
 #include "viewer/viewer.h"
 
@@ -173,29 +173,46 @@ const char* engine_hint(const char* log, const char* out, const char* err) {
   return reply({{"reason", reason}, {"hint", pick::failure_hint(reason)}});
 }
 
-// The picker's checks of the configuration file at `path`, with `type` (may
-// be "") choosing the map type as --type does.
-const char* engine_pick_checks(const char* path, const char* type) {
-  const pick::configuration cfg = pick::build_configuration(path, type, {});
-  return reply({{"type", cfg.type},
-                {"map_size", cfg.map_size},
-                {"mapfile", cfg.mapfile},
-                {"errors", cfg.errors},
-                {"warnings", cfg.warnings},
-                {"text", cfg.text}});
-}
-
-// The generator's reader on the file at `path`, as the picker's dry read runs
-// it: returns 0 when it accepts the file; a refusal ends the instance through
-// the reader's own exit with its message and status.
-int engine_read_configuration(const char* path) {
-  read_ini(path);
-  if (map_size != 35 && map_size != 50 && map_size != 70 && map_size != 100 && map_size != 150 && map_size != 230) {
-    std::printf("Invalid map size\n");
-    std::fflush(stdout);
-    return 43;
+// The verdict on a configuration (`size` bytes from `text`, read as the file
+// "landloom.ini") with `type` (may be "") choosing the map type as --type
+// does: the generator's reader, without ending anything, and the picker's
+// checks of every key and of the generator's limits before its first draw.
+const char* engine_check(const char* text, std::size_t size, const char* type) {
+  const pick::configuration_check c = pick::check_configuration(std::string(text, size), "landloom.ini", type);
+  ordered_json problems = ordered_json::array();
+  bool refused = !c.reader.ok;
+  int status = c.reader.status;
+  std::string message = c.reader.message;
+  for (const pick::config_problem& p : c.problems) {
+    problems.push_back({{"severity", p.refusal ? "error" : "warning"},
+                        {"kind", pick::problem_kind_name(p.kind)},
+                        {"key", p.key},
+                        {"where", p.where},
+                        {"line", p.line ? ordered_json(p.line) : ordered_json(nullptr)},
+                        {"nearest", p.nearest},
+                        {"status", p.status},
+                        {"message", p.message}});
+    // A map type that always ends with its debug map still generates.
+    if (!p.refusal || p.kind == pick::problem_kind::never_finishes) continue;
+    refused = true;
+    if (status != 0) continue;
+    // What landloom would end with after reading the file, before its first
+    // random draw.
+    if (p.kind == pick::problem_kind::generator_limit) {
+      status = p.status;
+      message = p.message;
+    } else if (p.kind == pick::problem_kind::not_a_map_size) {
+      status = STATUS_INVALID_VALUE;
+      message = "Invalid map size\n";
+    }
   }
-  return 0;
+  return reply({{"ok", !refused},
+                {"status", status},
+                {"message", message},
+                {"file", c.reader.file.empty() ? ordered_json(nullptr) : ordered_json(c.reader.file)},
+                {"line", c.reader.line ? ordered_json(c.reader.line) : ordered_json(nullptr)},
+                {"type", c.type},
+                {"problems", problems}});
 }
 
 }  // extern "C"

@@ -169,44 +169,15 @@ export function mapTypes() {
   return structuredClone(MAP_TYPE_TABLE);
 }
 
-// '"file", line N: text' (the picker) or '"file": section [S]: text' and
-// similar (the reader)  ->  {file, line, message}
-function located(text) {
-  const m = /^"([^"]*)"(?:, line (\d+))?: ([\s\S]*)$/.exec(text);
-  const line = m ? m[2] ?? /\bline (\d+)\b/.exec(m[3])?.[1] : undefined;
-  return m ? { file: m[1], line: line ? Number(line) : null, message: m[3] } : { file: null, line: null, message: text };
-}
-
 // The generator's reader verdict on the configuration (without generating)
 // and landloom-pick's checks of it; `type` (optional) chooses the map type as
 // landloom-pick's --type does.
 export async function check(ini, type = "") {
   const config = iniBytes(ini, "check");
   if (typeof type !== "string") throw misuse("check: type must be a map type's name or left out");
-  const picked = await freshInstance();
-  picked.instance.FS.writeFile(`${WORK}/${CONFIG_NAME}`, config);
-  const pick = callJson(picked.instance, "engine_pick_checks", CONFIG_NAME, type);
-  const problems = [
-    ...pick.errors.map((text) => ({ severity: "error", ...located(text) })),
-    ...pick.warnings.map((text) => ({ severity: "warning", ...located(text) })),
-  ];
-  // The reader reads what the generator would: the effective configuration
-  // when the picker made one (it holds the --type choice), else the file.
-  const reader = await freshInstance();
-  reader.instance.FS.writeFile(`${WORK}/${CONFIG_NAME}`,
-    pick.errors.length === 0 && pick.text ? new TextEncoder().encode(pick.text) : config);
-  const { status } = statusOf(() => reader.instance._engine_read_configuration(cString(reader.instance, CONFIG_NAME)));
-  const message = (reader.stdout() + reader.stderr()).trim();
-  const where = located(message.split("\n")[0] || "");
-  return {
-    ok: status === 0 && pick.errors.length === 0,
-    status,
-    message,
-    file: where.file,
-    line: where.line,
-    type: pick.type,
-    problems,
-  };
+  const { instance: m } = await freshInstance();
+  const at = copyIn(m, config);
+  return callJson(m, "engine_check", at, config.length, type);
 }
 
 // landloom-pick's scores of a map: the fields of its --json output per seed

@@ -108,24 +108,45 @@ expect(sawDebug && sawRiver && sawEverySpecial, "the table lacks a debug map, a 
   }
 }
 
-// check: the reader's verdict and the picker's problems.
+// check: the reader's verdict and the picker's problems.  Where check says
+// landloom stops before generating, landloom itself stops so, with that
+// message; where it says landloom goes on, landloom generates.
+function nativeVerdict(ini) {
+  return inDir((dir) => {
+    writeFileSync(join(dir, "landloom.ini"), ini);
+    const r = run(join(buildDir, "landloom"), ["-g", "-a", "-i", "landloom.ini", "-1"], dir);
+    return { status: r.status, said: r.stdout + r.stderr };
+  });
+}
 const sample = caseConfig(sourceDir, { type: "Desert", size: 100, keys: [] });
+const micronesia = caseConfig(sourceDir, { type: "Micronesia", size: 100, keys: ["land_percentage=0"] });
 const CHECKS = [
-  // configuration, type, ok, reader status, a problem's text (or "")
+  // configuration, type, ok, status, a problem's kind (or "")
   [sample, "", true, 0, ""],
-  [sample.replace("map_size = 100", "map_size = 36"), "", false, 43, "map_size"],
-  [sample + "mountain_stripe_uncnd = 3\n", "", false, 44, "did you mean mountain_stripe_uncond?"],
-  [sample + "lake_percentage = 101\n", "", false, 44, "lake_percentage"],
-  [sample + "island_dist = 900\n", "", true, 0, "island_dist is not read by Desert"],
+  [sample.replace("map_size = 100", "map_size = 36"), "", false, 43, "not_a_map_size"],
+  [sample + "mountain_stripe_uncnd = 3\n", "", false, 44, "unknown_key"],
+  [sample + "lake_percentage = 101\n", "", false, 44, "out_of_range"],
+  [sample + "island_dist = 900\n", "", true, 0, "not_read"],
   [sample.replace("[Desert]", "[Arctic]"), "Arctic", true, 0, ""],
-  ["[map_type]\nmap_type = Nowhere\n", "", false, 44, "unknown map type"],
+  [micronesia, "", false, undefined, "generator_limit"],
+  ["[map_type]\nmap_type = Nowhere\n", "", false, 44, "unknown_map_type"],
+  ["[map_type]\nmap_type = Desert\n[Desert]\nmap_size\n", "", false, 1, "reader"],
 ];
-for (const [ini, type, ok, status, problem] of CHECKS) {
+for (const [ini, type, ok, status, kind] of CHECKS) {
   const c = await engine.check(ini, type);
-  const label = `check(${JSON.stringify(ini.slice(-30))}, ${JSON.stringify(type)})`;
-  expect(c.ok === ok && c.status === status, `${label}: ok ${c.ok} status ${c.status} (${c.message})`);
-  if (problem) expect(c.problems.some((p) => p.message.includes(problem)), `${label}: no problem saying "${problem}": ${JSON.stringify(c.problems)}`);
-  if (!ok) expect(c.message !== "" || c.problems.length > 0, `${label}: refused without a message`);
+  const label = `check(…${JSON.stringify(ini.slice(-30))}, ${JSON.stringify(type)})`;
+  expect(c.ok === ok && (status === undefined || c.status === status), `${label}: ok ${c.ok} status ${c.status} (${c.message})`);
+  if (kind) expect(c.problems.some((p) => p.kind === kind), `${label}: no ${kind} problem: ${JSON.stringify(c.problems)}`);
+  if (type) continue;  // landloom has no --type
+  const n = nativeVerdict(ini);
+  if (c.status !== 0) {
+    // A generator limit is explained in the picker's words, quoting landloom's.
+    const said = kind === "generator_limit" ? /"([^"]*)"/.exec(c.message)[1] : c.message.trim();
+    expect(n.status === c.status && n.said.includes(said),
+           `${label}: check says ${c.status} "${c.message.trim()}", landloom ended ${n.status}: ${n.said.trim()}`);
+  } else {
+    expect(n.status === 0 || n.status === 19, `${label}: check accepts, landloom ended ${n.status}: ${n.said.trim()}`);
+  }
 }
 
 // Misuse rejects with an Error carrying the usage status; a generator failure resolves.

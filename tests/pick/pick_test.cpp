@@ -162,10 +162,6 @@ TEST(PickSearch, ReasonSummaryOfConfigurationsThatAbort) {
   const abort_case cases[] = {
       {"Hard_fight", "map_size = 35\nwater_width = 1000\nbig_island_dist = 2200\n",
        "cannot find tile to add to island", "smaller islands"},
-      {"Hard_fight", "map_size = 35\n", "Parameter missing: \"big_island_dist\"", "needs big_island_dist"},
-      {"Navigation_required", "map_size = 35\ncomp_opponents = 5\n",
-       "Parameter 'min_no_of_comp_islands' must be greater or equal to parameter 'comp_opponents'",
-       "raise min_no_of_comp_islands"},
   };
   for (const abort_case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -183,14 +179,14 @@ TEST(PickSearch, ReasonSummaryOfConfigurationsThatAbort) {
   }
   // JSON: every seed with its status and reason.
   std::string dir = test::make_temp_dir();
-  test::write_file(dir + "/landloom.ini", config("Hard_fight", "map_size = 35\n"));
+  test::write_file(dir + "/landloom.ini", config("Hard_fight", cases[0].keys));
   test::run_result r = pick(dir, {"--seeds", "3-4", "--json"});
   nlohmann::json j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j["seeds"].size(), 2u);
   EXPECT_EQ(j["seeds"][1]["seed"], 4);
   EXPECT_EQ(j["seeds"][1]["status"], "aborted");
   EXPECT_EQ(j["seeds"][1]["exit_status"], 19);
-  EXPECT_EQ(j["seeds"][1]["reason"], "Parameter missing: \"big_island_dist\"");
+  EXPECT_EQ(j["seeds"][1]["reason"], cases[0].reason);
   EXPECT_EQ(j["failures"][0]["count"], 2);
 }
 
@@ -228,9 +224,9 @@ TEST(PickConfiguration, MessagesOfTyposRangesWrongTypeAndFjords) {
       {"", {"--type", "The_big_river", "--size", "35", "--opponents", "2", "--seeds", "1-1"}, -1,
        "comp_opponents is not read by The_big_river (it changes nothing); set comp_opponents_area1 and "
        "comp_opponents_area2 instead"},
-      {"", {"--type", "Volcano_Islands", "--size", "35", "--set", "island_min_size=50", "--set", "island_max_size=20",
-            "--seeds", "1-2"}, 19,
-       "warning: island_min_size = 50 is above island_max_size = 20: landloom stops with \"random_draw_range: max < min\""},
+      {"", {"--type", "Volcano_Islands", "--size", "35", "--set", "island_min_size=50", "--set", "island_max_size=20"}, 44,
+       "landloom stops every Volcano_Islands run with \"random_draw_range: max < min\" (island_min_size = 50, "
+       "island_max_size = 20"},
       {"", {"--type", "Fjords"}, 44, "Fjords never finishes: landloom always stops after its fjord stage"},
       {sample, {"--preset", "duel", "--type", "Desert"}, -1, "reading preset Desert-duel from \"" + PRESETS},
       {sample, {"--preset", "Fjords-duel"}, 20, "no preset Fjords-duel in"},
