@@ -19,6 +19,9 @@ list(TRANSFORM engine_viewer_srcs PREPEND ${CMAKE_SOURCE_DIR}/src/viewer/)
 list(TRANSFORM engine_viewer_srcs APPEND .cpp)
 file(GLOB engine_srcs CONFIGURE_DEPENDS src/engine/*.cpp)
 
+# The command-line program itself is not wanted in this build.
+set_target_properties(landloom PROPERTIES EXCLUDE_FROM_ALL ON)
+
 add_executable(landloom-module src/driver/main.cpp ${engine_srcs} ${engine_pick_srcs} ${engine_viewer_srcs})
 target_include_directories(landloom-module SYSTEM PRIVATE ${json_dir})
 target_link_libraries(landloom-module PRIVATE ll_driver)

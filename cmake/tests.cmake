@@ -106,7 +106,7 @@ endif()
 # LANDLOOM_ENGINE_TEST=required.
 set(LANDLOOM_ENGINE_JS ${CMAKE_SOURCE_DIR}/build-wasm/landloom-engine.js CACHE FILEPATH "landloom-engine.js to test")
 if(TARGET landloom-pick)
-  foreach(part golden programs browser)
+  foreach(part lint golden programs browser)
     add_test(NAME engine.${part} COMMAND ${CMAKE_SOURCE_DIR}/tests/engine/run.sh ${part} ${LANDLOOM_ENGINE_JS}
                                          ${CMAKE_BINARY_DIR})
     set_tests_properties(engine.${part} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)

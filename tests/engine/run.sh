@@ -6,7 +6,8 @@
 # not built, emcc or node is missing, or (for Chromium) chromium or the npm
 # packages of tests/viewer/browser are missing, unless
 # LANDLOOM_ENGINE_TEST=required (CI), when that is a failure.
-#   tests/engine/run.sh golden|programs|browser ENGINE.js BUILD_DIR
+# "lint" checks the syntax of the engine's and its tests' scripts.
+#   tests/engine/run.sh lint|golden|programs|browser ENGINE.js BUILD_DIR
 set -eu
 what=$1
 engine=$2
@@ -22,6 +23,12 @@ missing() {
   exit 77
 }
 command -v node >/dev/null 2>&1 || missing "no node (apt-get install nodejs)"
+if [ "$what" = lint ]; then
+  for f in "$src"/src/engine/*.mjs "$here"/*.mjs "$src"/bench/wasm/*.mjs; do node --check "$f" || exit 1; done
+  [ ! -f "$engine" ] || node --check "$engine" || exit 1
+  echo "engine scripts: syntax sound"
+  exit 0
+fi
 if [ ! -f "$engine" ]; then
   command -v emcc >/dev/null 2>&1 || missing "no emcc to build $engine (apt-get install emscripten, then make wasm)"
   missing "$engine is not built (make wasm)"
@@ -35,5 +42,5 @@ case $what in
       missing "no puppeteer-core (run: cd $src/tests/viewer/browser && npm ci)"
     CHROMIUM=$chromium exec node "$here/browser.mjs" "$engine" "$src" ;;
 esac
-echo "usage: $0 golden|programs|browser ENGINE.js BUILD_DIR" >&2
+echo "usage: $0 lint|golden|programs|browser ENGINE.js BUILD_DIR" >&2
 exit 2
