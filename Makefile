@@ -65,9 +65,8 @@ bench-pick: build
 	@bench/pick_throughput.sh $(BUILD) $(PICK_SEEDS)
 # The engine for the browser: build-wasm/landloom-engine.js, one ES module
 # holding the generator compiled to WebAssembly (README: "The engine in the
-# browser").  Debian's emscripten needs NODE_PATH to find its node packages.
+# browser").
 WASM_BUILD ?= build-wasm
-export NODE_PATH ?= /usr/share/nodejs
 wasm:
 	@tools/ensure-deps.sh --wasm
 	@emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

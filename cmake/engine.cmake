@@ -38,6 +38,12 @@ target_link_options(landloom-module PRIVATE
   -sINCOMING_MODULE_JS_API=instantiateWasm,preRun,noInitialRun,noExitRuntime,onExit,print,printErr,quit
   -sDYNAMIC_EXECUTION=0)
 
+# Debian's emscripten runs node at the link with packages (acorn) that only
+# Debian's node folder holds.
+set(LANDLOOM_NODE_PATH /usr/share/nodejs CACHE PATH "Folder of the node packages emscripten's tools need")
+set_property(TARGET landloom-module PROPERTY RULE_LAUNCH_LINK
+             "${CMAKE_COMMAND} -E env NODE_PATH=${LANDLOOM_NODE_PATH}")
+
 find_program(LANDLOOM_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(engine_js ${CMAKE_BINARY_DIR}/landloom-engine.js)
 add_custom_command(OUTPUT ${engine_js}
