@@ -43,11 +43,20 @@ const char* reply(const ordered_json& j) {
   return answer.c_str();
 }
 
+// A field of an object a script handed in, as a number from 0 to 2^32 - 1
+// (anything else, a missing field included, as 0: the caller's data, not the
+// engine's, may be wrong).
+double number_of(const ordered_json& j, const char* name) {
+  if (!j.is_object() || !j.contains(name) || !j[name].is_number()) return 0.0;
+  const double value = j[name].get<double>();
+  return value >= 0.0 && value <= 4294967295.0 ? value : 0.0;
+}
+
 // The score fields back from the JSON that score gives (the rank keys read
 // only these).
 pick::map_score score_from_json(const ordered_json& j) {
   pick::map_score s;
-  auto get = [&](const char* name) { return j.contains(name) && j[name].is_number() ? j[name].get<double>() : 0.0; };
+  auto get = [&](const char* name) { return number_of(j, name); };
   s.starts = static_cast<unsigned>(get("starts"));
   s.closest = static_cast<std::uint16_t>(get("closest"));
   s.nearest_spread = static_cast<std::uint16_t>(get("spacing"));
@@ -154,8 +163,8 @@ const char* engine_rank(const char* results, const char* key) {
   std::vector<entry> entries;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const ordered_json& e = list[i];
-    const std::uint16_t seed = e.contains("seed") && e["seed"].is_number() ? e["seed"].get<std::uint16_t>() : 0;
-    entries.push_back({i, seed, score_from_json(e.contains("score") ? e["score"] : ordered_json::object())});
+    const auto seed = static_cast<std::uint16_t>(static_cast<std::uint32_t>(number_of(e, "seed")));
+    entries.push_back({i, seed, score_from_json(e.is_object() && e.contains("score") ? e["score"] : ordered_json::object())});
   }
   const std::string by = pick::known_rank_key(key) ? key : "fairness";
   std::stable_sort(entries.begin(), entries.end(), [&](const entry& a, const entry& b) {

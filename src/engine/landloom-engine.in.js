@@ -206,7 +206,9 @@ export async function pageData(mapBytes, caption = "", file = "landloom.tavu map
 // of {seed, score} (score as score() gives it); `by` one of its rank keys
 // (fairness by default).  Resolves to a new array of the same objects.
 export async function rank(results, by = "fairness") {
-  if (!Array.isArray(results)) throw misuse("rank: results must be an array of {seed, score}");
+  if (!Array.isArray(results) || !results.every((r) => r && typeof r === "object" && r.score && typeof r.score === "object"))
+    throw misuse("rank: results must be an array of {seed, score}");
+  if (typeof by !== "string") throw misuse("rank: by must be the name of a rank key");
   const { instance: m } = await freshInstance();
   const order = callJson(m, "engine_rank", JSON.stringify(results.map((r) => ({ seed: r.seed, score: r.score }))), by);
   return order.map((i) => results[i]);

@@ -157,6 +157,8 @@ const MISUSE = [
   ["score of a string", () => engine.score("not bytes")],
   ["pageData of nothing", () => engine.pageData()],
   ["rank of an object", () => engine.rank({})],
+  ["rank of a list holding null", () => engine.rank([null])],
+  ["check of a number", () => engine.check(7)],
 ];
 for (const [what, call] of MISUSE) {
   try {
