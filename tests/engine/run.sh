@@ -3,9 +3,9 @@
 # case in node against the stored results and the native program, the
 # answers of score, pageData, rank, hint and check against the native
 # programs, and a sample in Chromium.  Skipped (status 77) when the engine is
-# not built, emcc or node is missing, or (for Chromium) chromium or the npm
-# packages of tests/viewer/browser are missing, unless
-# LANDLOOM_ENGINE_TEST=required (CI), when that is a failure.
+# not built or older than the sources, emcc or node is missing, or (for
+# Chromium) chromium or the npm packages of tests/viewer/browser are missing,
+# unless LANDLOOM_ENGINE_TEST=required (CI), when that is a failure.
 # "lint" checks the syntax of the engine's and its tests' scripts.
 #   tests/engine/run.sh lint|golden|programs|browser ENGINE.js BUILD_DIR
 set -eu
@@ -33,6 +33,9 @@ if [ ! -f "$engine" ]; then
   command -v emcc >/dev/null 2>&1 || missing "no emcc to build $engine (apt-get install emscripten, then make wasm)"
   missing "$engine is not built (make wasm)"
 fi
+# An engine older than the sources would test yesterday's code.
+newer=$(find "$src/src" "$src/cmake" "$src/landloom.ini" -type f -newer "$engine" 2>/dev/null | head -n 1)
+[ -z "$newer" ] || missing "$engine is older than $newer (make wasm)"
 case $what in
   golden) exec node "$here/golden.mjs" "$engine" "$src" "$build/landloom" ;;
   programs) exec node "$here/programs.mjs" "$engine" "$src" "$build" ;;
