@@ -29,6 +29,7 @@ const LOG_NAME = "landloom.log";
 const USAGE_STATUS = 11;
 
 let compiled = null;
+const utf8 = new TextDecoder();
 
 function bytesOfBase64(text) {
   const binary = atob(text);
@@ -70,7 +71,7 @@ async function freshInstance() {
   });
   instance.FS.mkdir(WORK);
   instance.FS.chdir(WORK);
-  const text = (bytes) => new TextDecoder().decode(new Uint8Array(bytes));
+  const text = (bytes) => utf8.decode(new Uint8Array(bytes));
   return { instance, stdout: () => text(out), stderr: () => text(err) };
 }
 
@@ -99,13 +100,13 @@ function callJson(m, name, ...args) {
   }
 }
 
-// Runs `body` on the instance and gives its own status when the code ends
+// Runs `body` on the instance: its result, or the status when the code ends
 // the instance through exit() (how every failure of the generator ends).
 function statusOf(body) {
   try {
-    return { status: body(), exited: false };
+    return body();
   } catch (e) {
-    if (e && e.name === "ExitStatus") return { status: e.status, exited: true };
+    if (e && e.name === "ExitStatus") return e.status;
     throw e;
   }
 }
@@ -152,9 +153,9 @@ export async function generate({ ini, seed } = {}) {
   m.FS.writeFile(`${WORK}/${CONFIG_NAME}`, config);
   const args = ["-g", "-a", "-i", CONFIG_NAME];
   if (seed !== undefined) args.push(`-${seed}`);
-  const { status } = statusOf(() => m.callMain(args));
+  const status = statusOf(() => m.callMain(args));
   let log = "";
-  try { log = new TextDecoder().decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch (e) { /* no log */ }
+  try { log = utf8.decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch (e) { /* the run made no log */ }
   return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, "/", {}) };
 }
 
