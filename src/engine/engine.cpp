@@ -9,10 +9,16 @@
 // configuration's found flags, the section reader, the world grid) never meets
 // the next: nothing here resets anything.
 //
-// The module's file system lives in memory.  Its umask starts at 0777, which
-// would leave every file the generator creates with mode 0000 (and unreadable
-// to the script that collects it); the umask is set to the usual 022 before
-// main runs, so that a map gets the mode a native run gives it.
+// The module's file system lives in memory, and two things differ there from
+// a process on Linux: the umask starts at 0777, so that the map writer (which
+// works out a new file's mode from the umask) would leave every map with mode
+// 0000, unreadable to the script that collects it; and the file system
+// applies no umask of its own, so that a file opened by fopen (the run log)
+// would keep mode 0666.  Before main runs, the umask is set to the usual 022
+// and the file system applies it to every file and folder made from then on,
+// as the kernel does: a run leaves its files with the modes a native run in a
+// shell gives them (0644).
+#include <emscripten.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,7 +40,17 @@ namespace {
 
 using nlohmann::ordered_json;
 
-[[maybe_unused]] const mode_t initial_umask = umask(022);
+constexpr mode_t SHELL_UMASK = 022;
+
+int apply_shell_umask() {
+  umask(SHELL_UMASK);
+  EM_ASM({
+    const mknod = FS.mknod;
+    FS.mknod = (path, mode, dev) => mknod(path, mode & ~$0, dev);
+  }, SHELL_UMASK);
+  return 0;
+}
+[[maybe_unused]] const int shell_umask_applied = apply_shell_umask();
 
 std::string answer;
 
