@@ -3,13 +3,14 @@
 // special resource): score equals landloom-pick's --json scores and start
 // positions, pageData the data landloom-view's interactive page embeds, rank
 // the picker's order of its kept maps, hint its reason and hint of a failed
-// seed.  Then check's verdicts and the misuse of the functions.
+// seed.  Then check's verdicts, the misuse of the functions, and the modes of
+// the files a run leaves.
 //   node programs.mjs ENGINE.js SOURCE_DIR BUILD_DIR (landloom, landloom-pick, landloom-view)
 import { spawnSync } from "node:child_process";
 import { isDeepStrictEqual } from "node:util";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { caseConfig } from "./cases.mjs";
 
@@ -172,6 +173,34 @@ const missing = await engine.generate({ ini: "[map_type]\nmap_type = Desert\n[De
 expect(missing.status === 43 && missing.stdout.includes("Invalid map size"), `an invalid map size: ${JSON.stringify(missing)}`);
 const bad = await engine.score(new Uint8Array(10));
 expect(bad.ok === false && bad.reason, `score of 10 bytes: ${JSON.stringify(bad)}`);
+
+// The modes of the files a run leaves, in the module's own file system (the
+// module built beside the engine file), against a native run under umask 022.
+{
+  const glue = readFileSync(join(dirname(enginePath), "landloom-module.js"), "utf8");
+  const wasm = await WebAssembly.compile(readFileSync(join(dirname(enginePath), "landloom-module.wasm")));
+  const create = new Function(`${glue}\nreturn createLandloomModule;`)();
+  for (const [type, size] of [["Desert", 35], ["Hard_fight", 35]]) {
+    const ini = caseConfig(sourceDir, { type, size, keys: [] });
+    const m = await create({
+      noInitialRun: true,
+      preRun: [(mod) => mod.FS.init(null, () => {}, () => {})],
+      instantiateWasm(imports, receive) { receive(new WebAssembly.Instance(wasm, imports), wasm); return {}; },
+    });
+    m.FS.writeFile("/landloom.ini", ini);
+    try { m.callMain(["-g", "-a", "-i", "landloom.ini", "-1"]); } catch (e) { if (e.name !== "ExitStatus") throw e; }
+    const modes = inDir((dir) => {
+      writeFileSync(join(dir, "landloom.ini"), ini);
+      spawnSync("sh", ["-c", `umask 022 && exec "$0" -g -a -i landloom.ini -1`, join(buildDir, "landloom")], { cwd: dir });
+      return readdirSync(dir).filter((f) => f !== "landloom.ini").map((f) => [f, statSync(join(dir, f)).mode & 0o777]);
+    });
+    for (const [name, mode] of modes) {
+      const got = m.FS.stat(`/${name}`).mode & 0o777;
+      expect(got === mode, `${type} ${size}: "${name}" has mode ${got.toString(8)} in the module, ${mode.toString(8)} natively`);
+    }
+    expect(modes.length >= 2, `${type} ${size}: the native run left ${modes.length} files`);
+  }
+}
 
 if (failures.length) {
   console.error(failures.join("\n"));
