@@ -85,6 +85,12 @@ pick::map_score score_from_json(const ordered_json& j) {
   s.bonus_max = static_cast<unsigned>(get("bonus_max"));
   s.land_hundredths = static_cast<std::uint32_t>(get("land_percent") * 100.0 + 0.5);
   s.river = static_cast<std::uint32_t>(get("river_tiles"));
+  // The human's rating and gap are null on maps without a human start (the
+  // gap also without a computer start); the gap may be below 0.
+  s.has_human = j.is_object() && j.contains("human_rating") && j["human_rating"].is_number();
+  if (s.has_human) s.human_rating = static_cast<std::uint16_t>(get("human_rating"));
+  s.has_gap = j.is_object() && j.contains("human_gap") && j["human_gap"].is_number_integer();
+  if (s.has_gap) s.human_gap = static_cast<int>(std::clamp<std::int64_t>(j["human_gap"].get<std::int64_t>(), -255, 255));
   return s;
 }
 
@@ -191,11 +197,11 @@ const char* engine_rank(const char* results, const char* key) {
   return reply(order);
 }
 
-// The reason of a failed run as the picker words it (numbers masked) and its
-// hint.
-const char* engine_hint(const char* log, const char* out, const char* err) {
+// The reason of a failed run as the picker words it and its hint for the
+// map type `type` (naming only keys that map type reads; all keys for "").
+const char* engine_hint(const char* log, const char* out, const char* err, const char* type) {
   const std::string reason = pick::failure_reason(log, out, err);
-  return reply({{"reason", reason}, {"hint", pick::failure_hint(reason)}});
+  return reply({{"reason", reason}, {"hint", pick::failure_hint(type, reason)}});
 }
 
 // The verdict on a configuration (`size` bytes from `text`, read as the file

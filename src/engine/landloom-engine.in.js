@@ -216,11 +216,15 @@ export async function rank(results, by = "fairness") {
 }
 
 // landloom-pick's reason and hint for a run that ended without a map: give
-// the run (as generate resolved it) or the text of its message.  `type` is
-// accepted for the workbench's convenience; the hints depend on the message.
+// the run (as generate resolved it) or the text of its message, and the map
+// type (when left out: the one the run's log names), whose keys the hint
+// names.
 export async function hint(reason, type) {
   const run = typeof reason === "string" ? { log: "", stdout: "", stderr: reason } : reason;
   if (!run || typeof run !== "object") throw misuse("hint: give a run's outcome or its message");
+  if (type !== undefined && typeof type !== "string") throw misuse("hint: type must be a map type's name");
+  const logged = /^map_type_name = (.*)$/m.exec(String(run.log ?? ""));
   const { instance: m } = await freshInstance();
-  return callJson(m, "engine_hint", String(run.log ?? ""), String(run.stdout ?? ""), String(run.stderr ?? ""));
+  return callJson(m, "engine_hint", String(run.log ?? ""), String(run.stdout ?? ""), String(run.stderr ?? ""),
+                  type ?? (logged ? logged[1] : ""));
 }

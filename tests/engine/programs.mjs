@@ -35,11 +35,11 @@ function run(exe, args, cwd) {
 }
 
 // landloom-pick --json on the configuration for the seeds first..last.
-function pickJson(ini, first, last, keep = 1) {
+function pickJson(ini, first, last, keep = 1, by = "fairness") {
   return inDir((dir) => {
     writeFileSync(join(dir, "cfg.ini"), ini);
     const r = run(pickExe, ["-i", "cfg.ini", "--seeds", `${first}-${last}`, "--keep", String(keep), "--jobs", "2",
-                            "--json"], dir);
+                            "--rank", by, "--json"], dir);
     return JSON.parse(r.stdout);
   });
 }
@@ -101,6 +101,9 @@ expect(sawDebug && sawRiver && sawEverySpecial, "the table lacks a debug map, a 
     if (r.status === 0) results.push({ seed, score: await engine.score(r.files["landloom.tavu map"]) });
   }
   sameJson("rank by fairness", (await engine.rank(results)).map((x) => x.seed), native.kept.map((k) => k.seed));
+  for (const by of ["human_gap", "closest", "land"])
+    sameJson(`rank by ${by}`, (await engine.rank(results, by)).map((x) => x.seed),
+             pickJson(ini, 1, 8, 8, by).kept.map((k) => k.seed));
   for (const [type, size] of [["Navigation_required", 35], ["Hard_fight", 35], ["Arctic", 35]]) {
     const cfg = caseConfig(sourceDir, { type, size, keys: [] });
     const n = pickJson(cfg, 1, 1);

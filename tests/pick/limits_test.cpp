@@ -111,7 +111,9 @@ TEST(PickLimits, RefusedExactlyWhereTheGeneratorStopsBeforeItsFirstDraw) {
   for (const pick::map_type_info& type : pick::MAP_TYPES) {
     if (!type.finishes) continue;
     SCOPED_TRACE(type.name);
-    const std::string base = test::read_file(PRESETS + "/" + type.name + "-duel.ini");
+    // The duel preset, or the small one of a map type that has no duel.
+    std::string base = test::read_file(PRESETS + "/" + type.name + "-duel.ini");
+    if (base.empty()) base = test::read_file(PRESETS + "/" + type.name + "-small.ini");
     ASSERT_FALSE(base.empty());
     const std::vector<std::string> keys = keys_read(type);
     // One key at a time at every value, then a few keys at once.
