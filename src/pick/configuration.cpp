@@ -13,6 +13,7 @@
 // changes replaced or added, copied in one pass over the file: the time grows
 // with the file and nothing else, and the memory holds one copy of it (the
 // text the kept configuration is written from).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -201,41 +202,49 @@ std::string assignment_line(int idx, const std::string& value, const std::string
   return line;
 }
 
+// What is wrong with a key set from the command line: its kind and the words;
+// an empty text when nothing is.
+struct override_fault {
+  problem_kind kind = problem_kind::reader;
+  std::string text;
+};
+
+std::string too_long(const override_key& o) {
+  return o.key + ": the value has " + std::to_string(o.value.size()) + " characters; landloom reads lines of at most " +
+         std::to_string(CONFIG_MAX_LINE_LENGTH);
+}
+
 // Checks one key set from the command line with the rules the reader applies
-// to a line of the file, and stores it in the key's variable.  "" or the
-// problem.
-std::string apply_override(int idx, const override_key& o) {
+// to a line of the file, and stores it in the key's variable.
+override_fault apply_override(int idx, const override_key& o) {
   const ri_record& record = ri_table[idx];
   if (is_text_key(idx)) {
-    if (o.value.empty()) return o.key + " needs a text";
+    if (o.value.empty()) return {problem_kind::reader, o.key + " needs a text"};
     if (o.value.find_first_of("\"\n\r") != std::string::npos)
-      return o.key + ": a text may not hold a double quote or a line break";
-    const std::string line = assignment_line(idx, o.value, "");
-    if (line.size() > CONFIG_MAX_LINE_LENGTH) {
+      return {problem_kind::reader, o.key + ": a text may not hold a double quote or a line break"};
+    if (assignment_line(idx, o.value, "").size() > CONFIG_MAX_LINE_LENGTH) {
       const std::size_t room = CONFIG_MAX_LINE_LENGTH - o.key.size() - 1;
-      return o.key + ": the value has " + std::to_string(o.value.size()) + " characters; landloom reads lines of at most " +
-             std::to_string(CONFIG_MAX_LINE_LENGTH) + ", which leaves " + std::to_string(room) + " for " + o.key +
-             " (" + std::to_string(room - 2) + " when it holds a blank, a tab or '#')";
+      return {problem_kind::too_long, too_long(o) + ", which leaves " + std::to_string(room) + " for " + o.key + " (" +
+                                          std::to_string(room - 2) + " when it holds a blank, a tab or '#')"};
     }
-    return "";
+    return {};
   }
   const char* p = o.value.c_str();
   const std::uint32_t number = scanm_U32(&p, 0);
   if ((scan_stat & SCAN_NOTHING_FOUND) != 0 || *p != '\0')
-    return o.key + " = " + o.value + ": not a number; allowed: " + range_of(idx);
-  if (o.key.size() + 1 + o.value.size() > CONFIG_MAX_LINE_LENGTH)
-    return o.key + ": the value has " + std::to_string(o.value.size()) + " characters; landloom reads lines of at most " +
-           std::to_string(CONFIG_MAX_LINE_LENGTH);
+    return {problem_kind::not_a_number, o.key + " = " + o.value + ": not a number; allowed: " + range_of(idx)};
+  if (o.key.size() + 1 + o.value.size() > CONFIG_MAX_LINE_LENGTH) return {problem_kind::too_long, too_long(o)};
   if (number < record.minimum || number > record.maximum)
-    return o.key + " = " + o.value + " is out of range; allowed: " + range_of(idx);
+    return {problem_kind::out_of_range, o.key + " = " + o.value + " is out of range; allowed: " + range_of(idx)};
   if (o.key == "map_size" && !is_map_size(number))
-    return "map_size = " + o.value + ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only";
+    return {problem_kind::not_a_map_size,
+            "map_size = " + o.value + ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only"};
   if (name_idx(record.type_name, type_table, NAME_IDX_TO_NULL_OR_EMPTY) == TYPE_IDX_U16)
     *static_cast<std::uint16_t*>(record.variable) = static_cast<std::uint16_t>(number);
   else
     *static_cast<std::uint8_t*>(record.variable) = static_cast<std::uint8_t>(number);
   *record.found = 0xFF;
-  return "";
+  return {};
 }
 
 // Everything known about one configuration after the checks.
@@ -258,7 +267,9 @@ bool any_refusal(const checked_configuration& c) {
 
 // The reader's verdict, and the map type it names.  False when nothing more
 // can be checked.
-bool read_with_reader(const config_request& request, bool defaults_for_missing_section, checked_configuration& c) {
+// For the command line a map type without its section gets one (the
+// defaults), and landloom's words follow the picker's.
+bool read_with_reader(const config_request& request, bool for_command_line, checked_configuration& c) {
   config_error error;
   const bool read = read_ini_reporting(request, error, &c.layout);
   c.check.type = map_type_name;
@@ -270,7 +281,7 @@ bool read_with_reader(const config_request& request, bool defaults_for_missing_s
     add(c, unknown_type(c.check.type, given ? "--type" : file_where(request.path, line), line));
   }
   if (read) return !any_refusal(c);
-  if (error.fault == reader_fault::no_type_section && type_known && defaults_for_missing_section) {
+  if (error.fault == reader_fault::no_type_section && type_known && for_command_line) {
     c.section_missing = true;
     add(c, problem(problem_kind::reader, false, "",
                    "\"" + std::string(request.path) + "\" has no [" + c.check.type +
@@ -283,12 +294,13 @@ bool read_with_reader(const config_request& request, bool defaults_for_missing_s
       error.fault != reader_fault::not_a_number && error.fault != reader_fault::two_map_types &&
       error.fault != reader_fault::no_map_type && error.fault != reader_fault::line_too_long)
     return false;
+  if (!for_command_line) return false;
   add(c, problem(problem_kind::reader, true, "", "landloom stops with: " + without_final_line_feeds(error.message)));
   return false;
 }
 
-// The keys of the file: numbers beyond 32 bits, the map size, keys the map
-// type does not read.
+// The keys of the file: numbers beyond 32 bits, keys the map type does not
+// read.
 void check_file_keys(const map_type_info& type, const std::string& file, checked_configuration& c) {
   std::map<unsigned, int> by_line;
   for (int idx = 0; idx < ri_entries; ++idx)
@@ -297,13 +309,6 @@ void check_file_keys(const map_type_info& type, const std::string& file, checked
     const std::string key = name_tab[idx];
     const std::string& value = c.layout.value[idx];
     if (!is_text_key(idx) && beyond_32_bits(value)) add(c, wrap_warning(idx, value, file_where(file, line), line));
-    if (key == "map_size" && !is_map_size(map_size)) {
-      config_problem p = problem(problem_kind::not_a_map_size, true, file_where(file, line),
-                                 "map_size = " + value + ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only");
-      p.key = key;
-      p.line = line;
-      add(c, p);
-    }
     if (!map_type_reads(type, key)) add(c, not_read(type, key, file_where(file, line), line));
   }
 }
@@ -315,12 +320,8 @@ void check_overrides(const map_type_info& type, const std::vector<override_key>&
       add(c, unknown_key(o.key, o.origin, 0));
       continue;
     }
-    if (std::string why = apply_override(idx, o); !why.empty()) {
-      config_problem p = problem(problem_kind::reader, true, o.origin, why);
-      p.kind = why.find("out of range") != std::string::npos   ? problem_kind::out_of_range
-               : why.find("not a number") != std::string::npos ? problem_kind::not_a_number
-               : why.find("maps of size") != std::string::npos ? problem_kind::not_a_map_size
-                                                               : problem_kind::too_long;
+    if (const override_fault fault = apply_override(idx, o); !fault.text.empty()) {
+      config_problem p = problem(fault.kind, true, o.origin, fault.text);
       p.key = o.key;
       add(c, p);
       continue;
@@ -334,16 +335,26 @@ void check_overrides(const map_type_info& type, const std::vector<override_key>&
   }
 }
 
-// The whole check: the reader, the names, the command line's keys, the
-// sizes, and the generator's limits (only when all else holds).
-void check_all(const config_request& request, bool from_command_line, const std::vector<override_key>& overrides,
-               checked_configuration& c) {
-  if (!read_with_reader(request, from_command_line, c)) return;
-  const map_type_info& type = *find_map_type(c.check.type);
-  if (!c.section_missing) check_file_keys(type, request.path, c);
-  if (found_mapfile) c.mapfile = mapfile;
-  check_overrides(type, overrides, c);
+// The map size as landloom builds it: the file's, unless the command line
+// set another (its own values are checked where they are given).
+void check_map_size(const char* file, const std::vector<override_key>& overrides, checked_configuration& c) {
   c.map_size = map_size;
+  const bool given = std::any_of(overrides.begin(), overrides.end(),
+                                 [](const override_key& o) { return o.key == "map_size"; });
+  if (is_map_size(map_size) || given) return;
+  const int idx = key_index("map_size");
+  const unsigned line = c.layout.key_line[idx];
+  config_problem p = problem(problem_kind::not_a_map_size, true, file_where(file, line),
+                             "map_size = " + c.layout.value[idx] +
+                                 ": landloom builds maps of size 35, 50, 70, 100, 150 or 230 only");
+  p.key = "map_size";
+  p.line = line;
+  add(c, p);
+}
+
+// A map type that never ends with a map, and the limits the generator
+// enforces before its first draw.
+void check_generation(const map_type_info& type, checked_configuration& c) {
   if (!type.finishes) {
     add(c, problem(problem_kind::never_finishes, true, "",
                    c.check.type + " never finishes: landloom always stops after its fjord stage and writes only the "
@@ -356,8 +367,22 @@ void check_all(const config_request& request, bool from_command_line, const std:
     config_problem p = problem(problem_kind::generator_limit, true, "", b.explanation);
     p.key = b.keys;
     p.status = b.status;
+    p.generator_message = b.message;
     add(c, p);
   }
+}
+
+// The whole check: the reader, the names, the file's keys, the command
+// line's keys, the size, and the generator's limits (only when all else holds).
+void check_all(const config_request& request, bool for_command_line, const std::vector<override_key>& overrides,
+               checked_configuration& c) {
+  if (!read_with_reader(request, for_command_line, c)) return;
+  const map_type_info& type = *find_map_type(c.check.type);
+  if (!c.section_missing) check_file_keys(type, request.path, c);
+  if (found_mapfile) c.mapfile = mapfile;
+  check_overrides(type, overrides, c);
+  check_map_size(request.path, overrides, c);
+  check_generation(type, c);
 }
 
 // --- the effective configuration ----------------------------------------------
@@ -578,10 +603,11 @@ std::string with_key(const std::string& text, const std::string& type, const std
   return apply_edits(source, edits);
 }
 
-std::string dry_read(const std::string& path) {
+std::string dry_read(const std::string& text, const std::string& file_name) {
   config_error error;
   std::string said;
-  if (!read_ini_reporting(config_request{.path = path.c_str()}, error)) said = error.message;
+  const config_request request{.path = file_name.c_str(), .text = text.data(), .size = text.size()};
+  if (!read_ini_reporting(request, error)) said = error.message;
   else if (!is_map_size(map_size)) said = "Invalid map size\n";
   reset_reader();
   return said;

@@ -19,6 +19,13 @@ namespace landloom::pick {
 
 namespace {
 
+// A message of several lines, each after the first indented under the first.
+std::string indented(const std::string& message) {
+  std::string text;
+  for (char c : message) text += c == '\n' ? std::string("\n  ") : std::string(1, c);
+  return text;
+}
+
 // A map type's own default for a key the file does not set.
 struct type_default {
   const char* type;
@@ -216,7 +223,7 @@ std::vector<limit_breach> broken_limits(const map_type_info& type) {
     if (!row.check(v, message, numbers)) continue;
     broken.push_back({row.status, message, row.keys,
                       "landloom stops every " + std::string(type.name) + " run before its first random draw: \"" +
-                          message + "\" (" + numbers + "; status " + std::to_string(row.status) + ")"});
+                          indented(message) + "\" (" + numbers + "; status " + std::to_string(row.status) + ")"});
     return broken;  // the generator ends at the first
   }
   for (const draw_pair& pair : DRAW_PAIRS) {

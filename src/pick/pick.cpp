@@ -412,12 +412,21 @@ std::string generator_program() {
   return landloom;
 }
 
-// The scratch copy of the configuration the runs read, read once more with
-// landloom's reader: what landloom would refuse is said before the search.
-// The runs write their map inside their own directory: a map file name with a
+// The effective configuration read once more with landloom's reader, as the
+// runs will read it: what landloom would refuse is said before the search.
+void verify_effective(const configuration& cfg, const std::string& source) {
+  const std::string refusal = dry_read(cfg.text, source);
+  if (refusal.empty()) return;
+  std::fprintf(stderr, "landloom-pick: landloom refuses the configuration:\n%s", refusal.c_str());
+  if (refusal.back() != '\n') std::fputc('\n', stderr);
+  fail(PICK_BAD_CONFIG, "nothing generated");
+}
+
+// The scratch root and the copy of the configuration the runs read.  The
+// runs write their map inside their own directory: a map file name with a
 // directory part is reduced to its last part for them (the name does not
 // change the map).
-void prepare_scratch(const configuration& cfg, const std::string& source, search_request& request) {
+void prepare_scratch(const configuration& cfg, search_request& request) {
   request.scratch = make_scratch();
   if (request.scratch.empty()) fail(PICK_CANNOT_WRITE, "cannot make a scratch directory (under $TMPDIR, /dev/shm or /tmp)");
   const std::string map_name = basename_of(cfg.mapfile);
@@ -428,15 +437,6 @@ void prepare_scratch(const configuration& cfg, const std::string& source, search
                               : write_file_atomically(request.ini_path, with_key(cfg.text, cfg.type, "mapfile", map_name));
   if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
   if (!why.empty()) fail(PICK_CANNOT_WRITE, why);
-  std::string refusal = dry_read(request.ini_path);
-  if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
-  if (refusal.empty()) return;
-  // The reader names the file it read, the scratch copy: name the source.
-  for (std::string::size_type at; (at = refusal.find(request.ini_path)) != std::string::npos;)
-    refusal.replace(at, request.ini_path.size(), source);
-  std::fprintf(stderr, "landloom-pick: landloom refuses the configuration:\n%s", refusal.c_str());
-  if (refusal.back() != '\n') std::fputc('\n', stderr);
-  fail(PICK_BAD_CONFIG, "nothing generated");
 }
 
 // --seeds / --tries, --jobs, --first, --keep, --rank.
@@ -496,6 +496,12 @@ std::string reproduce_command(const std::string& landloom, const search_outcome&
                                                 : std::to_string(outcome.kept[0].seed);
   if (seed.empty()) return "";
   return landloom_for_command(landloom) + " -i " + shell_quote(EFFECTIVE_INI) + " -" + seed;
+}
+
+// The last line: how to build the best map again (or a failed run).
+void print_reproduce(std::FILE* out, const search_outcome& outcome, const std::string& reproduce) {
+  if (!outcome.kept.empty()) std::fprintf(out, "reproduce the best map: %s\n", reproduce.c_str());
+  else if (!reproduce.empty()) std::fprintf(out, "no map finished; reproduce a failed run and its log: %s\n", reproduce.c_str());
 }
 
 // --json: every seed, the kept maps, the failures.
@@ -581,12 +587,13 @@ int landloom_pick_main(int argc, char** argv) {
   answer_stops_at_once();
   std::string source;
   const configuration cfg = checked_configuration(o, source);
+  verify_effective(cfg, source);
   search_request request;
   request.landloom = generator_program();
   check_output_places(o, cfg, source);
 
   install_stop_handlers();
-  prepare_scratch(cfg, source, request);
+  prepare_scratch(cfg, request);
   if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");
   choose_seeds_and_jobs(o, request);
   search_outcome outcome;
@@ -603,9 +610,7 @@ int landloom_pick_main(int argc, char** argv) {
   if (o.json) print_json(o, cfg, source, outcome, n, groups, reproduce);
   else print_text(o, cfg, request, outcome, n, groups);
   for (const std::string& p : problems) std::fprintf(stderr, "landloom-pick: %s\n", p.c_str());
-  std::FILE* last = o.json ? stderr : stdout;
-  if (!outcome.kept.empty()) std::fprintf(last, "reproduce the best map: %s\n", reproduce.c_str());
-  else if (!reproduce.empty()) std::fprintf(last, "no map finished; reproduce a failed run and its log: %s\n", reproduce.c_str());
+  print_reproduce(o.json ? stderr : stdout, outcome, reproduce);
   if (outcome.interrupted) return PICK_INTERRUPTED;
   if (!problems.empty()) return PICK_CANNOT_WRITE;
   return n.finished > 0 ? PICK_OK : PICK_NONE_FINISHED;

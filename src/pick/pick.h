@@ -119,6 +119,7 @@ struct config_problem {
   unsigned line = 0;      // the line of the file, 0 when none
   std::string nearest;    // for unknown names: the likely one, "" when none is close
   int status = 0;         // generator_limit: the status landloom ends with
+  std::string generator_message;  // generator_limit: the generator's own message, as it writes it
   std::string message;    // the whole message, in plain words, without `where`
 };
 
@@ -166,9 +167,9 @@ std::string with_key(const std::string& text, const std::string& type, const std
 // The active map_type of the file's [map_type] section, "" when there is none
 // or the file cannot be read.
 std::string active_map_type(const std::string& path);
-// Reads `path` with landloom's reader and checks the map size as landloom
-// does: "" when it accepts the file, else what landloom prints.
-std::string dry_read(const std::string& path);
+// Reads `text` with landloom's reader as the file `file_name` and checks the
+// map size as landloom does: "" when it accepts it, else what landloom prints.
+std::string dry_read(const std::string& text, const std::string& file_name);
 
 // --- scoring -----------------------------------------------------------------
 

@@ -285,7 +285,7 @@ TEST(ReadIniFailures, InterceptedExitsLeaveAResettableReader) {
 
 // Random files built from the characters that matter to the reader (and some
 // that do not): every run ends with one of the reader's statuses, never with a
-// signal.
+// signal, and the reporting entry says the same.
 TEST(ReadIniRobustness, ArbitraryBytesNeverCrash) {
   const std::vector<std::string> pieces = {
       "[", "]", "=", " ", "\t", "\n", "\r", "#", "\"", std::string(1, '\0'), "\x1a", "\xff", "5", "-", "abc",
@@ -301,9 +301,16 @@ TEST(ReadIniRobustness, ArbitraryBytesNeverCrash) {
     std::string contents = round % 2 ? ARCTIC : "";
     const unsigned count = next() % 60;
     for (unsigned i = 0; i < count; ++i) contents += pieces[next() % pieces.size()];
-    const child_result r = read_in_child(write_config(contents));
+    const std::string path = write_config(contents);
+    const child_result r = read_in_child(path);
     ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 44) << "status " << r.status << " for round " << round;
     ++statuses[r.status];
+    // The reporting entry comes to the same end with the same words.
+    config_error error;
+    const config_request request{.path = path.c_str(), .text = contents.data(), .size = contents.size()};
+    const bool read = read_ini_reporting(request, error);
+    EXPECT_EQ(read ? 0 : error.status, r.status) << "round " << round;
+    EXPECT_EQ(error.message, error.to_stderr ? r.err : r.out) << "round " << round;
   }
   EXPECT_GT(statuses[0], 0u);  // the mix reaches complete reads too
 }

@@ -118,6 +118,11 @@ TEST(EffectiveConfiguration, TheFileWithTheCommandLinesLines) {
   const pick::configuration added = pick::build_configuration(dir + "/none.ini", "", {{"map_size", "35", "--size 35"}});
   EXPECT_NE(added.text.find("map_type = Desert\n\n[Desert]\nmap_size = 35"), std::string::npos) << added.text;
   EXPECT_NE(added.warnings.at(0).find("has no [Desert] section: the built-in defaults are used"), std::string::npos);
+  // A map size the file gets wrong is no refusal when the command line sets another.
+  test::write_file(dir + "/size.ini", config("Desert", "map_size = 36\n"));
+  EXPECT_TRUE(pick::build_configuration(dir + "/size.ini", "", {{"map_size", "35", "--size 35"}}).errors.empty());
+  EXPECT_EQ(pick::build_configuration(dir + "/size.ini", "", {}).errors.at(0),
+            "\"" + dir + "/size.ini\", line 5: map_size = 36: landloom builds maps of size 35, 50, 70, 100, 150 or 230 only");
 }
 
 // A --set value is accepted as far as the file itself accepts one: a line of

@@ -1,5 +1,5 @@
 // The limits refused before a search, judged by the generator itself.  For
-// every map type, configurations are made from its duel preset with keys it
+// every map type, configurations are made from its first preset with keys it
 // reads moved to the ends of their ranges and to the values around which
 // limits lie; each one runs through landloom's own main in a child, whose
 // exit handler notes whether the generator had drawn a random number when it
@@ -111,10 +111,13 @@ TEST(PickLimits, RefusedExactlyWhereTheGeneratorStopsBeforeItsFirstDraw) {
   for (const pick::map_type_info& type : pick::MAP_TYPES) {
     if (!type.finishes) continue;
     SCOPED_TRACE(type.name);
-    // The duel preset, or the small one of a map type that has no duel.
-    std::string base = test::read_file(PRESETS + "/" + type.name + "-duel.ini");
-    if (base.empty()) base = test::read_file(PRESETS + "/" + type.name + "-small.ini");
-    ASSERT_FALSE(base.empty());
+    // The map type's first preset, at the smallest size (the runs are quick).
+    std::string base;
+    for (const char* cls : {"duel", "small", "medium", "large"})
+      if (base.empty() && test::file_exists(PRESETS + "/" + type.name + "-" + cls + ".ini"))
+        base = test::read_file(PRESETS + "/" + type.name + "-" + cls + ".ini");
+    if (base.empty()) base = std::string("[map_type]\nmap_type = ") + type.name + "\n[" + type.name + "]\n";
+    base = pick::with_key(base, type.name, "map_size", "35");
     const std::vector<std::string> keys = keys_read(type);
     // One key at a time at every value, then a few keys at once.
     std::vector<std::vector<std::pair<std::string, unsigned>>> cases;
@@ -150,9 +153,7 @@ TEST(PickLimits, RefusedExactlyWhereTheGeneratorStopsBeforeItsFirstDraw) {
       EXPECT_EQ(limit->status, end.status) << limit->message;
       for (const generator_end& run : {end, run_generator(text, 2)}) {
         EXPECT_EQ(run.status, limit->status) << limit->message << "\n" << run.said;
-        const std::string said_first = limit->message.substr(limit->message.find('"') + 1);
-        const std::string generator_message = said_first.substr(0, said_first.rfind("\" ("));
-        EXPECT_NE(run.said.find(generator_message), std::string::npos) << generator_message << "\n" << run.said;
+        EXPECT_NE(run.said.find(limit->generator_message), std::string::npos) << limit->generator_message << "\n" << run.said;
       }
     }
     RecordProperty(std::string(type.name) + "_stopped_before_drawing", static_cast<int>(stopped_before_drawing));
