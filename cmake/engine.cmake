@@ -12,7 +12,7 @@ file(MAKE_DIRECTORY ${json_dir})
 file(CREATE_LINK ${LANDLOOM_JSON_INCLUDE}/nlohmann ${json_dir}/nlohmann SYMBOLIC)
 
 set(engine_pick_srcs scoring map_types reasons configuration limits)
-set(engine_viewer_srcs html_page html_page_assets statistics map_file font png_preview caption)
+set(engine_viewer_srcs html_page web_page statistics map_file font png_preview caption)
 list(TRANSFORM engine_pick_srcs PREPEND ${CMAKE_SOURCE_DIR}/src/pick/)
 list(TRANSFORM engine_pick_srcs APPEND .cpp)
 list(TRANSFORM engine_viewer_srcs PREPEND ${CMAKE_SOURCE_DIR}/src/viewer/)
@@ -24,6 +24,11 @@ set_target_properties(landloom PROPERTIES EXCLUDE_FROM_ALL ON)
 
 add_executable(landloom-module src/driver/main.cpp ${engine_srcs} ${engine_pick_srcs} ${engine_viewer_srcs})
 target_include_directories(landloom-module SYSTEM PRIVATE ${json_dir})
+# The viewer's page files, which the page code beside the page data links.
+include(cmake/web_files.cmake)
+file(GLOB page_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+     src/viewer/page/*.html src/viewer/page/*.css src/viewer/page/*.js)
+landloom_embed_web_files(landloom-module viewer/page_files ${page_files})
 target_link_libraries(landloom-module PRIVATE ll_driver)
 set(engine_exports _main _malloc _free _engine_key_table _engine_map_types _engine_score _engine_page_data
     _engine_rank _engine_hint _engine_check)

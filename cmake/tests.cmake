@@ -126,6 +126,11 @@ if(TARGET landloom-pick)
   endforeach()
 endif()
 
+# The pages' web files pass the linter the lock file pins (skipped when
+# node_modules is missing; .ci/run installs it and requires the check).
+add_test(NAME lint.WebFiles COMMAND ${CMAKE_SOURCE_DIR}/tools/lint-web.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(lint.WebFiles PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
 # Out of memory at every allocation of real runs: a shim loaded with
 # LD_PRELOAD fails each allocation in turn.  The sanitizers replace the
 # allocator themselves, so their build leaves this test out.

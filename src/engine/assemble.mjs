@@ -59,10 +59,10 @@ for (const name of sample.keys())
 
 const template = readFileSync(templatePath, "utf8");
 const parts = {
-  "@GLUE@": glue,
+  "/*@GLUE@*/": glue,
   '"@WASM_BASE64@"': JSON.stringify(Buffer.from(wasm).toString("base64")),
-  "@KEY_TABLE@": JSON.stringify(keys, null, 1),
-  "@MAP_TYPE_TABLE@": JSON.stringify(mapTypes, null, 1),
+  "/*@KEY_TABLE@*/ []": JSON.stringify(keys, null, 1),
+  "/*@MAP_TYPE_TABLE@*/ []": JSON.stringify(mapTypes, null, 1),
 };
 let out = template;
 for (const [mark, text] of Object.entries(parts)) {

@@ -13,12 +13,17 @@
 // generator keeps its run in global state and ends through exit().
 //
 // The README's "The engine in the browser" section documents every function.
+//
+// This file is the template; src/engine/assemble.mjs puts emscripten's code
+// for the module (which defines createLandloomModule), its bytes and the two
+// tables in the places marked below.
 
-@GLUE@
+/* global createLandloomModule */
+/*@GLUE@*/
 
 const WASM_BASE64 = "@WASM_BASE64@";
-const KEY_TABLE = @KEY_TABLE@;
-const MAP_TYPE_TABLE = @MAP_TYPE_TABLE@;
+const KEY_TABLE = /*@KEY_TABLE@*/ [];
+const MAP_TYPE_TABLE = /*@MAP_TYPE_TABLE@*/ [];
 
 // The folder of the in-memory file system where a run works.
 const WORK = "/work";
@@ -155,7 +160,7 @@ export async function generate({ ini, seed } = {}) {
   if (seed !== undefined) args.push(`-${seed}`);
   const status = statusOf(() => m.callMain(args));
   let log = "";
-  try { log = utf8.decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch (e) { /* the run made no log */ }
+  try { log = utf8.decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch { /* the run made no log */ }
   return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, "/", {}) };
 }
 
@@ -183,8 +188,8 @@ export async function check(ini, type = "") {
 
 // landloom-pick's scores of a map: the fields of its --json output per seed
 // and the start positions of its kept maps.  The scores read the map alone;
-// `ini` is accepted for the workbench's convenience and not read.
-export async function score(mapBytes, ini) {
+// the configuration is accepted for the workbench's convenience and not read.
+export async function score(mapBytes, _ini) {
   const bytes = mapBytesOf(mapBytes, "score");
   const { instance: m } = await freshInstance();
   const at = copyIn(m, bytes);

@@ -475,13 +475,23 @@ std::vector<std::string> keep_files(const pick_options& o, const configuration& 
     if (std::string why = write_file_atomically(path, bytes); !why.empty()) problems.push_back(why);
   };
   keep_file(EFFECTIVE_INI, cfg.text);
-  if (!outcome.kept.empty()) keep_file(cfg.mapfile, outcome.kept[0].bytes);
+  if (!outcome.kept.empty()) {
+    const std::size_t before = problems.size();
+    keep_file(cfg.mapfile, outcome.kept[0].bytes);
+    // The run log beside a map file written (not beside a device); the map
+    // is kept whether or not its run can be added there.
+    struct stat written {};
+    if (problems.size() == before && stat(cfg.mapfile.c_str(), &written) == 0 && S_ISREG(written.st_mode))
+      if (std::string why = append_to_run_log(cfg.mapfile, outcome.kept[0].log); !why.empty())
+        std::fprintf(stderr, "landloom-pick: warning: %s\n", why.c_str());
+  }
   if (o.out.empty()) return problems;
   const std::string title = cfg.type + " " + std::to_string(cfg.map_size) + "  BY " + o.rank;
   keep_file(o.out + "/" + EFFECTIVE_INI, cfg.text);
   for (const kept_map& k : outcome.kept) {
     std::string base = o.out + "/pick-" + std::to_string(k.seed);
     keep_file(base + ".tavu map", k.bytes);
+    keep_file(base + ".log", k.log);  // the map's own run log: its caption in the viewer
     if (std::string why = write_preview(k, cfg.type, cfg.map_size, base + ".png"); !why.empty()) problems.push_back(why);
   }
   if (std::string why = write_contact_sheet(outcome.kept, title, o.out + "/contact-sheet.png"); !why.empty())

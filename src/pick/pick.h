@@ -267,6 +267,7 @@ struct kept_map {
   std::uint16_t seed = 0;
   map_score score;
   std::string bytes;  // the map file as landloom wrote it
+  std::string log;    // the run log of the run that wrote it
 };
 
 struct search_request {

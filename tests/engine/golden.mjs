@@ -7,7 +7,7 @@
 // match too; and every instance is fresh, so the set runs a second time in
 // the same process and must give the same results again.
 //   node golden.mjs ENGINE.js SOURCE_DIR [NATIVE_LANDLOOM]
-import { execFileSync, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "viewer/viewer.h"
 
 namespace landloom {
 namespace {
@@ -56,6 +57,7 @@ std::string config(const std::string& type, const std::string& keys) {
 TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
   std::string dir = test::make_temp_dir();
   test::write_file(dir + "/landloom.ini", test::read_file(SOURCE + "/landloom.ini"));
+  test::write_file(dir + "/landloom.log", "an earlier run\n");
   test::run_result r = pick(dir, {"--type", "Desert", "--size", "35", "--set", "mapfile=my map.tavu map", "--seeds",
                                   "1-8", "--keep", "3", "--jobs", "3", "--out", "kept"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -73,6 +75,12 @@ TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
     ASSERT_EQ(test::run_landloom(again, {"-g", "-i", "landloom.ini", "-" + seed}).status, 0);
     EXPECT_EQ(test::read_file(dir + "/kept/" + name), test::read_file(again + "/my map.tavu map")) << "seed " << seed;
     EXPECT_TRUE(test::file_exists(dir + "/kept/pick-" + seed + ".png"));
+    // Its own run log beside it gives it its caption in the viewer.
+    view_map view;
+    ASSERT_EQ(read_map_file((dir + "/kept/" + name).c_str(), view).status, VIEW_OK);
+    std::string caption = caption_from_run_log((dir + "/kept/" + name).c_str(), view, false);
+    EXPECT_EQ(caption.rfind("Desert", 0), 0u) << caption;
+    EXPECT_EQ(caption.substr(caption.rfind(' ') + 1), "seed\u00a0" + seed) << caption;
   }
   EXPECT_EQ(kept, 3);
   EXPECT_TRUE(test::file_exists(dir + "/kept/contact-sheet.png"));
@@ -84,6 +92,13 @@ TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
   // The generator beside the picker is not on the PATH here: the command names it by its path.
   EXPECT_EQ(last, "reproduce the best map: " + std::string(LANDLOOM_EXE) + " -i landloom-pick.ini -" + seed + "\n");
   EXPECT_EQ(test::read_file(dir + "/my map.tavu map"), test::read_file(dir + "/kept/pick-" + seed + ".tavu map"));
+  // The run that made it is appended to the run log beside it, whose caption
+  // in the viewer then names its seed.
+  EXPECT_EQ(test::read_file(dir + "/landloom.log").rfind("an earlier run\n########", 0), 0u);
+  view_map best;
+  ASSERT_EQ(read_map_file((dir + "/my map.tavu map").c_str(), best).status, VIEW_OK);
+  std::string best_caption = caption_from_run_log((dir + "/my map.tavu map").c_str(), best, false);
+  EXPECT_EQ(best_caption.substr(best_caption.rfind(' ') + 1), "seed\u00a0" + seed) << best_caption;
   for (const std::string& name : test::names_in(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
 }
 
