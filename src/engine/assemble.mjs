@@ -5,7 +5,10 @@
 // the sample configuration says of each key, so nothing is written twice.
 //
 //   node assemble.mjs <glue.js> <module.wasm> <landloom.ini> <template.js> <out.js>
+// Beside <out.js> it writes a package.json that marks the folder's .js files
+// as ES modules for node.
 import { readFileSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 
 const [gluePath, wasmPath, iniPath, templatePath, outPath] = process.argv.slice(2);
 const glue = readFileSync(gluePath, "utf8");
@@ -70,3 +73,6 @@ for (const [mark, text] of Object.entries(parts)) {
   out = out.replace(mark, () => text);  // a function: "$" in the text stays as it is
 }
 writeFileSync(outPath, out);
+// node reads a .js file as an ES module where the nearest package.json says
+// so; the engine's folder gets one of its own.
+writeFileSync(join(dirname(outPath), "package.json"), '{ "type": "module" }\n');

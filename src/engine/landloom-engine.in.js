@@ -129,19 +129,26 @@ function mapBytesOf(bytes, what) {
   throw misuse(`${what}: the map must be given as bytes (a Uint8Array or ArrayBuffer)`);
 }
 
-// Every file the run left but the configuration and the log: those in the
-// working folder by their path from it, any other (a map file named by an
-// absolute path) by its absolute path.  The devices are passed by.
+// Every file the run left but the configuration as given and the log: those
+// in the working folder by their path from it, any other (a map file named by
+// an absolute path) by its absolute path.  The devices are passed by.
 const SYSTEM_FOLDERS = new Set(["/dev", "/proc"]);
-function filesLeft(FS, dir, files) {
+function sameBytes(a, b) {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+}
+
+function filesLeft(FS, dir, config, files) {
   for (const name of FS.readdir(dir)) {
     if (name === "." || name === "..") continue;
     const path = dir === "/" ? `/${name}` : `${dir}/${name}`;
     const mode = FS.stat(path).mode;
     if (FS.isDir(mode)) {
-      if (!SYSTEM_FOLDERS.has(path)) filesLeft(FS, path, files);
-    } else if (FS.isFile(mode) && path !== `${WORK}/${CONFIG_NAME}` && path !== `${WORK}/${LOG_NAME}`) {
-      files[path.startsWith(`${WORK}/`) ? path.slice(WORK.length + 1) : path] = FS.readFile(path);
+      if (!SYSTEM_FOLDERS.has(path)) filesLeft(FS, path, config, files);
+    } else if (FS.isFile(mode) && path !== `${WORK}/${LOG_NAME}`) {
+      const bytes = FS.readFile(path);
+      // The configuration only when the run wrote over it (a map file named so).
+      if (path !== `${WORK}/${CONFIG_NAME}` || !sameBytes(bytes, config))
+        files[path.startsWith(`${WORK}/`) ? path.slice(WORK.length + 1) : path] = bytes;
     }
   }
   return files;
@@ -161,7 +168,7 @@ export async function generate({ ini, seed } = {}) {
   const status = statusOf(() => m.callMain(args));
   let log = "";
   try { log = utf8.decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch { /* the run made no log */ }
-  return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, "/", {}) };
+  return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, "/", config, {}) };
 }
 
 // The key table, as the generator holds it and the sample configuration
