@@ -172,6 +172,13 @@ for (const [what, call] of MISUSE) {
     expect(e instanceof Error && e.status === 11 && e.message, `${what}: rejected with ${e}`);
   }
 }
+// The files a run leaves, by the configured map file name.
+for (const [mapfile, listed] of [["x.tavu map", "x.tavu map"], ["/tmp/x.tavu map", "/tmp/x.tavu map"],
+                                 ["landloom.ini", "landloom.ini"]]) {
+  const r = await engine.generate({ ini: sample.replace(/^mapfile = .*$/m, `mapfile = "${mapfile}"`), seed: 1 });
+  expect(r.status === 0 && Object.keys(r.files).join("|") === listed && r.files[listed].length === 16824,
+         `mapfile "${mapfile}": status ${r.status}, files ${Object.keys(r.files)}`);
+}
 const missing = await engine.generate({ ini: "[map_type]\nmap_type = Desert\n[Desert]\nmap_size = 36\n", seed: 1 });
 expect(missing.status === 43 && missing.stdout.includes("Invalid map size"), `an invalid map size: ${JSON.stringify(missing)}`);
 const bad = await engine.score(new Uint8Array(10));
