@@ -626,6 +626,82 @@ TEST(Caption, DebugMapCaptionAndWatermark) {
   EXPECT_GT(lighter, 200);
 }
 
+// The virtual memory of this process, in bytes (0 when unknown).
+std::uint64_t address_space_in_use() {
+  std::string status = test::read_file("/proc/self/status");
+  std::string::size_type at = status.find("VmSize:");
+  return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 7, nullptr, 10) * 1024;
+}
+
+// One row of 9600 tiles named as the debug map.  Its watermark once took an
+// image as wide as the picture and about as tall (2.9 GB at the default
+// scale for a picture 12 pixels high); now each scale is drawn within its
+// own picture's bytes a few times over, which a child holds to with a limit
+// on its address space.
+TEST(PngPreview, WideDebugMapStaysWithinItsPictureAtEveryScale) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+  view_map map;
+  map.width = 9600;
+  map.height = 1;
+  map.tiles.assign(9600, GRASSLAND);
+  render_options options;
+  options.debug = true;
+  options.caption = "Hand-made \u00b7 9600 \u00d7 1";
+  for (unsigned scale = SCALE_MIN; scale <= SCALE_MAX; ++scale) {
+    SCOPED_TRACE(scale);
+    options.scale = scale;
+    const render_layout layout = layout_render(map, options);
+    const std::uint64_t picture = picture_pixels(layout) * 3;
+    ASSERT_LE(picture_pixels(layout), PICTURE_MAX_PIXELS);
+    pid_t child = fork();
+    if (child == 0) {
+      const rlim_t limit = address_space_in_use() + 3 * picture + (64u << 20);
+      rlimit space{limit, limit};
+      if (setrlimit(RLIMIT_AS, &space) != 0) _exit(2);
+      rgb_image image = render_map(map, options);
+      _exit(image.width == layout.width && image.height == layout.height ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  // The watermark still shows on it.
+  options.scale = SCALE_DEFAULT;
+  render_options plain = options;
+  plain.debug = false;
+  const rgb_image marked = render_map(map, options), unmarked = render_map(map, plain);
+  EXPECT_NE(marked.pixels, unmarked.pixels);
+#endif
+}
+
+// Beyond the limit a picture is refused before anything is drawn, with the
+// largest scale that fits.
+TEST(PngPreview, PictureBeyondTheLimitIsRefused) {
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/debug.tavu map", map_bytes(9600, 1, std::vector<TileWord>(9600, GRASSLAND)));
+  std::string caption;
+  for (int i = 0; i < 20000; ++i) caption += "word ";
+  test::run_result run = run_view(dir, {"debug.tavu map", "-o", "p.png", "--scale", "32", "--caption", caption});
+  EXPECT_EQ(run.status, VIEW_INVALID_MAP);
+  EXPECT_EQ(run.err,
+            "landloom-view: \"debug.tavu map\": at scale 32 the picture would be 307200 x 263 pixels, more than the "
+            "viewer's limit of 64 million pixels; --scale 25 or less fits\n");
+  EXPECT_FALSE(test::file_exists(dir + "/p.png"));
+  view_map map;
+  map.width = 9600;
+  map.height = 1;
+  map.tiles.assign(9600, GRASSLAND);
+  render_options options;
+  options.debug = true;
+  options.caption = caption;
+  options.scale = 32;
+  EXPECT_EQ(largest_fitting_scale(map, options), 25u);
+  options.scale = 12;
+  EXPECT_EQ(largest_fitting_scale(map, options), 12u);
+}
+
 TEST(PngPreview, TextWidthAndUtf8) {
   EXPECT_EQ(text_width("", 2), 0u);
   EXPECT_EQ(text_width("A", 1), 5u);
@@ -768,7 +844,7 @@ TEST(PngOutput, DevicesAndLinks) {
   ASSERT_EQ(lchown((dir + "/planted.png").c_str(), 65534, 65534), 0);
   read_result planted = write_png(image, (dir + "/planted.png").c_str());
   EXPECT_EQ(planted.status, VIEW_CANNOT_OPEN);
-  EXPECT_NE(planted.reason.find("a symbolic link owned by another user"), std::string::npos) << planted.reason;
+  EXPECT_NE(planted.reason.find("belongs to another user (uid 65534) and is not followed"), std::string::npos) << planted.reason;
   EXPECT_EQ(test::read_file(dir + "/victim"), "keep me");
 }
 
