@@ -372,13 +372,6 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool make_directories(const std::string& dir) {
-  if (is_directory(dir)) return true;
-  std::string::size_type slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !make_directories(dir.substr(0, slash))) return false;
-  return mkdir(dir.c_str(), 0777) == 0 || is_directory(dir);
-}
-
 }  // namespace
 
 int landloom_pick_main(int argc, char** argv) {
@@ -443,7 +436,9 @@ int landloom_pick_main(int argc, char** argv) {
     std::fprintf(stderr, "landloom-pick: nothing generated\n");
     return PICK_BAD_CONFIG;
   }
-  if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");
+  std::string out_dir;  // o.out past its trusted links
+  if (!o.out.empty())
+    if (std::string why = prepare_out_directory(o.out, out_dir); !why.empty()) fail(PICK_CANNOT_WRITE, why);
   if (o.tries) {
     request.seeds = clock_seeds(o.tries);
     std::fprintf(stderr, "landloom-pick: seeds from the clock:");
@@ -479,13 +474,13 @@ int landloom_pick_main(int argc, char** argv) {
   if (!outcome.kept.empty()) keep_file(cfg.mapfile, outcome.kept[0].bytes);
   std::string title = cfg.type + " " + std::to_string(cfg.map_size) + "  BY " + o.rank;
   if (!o.out.empty()) {
-    keep_file(o.out + "/" + EFFECTIVE_INI, cfg.text);
+    keep_file(out_dir + "/" + EFFECTIVE_INI, cfg.text);
     for (const kept_map& k : outcome.kept) {
-      std::string base = o.out + "/pick-" + std::to_string(k.seed);
+      std::string base = out_dir + "/pick-" + std::to_string(k.seed);
       keep_file(base + ".tavu map", k.bytes);
       if (std::string why = write_preview(k, cfg.type, cfg.map_size, base + ".png"); !why.empty()) problems.push_back(why);
     }
-    if (std::string why = write_contact_sheet(outcome.kept, title, o.out + "/contact-sheet.png"); !why.empty())
+    if (std::string why = write_contact_sheet(outcome.kept, title, out_dir + "/contact-sheet.png"); !why.empty())
       problems.push_back(why);
   }
   const std::string reproduce_seed = outcome.kept.empty() ? (groups.empty() ? std::string() : std::to_string(groups[0].seeds[0]))

@@ -14,6 +14,7 @@
 
 #include "pick/pick.h"
 #include "pick/report.h"
+#include "support/trusted_links.h"
 #include "viewer/viewer.h"
 
 namespace landloom::pick {
@@ -57,7 +58,38 @@ void paste(rgb_image& sheet, const rgb_image& part, std::uint32_t x0, std::uint3
 
 namespace {
 
+// Makes `dir` and its missing parents (mode 0777 less the umask).
+bool make_directories(const std::string& dir) {
+  if (is_directory(dir)) return true;
+  std::string::size_type slash = dir.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !make_directories(dir.substr(0, slash))) return false;
+  return mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
 }  // namespace
+
+// The name is taken past its trusted links, then made if nothing is there;
+// when something appears there meanwhile (a link planted between the look and
+// the mkdir), the name is looked at again.  The directory reached is used by
+// its own name from then on, so no link at `out` is passed through again.
+std::string prepare_out_directory(const std::string& out, std::string& directory) {
+  std::string name = out;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();  // a trailing '/' would follow any link
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string resolved, refusal;
+    if (!resolve_trusted_links(name.c_str(), resolved, refusal)) return "cannot write into \"" + out + "\": " + refusal;
+    struct stat status {};
+    if (lstat(resolved.c_str(), &status) != 0) {
+      if (!make_directories(resolved)) return "cannot make the directory \"" + out + "\": " + std::strerror(errno);
+      continue;
+    }
+    if (S_ISLNK(status.st_mode)) continue;
+    if (!S_ISDIR(status.st_mode)) return "cannot write into \"" + out + "\": not a directory";
+    directory = resolved;
+    return "";
+  }
+  return "cannot write into \"" + out + "\": it keeps changing";
+}
 
 // As the viewer writes its files: a temporary file renamed into place, an
 // existing file keeps its permissions, a symbolic link is followed only when

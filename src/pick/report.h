@@ -14,4 +14,12 @@ namespace landloom::pick {
 std::string write_preview(const kept_map& map, const std::string& type, unsigned map_size, const std::string& path);
 std::string write_contact_sheet(const std::vector<kept_map>& kept, const std::string& title, const std::string& path);
 
+// The directory --out names, made with its parents when missing.  A symbolic
+// link at its name is followed only when it belongs to the user or root, the
+// rule of every file written, so that a link another user planted in a
+// shared directory cannot send the kept files into one of the user's own
+// directories.  "" with `directory` set to where the files go (past the
+// links), else the reason.
+std::string prepare_out_directory(const std::string& out, std::string& directory);
+
 }  // namespace landloom::pick

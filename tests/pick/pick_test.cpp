@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +267,40 @@ TEST(PickConfiguration, WithoutLandloomIniTheSampleIsRead) {
             std::string::npos)
       << r.err;
   EXPECT_TRUE(test::file_exists(dir + "/landloom.tavu map"));
+}
+
+// --out through a link: one's own (or root's) is followed, one that another
+// user planted in a shared sticky directory is refused before any run, and
+// the directory it points to stays untouched.
+TEST(PickOutput, OutDirectoryLinkIsFollowedOnlyWhenTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+  struct link_case {
+    unsigned owner;
+    bool followed;
+  };
+  for (const link_case& c : {link_case{0, true}, link_case{4243, false}}) {
+    SCOPED_TRACE(c.owner);
+    const std::string dir = test::make_temp_dir(), shared = dir + "/shared", private_dir = dir + "/private";
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(private_dir.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(private_dir.c_str(), (shared + "/picks").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/picks").c_str(), c.owner, c.owner), 0);
+    test::write_file(dir + "/landloom.ini", config("Desert", "map_size = 35\n"));
+    test::run_result r = pick(dir, {"--seeds", "1-2", "--jobs", "2", "--out", "shared/picks/"});
+    if (c.followed) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(test::file_exists(private_dir + "/contact-sheet.png"));
+    } else {
+      EXPECT_EQ(r.status, 29);
+      EXPECT_NE(r.err.find("landloom-pick: cannot write into \"shared/picks/\": symbolic link \"shared/picks\" belongs "
+                           "to another user (uid 4243) and is not followed\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_TRUE(test::names_in(private_dir).empty());
+      EXPECT_FALSE(test::file_exists(dir + "/landloom.tavu map")) << "refused before the search";
+    }
+  }
 }
 
 // SIGINT and SIGTERM in the middle of a search: the workers stop, the

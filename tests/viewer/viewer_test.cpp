@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -874,6 +876,63 @@ TEST(PngOutput, ReadOnlyDirectoryWritesInPlace) {
   ASSERT_TRUE(read_png(path, decoded));
   EXPECT_TRUE(decoded.pixels == image.pixels);
   EXPECT_EQ(directory_names(dir), std::vector<std::string>{"preview.png"});
+}
+
+// Ends the calling (forked) process's privileges: it becomes user `id`.
+bool become_user(unsigned id) { return setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0; }
+
+// A write the user makes into another user's directory, where only an
+// existing file may be rewritten in place, while that user swaps the file
+// with a link to one of the writer's own files as fast as the kernel allows
+// (an exchange of the two names, so one of them is always the link).  The
+// writer's file must never change; the writes themselves land in the
+// other user's file or are refused.
+TEST(PngOutput, SwappedLinkNeverRedirectsTheWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "two users need root to set up";
+  constexpr unsigned VICTIM = 4242, ATTACKER = 4243;
+  constexpr int RUNS = 500;
+  const std::string base = test::make_temp_dir();
+  ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+  const std::string home = base + "/victim", shared = base + "/attacker";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  test::write_file(home + "/secret", "the victim's own file");
+  test::write_file(shared + "/out.png", "the attacker's file");
+  ASSERT_EQ(chmod((home + "/secret").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((shared + "/out.png").c_str(), 0666), 0);
+  ASSERT_EQ(symlink((home + "/secret").c_str(), (shared + "/swap").c_str()), 0);
+  for (const std::string& path : {home, home + "/secret"}) ASSERT_EQ(chown(path.c_str(), VICTIM, VICTIM), 0);
+  for (const std::string& path : {shared, shared + "/out.png", shared + "/swap"})
+    ASSERT_EQ(lchown(path.c_str(), ATTACKER, ATTACKER), 0);
+
+  pid_t attacker = fork();
+  if (attacker == 0) {
+    if (!become_user(ATTACKER)) _exit(2);
+    const std::string a = shared + "/out.png", b = shared + "/swap";
+    for (;;) renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  }
+  const std::string bytes = "PNG bytes of the preview";
+  pid_t victim = fork();
+  if (victim == 0) {
+    if (!become_user(VICTIM)) _exit(2);
+    int hits = 0, written = 0;
+    for (int run = 0; run < RUNS; ++run) {
+      written += write_output_file((shared + "/out.png").c_str(), bytes).status == VIEW_OK;
+      if (test::read_file(home + "/secret") != "the victim's own file") {
+        ++hits;
+        test::write_file(home + "/secret", "the victim's own file");
+      }
+    }
+    std::printf("%d hits, %d of %d writes done\n", hits, written, RUNS);
+    std::fflush(stdout);
+    _exit(hits == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(victim, &status, 0), victim);
+  kill(attacker, SIGKILL);
+  waitpid(attacker, nullptr, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the victim's file was overwritten";
+  EXPECT_EQ(test::read_file(home + "/secret"), "the victim's own file");
 }
 
 // Standard output on a full device: the output is checked at the end, so
