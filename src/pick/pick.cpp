@@ -495,7 +495,7 @@ int landloom_pick_main(int argc, char** argv) {
     nlohmann::ordered_json j;
     j["map_type"] = cfg.type;
     j["map_size"] = cfg.map_size;
-    j["configuration"] = source;
+    put_json_name(j, "configuration", source);
     j["effective_configuration"] = EFFECTIVE_INI;
     j["rank_by"] = o.rank;
     j["interrupted"] = outcome.interrupted;
@@ -515,11 +515,11 @@ int landloom_pick_main(int argc, char** argv) {
         starts.push_back({{"column", s.column}, {"row", s.row}, {"human", s.human}, {"nearest", s.nearest},
                           {"rating", s.rating}, {"special", s.special}, {"bonus", s.bonus}});
       m["start_positions"] = starts;
-      if (!o.out.empty()) m["file"] = o.out + "/pick-" + std::to_string(outcome.kept[k].seed) + ".tavu map";
+      if (!o.out.empty()) put_json_name(m, "file", o.out + "/pick-" + std::to_string(outcome.kept[k].seed) + ".tavu map");
       kept.push_back(m);
     }
     j["kept"] = kept;
-    if (!outcome.kept.empty()) j["best_map"] = cfg.mapfile;
+    if (!outcome.kept.empty()) put_json_name(j, "best_map", cfg.mapfile);
     nlohmann::ordered_json seeds = nlohmann::ordered_json::array();
     for (const seed_result& r : outcome.results) {
       nlohmann::ordered_json s;
@@ -535,8 +535,10 @@ int landloom_pick_main(int argc, char** argv) {
     for (const failure_group& g : groups)
       failures.push_back({{"reason", g.reason}, {"count", g.count}, {"hint", failure_hint(g.reason)}, {"seeds", g.seeds}});
     j["failures"] = failures;
-    j["reproduce"] = reproduce;
-    std::printf("%s\n", j.dump(2).c_str());
+    put_json_name(j, "reproduce", reproduce);
+    // Names are given as put_json_name says; any other text that is not
+    // UTF-8 (a reason quoting such a name) gets U+FFFD for its bad bytes.
+    std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   } else {
     double rate = outcome.seconds > 0 ? static_cast<double>(outcome.results.size()) / outcome.seconds : 0;
     std::printf("%s, map size %u, %s%s: %zu tried, %u finished, %u without a map (%.1f s, %.0f maps/s, %u jobs)\n",

@@ -66,7 +66,39 @@ bool make_directories(const std::string& dir) {
   return mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
+// True when `text` is valid UTF-8, as the JSON library checks it.
+bool is_utf8(const std::string& text) {
+  try {
+    (void)nlohmann::ordered_json(text).dump();
+    return true;
+  } catch (const nlohmann::ordered_json::type_error&) {
+    return false;
+  }
+}
+
+std::string hex_bytes(const std::string& text) {
+  static const char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : text) {
+    hex += DIGITS[c >> 4];
+    hex += DIGITS[c & 15];
+  }
+  return hex;
+}
+
 }  // namespace
+
+void put_json_name(nlohmann::ordered_json& doc, const std::string& key, const std::string& name) {
+  using json = nlohmann::ordered_json;
+  if (is_utf8(name)) {
+    doc[key] = name;
+    return;
+  }
+  // Dumped with every invalid byte replaced, the name is a valid JSON
+  // string again; key_bytes keeps it exactly.
+  doc[key] = json::parse(json(name).dump(-1, ' ', false, json::error_handler_t::replace));
+  doc[key + "_bytes"] = hex_bytes(name);
+}
 
 // The name is taken past its trusted links, then made if nothing is there;
 // when something appears there meanwhile (a link planted between the look and

@@ -1,6 +1,7 @@
 // The PNG output of landloom-pick: a preview of one kept map and the contact
 // sheet of all of them.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@ namespace landloom::pick {
 // map beside its run log.
 std::string write_preview(const kept_map& map, const std::string& type, unsigned map_size, const std::string& path);
 std::string write_contact_sheet(const std::vector<kept_map>& kept, const std::string& title, const std::string& path);
+
+// Sets doc[key] to a file name (or a command that holds one) as the viewer
+// gives names in its JSON: as it is when it is valid UTF-8; otherwise with
+// each invalid byte replaced by U+FFFD, and exactly, as hexadecimal digits,
+// under key + "_bytes" (a key present only for such names).
+void put_json_name(nlohmann::ordered_json& doc, const std::string& key, const std::string& name);
 
 // The directory --out names, made with its parents when missing.  A symbolic
 // link at its name is followed only when it belongs to the user or root, the

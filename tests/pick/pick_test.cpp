@@ -269,6 +269,43 @@ TEST(PickConfiguration, WithoutLandloomIniTheSampleIsRead) {
   EXPECT_TRUE(test::file_exists(dir + "/landloom.tavu map"));
 }
 
+// --json for names that are not UTF-8 (the configuration, the map file, the
+// --out directory): the viewer's rule, U+FFFD for each bad byte in the name
+// and the exact bytes in hexadecimal beside it; plain names get no _bytes key.
+TEST(PickOutput, JsonIsValidForAnyName) {
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/conf\xff.ini", config("Desert", "map_size = 35\n"));
+  test::run_result r = pick(dir, {"-i", "conf\xff.ini", "--set", "mapfile=m\xfe.tavu map", "--seeds", "1-2", "--out",
+                                  "o\xfd", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  struct name_case {
+    nlohmann::json node;
+    const char* key;
+    std::string shown, hex;
+  };
+  ASSERT_FALSE(j["kept"].empty());
+  const std::vector<name_case> cases = {
+      {j, "configuration", "conf\ufffd.ini", "636f6e66ff2e696e69"},
+      {j, "best_map", "m\ufffd.tavu map", "6dfe2e74617675206d6170"},
+      {j["kept"][0], "file", "o\ufffd/pick-" + j["kept"][0]["seed"].dump() + ".tavu map", ""},
+      {j, "effective_configuration", "landloom-pick.ini", ""},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(c.node[c.key], c.shown);
+    const std::string bytes_key = std::string(c.key) + "_bytes";
+    if (c.key == std::string("effective_configuration")) {
+      EXPECT_FALSE(c.node.contains(bytes_key));
+    } else if (!c.hex.empty()) {
+      EXPECT_EQ(c.node[bytes_key], c.hex);
+    } else {
+      EXPECT_EQ(c.node[bytes_key].get<std::string>().substr(0, 4), "6ffd");
+    }
+  }
+  EXPECT_TRUE(test::file_exists(dir + "/m\xfe.tavu map"));
+}
+
 // --out through a link: one's own (or root's) is followed, one that another
 // user planted in a shared sticky directory is refused before any run, and
 // the directory it points to stays untouched.
