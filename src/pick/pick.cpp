@@ -372,6 +372,19 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The search stopped because a run met a full disk, an unwritable scratch
+// directory or a lack of memory: said as what it is, with the program's
+// message, and ended with that status.
+int report_stopped_search(const search_outcome& outcome, const std::string& scratch) {
+  const std::string where = directory_of(scratch);
+  const std::string advice = outcome.stopped_status == 31
+                                 ? "fewer --jobs, or more memory"
+                                 : "free space in \"" + where + "\" or set TMPDIR to a directory with room";
+  std::fprintf(stderr, "landloom-pick: the search stopped: %s in the scratch directory under \"%s\"; %s\n",
+               outcome.stopped_reason.c_str(), where.c_str(), advice.c_str());
+  return outcome.stopped_status;
+}
+
 }  // namespace
 
 int landloom_pick_main(int argc, char** argv) {
@@ -499,6 +512,8 @@ int landloom_pick_main(int argc, char** argv) {
     j["effective_configuration"] = EFFECTIVE_INI;
     j["rank_by"] = o.rank;
     j["interrupted"] = outcome.interrupted;
+    if (outcome.stopped_status)
+      j["stopped"] = {{"exit_status", outcome.stopped_status}, {"reason", outcome.stopped_reason}};
     j["seconds"] = outcome.seconds;
     j["tried"] = outcome.results.size();
     j["finished"] = finished;
@@ -542,7 +557,8 @@ int landloom_pick_main(int argc, char** argv) {
   } else {
     double rate = outcome.seconds > 0 ? static_cast<double>(outcome.results.size()) / outcome.seconds : 0;
     std::printf("%s, map size %u, %s%s: %zu tried, %u finished, %u without a map (%.1f s, %.0f maps/s, %u jobs)\n",
-                cfg.type.c_str(), cfg.map_size, seeds_text.c_str(), outcome.interrupted ? " (interrupted)" : "",
+                cfg.type.c_str(), cfg.map_size, seeds_text.c_str(),
+                outcome.interrupted ? " (interrupted)" : outcome.stopped_status ? " (stopped)" : "",
                 outcome.results.size(), finished, aborted + failed, outcome.seconds, rate, request.jobs);
     if (!outcome.kept.empty()) {
       std::printf("\n");
@@ -560,6 +576,7 @@ int landloom_pick_main(int argc, char** argv) {
   if (!outcome.kept.empty()) std::fprintf(last, "reproduce the best map: %s\n", reproduce.c_str());
   else if (!reproduce.empty()) std::fprintf(last, "no map finished; reproduce a failed run and its log: %s\n", reproduce.c_str());
   if (outcome.interrupted) return PICK_INTERRUPTED;
+  if (outcome.stopped_status) return report_stopped_search(outcome, request.scratch);
   if (!problems.empty()) return PICK_CANNOT_WRITE;
   return finished > 0 ? PICK_OK : PICK_NONE_FINISHED;
 }

@@ -193,6 +193,12 @@ struct search_outcome {
   bool interrupted = false;
   double seconds = 0;
   std::string start_error;  // why landloom could not be started at all, else ""
+  // A run that ended with a status of the files or memory of the place the
+  // runs work in (29, 30, 31) stops the search: that status (0 when none
+  // did) and what happened ("the run of seed 7 ended with status 30 (cannot
+  // close: disk full?)").
+  int stopped_status = 0;
+  std::string stopped_reason;
 };
 
 // Installs the SIGINT / SIGTERM handlers (they only note the request).

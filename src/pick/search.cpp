@@ -134,6 +134,22 @@ leftovers take_leftovers(const slot& s, int status) {
   return l;
 }
 
+// Statuses with which landloom says a file could not be opened (29) or
+// closed (30, a full disk) or memory ran out (31): faults of the place the
+// runs work in, the same for every seed, never of the configuration.
+bool is_environment_status(int status) { return status == 29 || status == 30 || status == 31; }
+
+// The program's own message for such a status: the last line it wrote on
+// standard error (the log may hold older lines of generation that say
+// nothing about the stop).
+std::string environment_reason(const leftovers& l) {
+  std::string err = l.err;
+  while (!err.empty() && (err.back() == '\n' || err.back() == '\r' || err.back() == ' ')) err.pop_back();
+  std::string::size_type start = err.rfind('\n');
+  err = start == std::string::npos ? err : err.substr(start + 1);
+  return err.empty() ? "landloom ended with status " + std::to_string(l.exit_status) : mask_numbers(err);
+}
+
 seed_result judge(const leftovers& l, const search_request& request) {
   seed_result r;
   r.seed = request.seeds[l.index];
@@ -153,6 +169,8 @@ seed_result judge(const leftovers& l, const search_request& request) {
     r.reason = "landloom could not be started";
   else if (r.exit_status > 128)
     r.reason = std::string("landloom was killed by signal ") + std::to_string(r.exit_status - 128);
+  else if (is_environment_status(r.exit_status))
+    r.reason = environment_reason(l);
   else
     r.reason = failure_reason(l.log, l.out, l.err);
   return r;
@@ -290,6 +308,28 @@ void kill_runs(search_state& st, std::size_t from_index) {
     if (s.pid != 0 && s.index >= from_index) kill(s.pid, SIGTERM);
 }
 
+// A run that met a full disk, an unwritable scratch directory or a lack of
+// memory stops the search: every further run would meet it too.  The first
+// such run is noted; the runs under way are ended.
+void stop_at_environment_fault(search_state& st, search_outcome& outcome, const seed_result& r) {
+  if (r.status == run_status::finished || !is_environment_status(r.exit_status) || outcome.stopped_status) return;
+  outcome.stopped_status = r.exit_status;
+  outcome.stopped_reason = "the run of seed " + std::to_string(r.seed) + " ended with status " +
+                           std::to_string(r.exit_status) + " (" + r.reason + ")";
+  std::lock_guard<std::mutex> guard(st.lock);
+  st.stop = true;
+  kill_runs(st, 0);
+}
+
+// A slot's directory; when even that cannot be made (a full scratch disk),
+// the search ends before it starts, as a run that met it would have (29).
+bool make_slot_directory(const std::string& dir, search_outcome& outcome) {
+  if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  outcome.stopped_status = 29;
+  outcome.stopped_reason = "cannot make the scratch directory \"" + dir + "\": " + std::strerror(errno);
+  return false;
+}
+
 }  // namespace
 
 search_outcome run_search(const search_request& request) {
@@ -301,7 +341,7 @@ search_outcome run_search(const search_request& request) {
   for (std::size_t k = 0; k < st.slots.size(); ++k) {
     slot& s = st.slots[k];
     s.dir = request.scratch + "/run-" + std::to_string(k);
-    mkdir(s.dir.c_str(), 0700);
+    if (!make_slot_directory(s.dir, outcome)) return outcome;
     s.out = s.dir + "/.landloom-pick-stdout";
     s.err = s.dir + "/.landloom-pick-stderr";
     s.log = s.dir + "/landloom.log";
@@ -343,6 +383,7 @@ search_outcome run_search(const search_request& request) {
                         l.exit_status == 128 + SIGHUP))
         continue;
       seed_result r = judge(l, request);
+      stop_at_environment_fault(st, outcome, r);
       if (r.status == run_status::finished) {
         ++finished;
         if (!request.first) {

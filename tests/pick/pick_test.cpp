@@ -269,6 +269,27 @@ TEST(PickConfiguration, WithoutLandloomIniTheSampleIsRead) {
   EXPECT_TRUE(test::file_exists(dir + "/landloom.tavu map"));
 }
 
+// A scratch disk that fills up (a file-size limit on the picker and its
+// runs stands in for it): the runs that met it are reported with the
+// program's own message, not as a failure of generation, and the search
+// stops there with landloom's status.
+TEST(PickSearch, FullScratchDiskStopsTheSearchWithItsStatus) {
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/landloom.ini", config("Desert", "map_size = 100\n"));
+  test::run_result r = test::run_program(
+      dir, "/bin/sh",
+      {"-c", "ulimit -f 20; trap '' XFSZ; exec \"$0\" \"$@\"", PICK, "--seeds", "1-500", "--jobs", "2", "--json"});
+  EXPECT_EQ(r.status, 30) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_LE(j["tried"].get<int>(), 4) << "the search went on";
+  ASSERT_FALSE(j["failures"].empty());
+  EXPECT_EQ(j["failures"][0]["reason"], "cannot close: disk full?");
+  EXPECT_EQ(j["stopped"]["exit_status"], 30);
+  EXPECT_NE(r.err.find("landloom-pick: the search stopped: the run of seed "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" ended with status 30 (cannot close: disk full?) in the scratch directory under"),
+            std::string::npos) << r.err;
+}
+
 // --json for names that are not UTF-8 (the configuration, the map file, the
 // --out directory): the viewer's rule, U+FFFD for each bad byte in the name
 // and the exact bytes in hexadecimal beside it; plain names get no _bytes key.
