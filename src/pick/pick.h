@@ -207,7 +207,9 @@ bool stop_requested();
 search_outcome run_search(const search_request& request);
 
 // The scratch root: made under $TMPDIR (else /dev/shm, else /tmp) and removed, with all it
-// holds, by remove_scratch (also at exit).
+// holds, by remove_scratch (also at exit).  It carries a lock held while the
+// picker runs; roots there that a killed picker of the same user left (their
+// lock free) are removed first.
 std::string make_scratch();
 void remove_scratch();
 

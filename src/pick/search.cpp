@@ -3,8 +3,11 @@
 // never a shell), with "-g -a -i <effective configuration> -SEED".  Finished
 // maps are scored as they come in and the best `keep` kept; aborted runs are
 // reduced to their reason.  SIGINT and SIGTERM stop the workers; the scratch
-// root and everything in it is removed on every way out.
+// root and everything in it is removed on every way out, and a root left by a
+// picker that was killed is removed by the next one.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <ftw.h>
 #include <signal.h>
 #include <spawn.h>
@@ -43,6 +46,60 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
 }
 
 void remove_scratch_at_exit() { remove_scratch(); }
+
+void remove_tree(const std::string& path) { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+// A scratch root holds the lock file ".lock", locked (flock) by the picker
+// that made it for as long as that picker runs; the kernel lets go of it
+// however the picker ends, SIGKILL included, and the runs never hold it
+// (it is closed at their exec).  The file is made and locked under another
+// name and only then renamed to ".lock", so a lock file that can be seen is
+// one that was locked.
+constexpr const char* SCRATCH_PREFIX = "landloom-pick-";
+constexpr const char* SCRATCH_LOCK = ".lock";
+// A root without a lock file is one a picker has just made, or one an older
+// picker left: removed only once it is this old.
+constexpr time_t UNLOCKED_SCRATCH_AGE = 24 * 60 * 60;
+int scratch_lock = -1;
+
+bool lock_scratch(const std::string& root) {
+  const std::string fresh = root + "/.lock-new";
+  int fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX) != 0 || std::rename(fresh.c_str(), (root + "/" + SCRATCH_LOCK).c_str()) != 0) {
+    close(fd);
+    return false;
+  }
+  scratch_lock = fd;
+  return true;
+}
+
+// Whether the scratch root at `path` (a directory of the user's) belongs to
+// no running picker: its lock can be taken, or it has none and is old.
+// The lock taken stays held in `held` while the root is removed.
+bool is_stale_scratch(const std::string& path, const struct stat& status, int& held) {
+  held = open((path + "/" + SCRATCH_LOCK).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (held >= 0) return flock(held, LOCK_EX | LOCK_NB) == 0;
+  return errno == ENOENT && status.st_mtime + UNLOCKED_SCRATCH_AGE < time(nullptr);
+}
+
+// Removes the scratch roots under `base` that pickers of this user left when
+// they were killed.  Only directories of the picker's name that belong to the
+// user are looked at; links and other users' entries are left alone.
+void remove_stale_scratch(const std::string& base) {
+  DIR* listing = opendir(base.c_str());
+  if (!listing) return;
+  while (const dirent* entry = readdir(listing)) {
+    if (std::strncmp(entry->d_name, SCRATCH_PREFIX, std::strlen(SCRATCH_PREFIX)) != 0) continue;
+    const std::string path = base + "/" + entry->d_name;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) continue;
+    int held = -1;
+    if (is_stale_scratch(path, status, held)) remove_tree(path);
+    if (held >= 0) close(held);
+  }
+  closedir(listing);
+}
 
 double now_seconds() {
   timespec t;
@@ -221,8 +278,13 @@ std::string make_scratch() {
   // many small files of the runs cost least; else /tmp.
   const char* base = std::getenv("TMPDIR");
   std::string dir = base && *base ? base : (is_directory("/dev/shm") && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-  std::string pattern = dir + "/landloom-pick-XXXXXX";
+  remove_stale_scratch(dir);
+  std::string pattern = dir + "/" + SCRATCH_PREFIX + "XXXXXX";
   if (!mkdtemp(pattern.data())) return "";
+  if (!lock_scratch(pattern)) {
+    remove_tree(pattern);
+    return "";
+  }
   scratch_root = pattern;
   scratch_owner = getpid();
   if (!cleanup_registered) {
@@ -234,8 +296,10 @@ std::string make_scratch() {
 
 void remove_scratch() {
   if (scratch_root.empty() || getpid() != scratch_owner) return;
-  nftw(scratch_root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  remove_tree(scratch_root);
   scratch_root.clear();
+  if (scratch_lock >= 0) close(scratch_lock);
+  scratch_lock = -1;
 }
 
 namespace {
