@@ -935,6 +935,67 @@ TEST(PngOutput, SwappedLinkNeverRedirectsTheWrite) {
   EXPECT_EQ(test::read_file(home + "/secret"), "the victim's own file");
 }
 
+// Interrupted runs per signal: a few in the suite, the full count with
+// tools/signal-soak.sh (LANDLOOM_SIGNAL_RUNS=1000).
+int signal_runs() {
+  const char* runs = std::getenv("LANDLOOM_SIGNAL_RUNS");
+  return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 40;
+}
+
+// Whether the run in `child` ended by `sig`, after `delay_us` microseconds.
+bool ended_by(pid_t child, int sig, unsigned delay_us) {
+  usleep(delay_us);
+  kill(child, sig);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == sig;
+}
+
+// SIGINT, SIGTERM and SIGHUP at any moment of a write leave the file or its
+// previous state and nothing else: the writer's loop in a child (half the
+// runs through a named temporary file, as on a file system without unnamed
+// files), and the program itself writing a PNG and a page.
+TEST(PngOutput, SignalsWhileWritingLeaveNoTemporaryFile) {
+  const int runs = signal_runs();
+  const std::string dir = test::make_temp_dir();
+  const std::string bytes(1 << 20, 'x');
+  view_map big;
+  big.width = 100;
+  big.height = 96;
+  for (std::uint32_t i = 0; i < 9600; ++i) big.tiles.push_back(i % 7 ? GRASSLAND : (i % 3 ? OCEAN : HILLS | RIVER));
+  test::write_file(dir + "/m.tavu map", map_bytes(100, 96, big.tiles));
+  std::srand(7);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    int ended = 0;
+    for (int run = 0; run < runs; ++run) {
+      pid_t child = fork();
+      if (child == 0) {
+        output_files_use_unnamed_files_for_test(run % 2 != 0);
+        for (;;) write_output_file((dir + "/p.bin").c_str(), bytes);
+      }
+      ended += ended_by(child, sig, static_cast<unsigned>(std::rand() % 4000));
+      std::vector<std::string> left = directory_names(dir);
+      left.erase(std::remove_if(left.begin(), left.end(), [](const std::string& n) { return n.rfind(".landloom-view-", 0) != 0; }),
+                 left.end());
+      ASSERT_TRUE(left.empty()) << "run " << run << " left " << left[0];
+    }
+    EXPECT_EQ(ended, runs);
+    for (int run = 0; run < runs / 4; ++run) {
+      const char* out = run % 2 ? "p.html" : "p.png";
+      pid_t child = fork();
+      if (child == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(2);
+        execl(LANDLOOM_VIEW_EXE, LANDLOOM_VIEW_EXE, "m.tavu map", "--scale", "32", "-o", out, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      ended_by(child, sig, static_cast<unsigned>(std::rand() % 150000));
+      for (const std::string& name : directory_names(dir))
+        ASSERT_NE(name.rfind(".landloom-view-", 0), 0u) << "run " << run << " of the program left " << name;
+    }
+  }
+}
+
 // Standard output on a full device: the output is checked at the end, so
 // every mode that prints fails with 29 and says why.
 TEST(TextOutput, FullDeviceIsAnError) {
