@@ -68,7 +68,7 @@ std::string follow_trusted_links(const char* path) {
   std::string resolved, refusal;
   if (!resolve_trusted_links(path, resolved, refusal)) {
     std::fprintf(stderr, "cannot open \"%s\": %s\n", path, refusal.c_str());
-    process_exit(29);
+    process_exit(STATUS_CANNOT_OPEN);
   }
   return resolved;
 }
