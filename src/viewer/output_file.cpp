@@ -287,7 +287,7 @@ int place(temporary_file& t, const std::string& destination) {
 read_result write_resolved(const std::string& destination, const std::string& bytes) {
   struct stat old {};
   const bool exists = lstat(destination.c_str(), &old) == 0;
-  if (exists && S_ISDIR(old.st_mode)) return cannot("write", destination, EISDIR);
+  if (exists && S_ISDIR(old.st_mode)) return cannot("open", destination, EISDIR);
   if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return write_in_place(bytes, destination, old);
   // A link still there was swapped in after the links were followed: the
   // rename replaces it like any entry.
