@@ -174,10 +174,13 @@ const char* differs_from_examined(int fd, const struct stat& examined, bool regu
 }
 
 // Rewrites an existing file or device at `path` in place, as described at the
-// top of this file.  A regular file is truncated only once checked.
-read_result write_in_place(const std::string& bytes, const std::string& path, const struct stat& examined) {
+// top of this file.  A regular file is truncated only once checked.  Links
+// are followed only for a device or FIFO (`through_links`, see below).
+read_result write_in_place(const std::string& bytes, const std::string& path, const struct stat& examined,
+                           bool through_links = false) {
   const bool regular = S_ISREG(examined.st_mode);
-  int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK));
+  const int follow = through_links && !regular ? 0 : O_NOFOLLOW;
+  int fd = open(path.c_str(), O_WRONLY | follow | O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK));
   if (fd < 0) {
     if (errno == ELOOP) return {VIEW_CANNOT_OPEN, "cannot open " + quoted(path) + ": it became a symbolic link; not followed"};
     return cannot("open", path, errno);
@@ -328,7 +331,17 @@ read_result write_output_file(const char* path, const std::string& bytes) {
   std::string destination, refusal;
   if (!resolve_trusted_links(path, destination, refusal))
     return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": " + refusal};
-  read_result written = write_resolved(destination, bytes);
+  // A chain that ends in /proc/self/fd (as /dev/stdout does) names a pipe or
+  // a terminal by a name that is no path; every link on the way was trusted,
+  // so such a device or FIFO is written through the links (and only a device
+  // or FIFO: the opened file is checked).
+  struct stat through {};
+  read_result written;
+  if (destination != path && lstat(destination.c_str(), &through) != 0 && stat(path, &through) == 0 &&
+      !S_ISREG(through.st_mode) && !S_ISDIR(through.st_mode))
+    written = write_in_place(bytes, path, through, true);
+  else
+    written = write_resolved(destination, bytes);
   if (written.status != VIEW_OK && destination != path) written.reason += " (the target of " + quoted(path) + ")";
   return written;
 }

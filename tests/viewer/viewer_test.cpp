@@ -840,6 +840,13 @@ TEST(PngOutput, DevicesAndLinks) {
   ASSERT_EQ(lstat((dir + "/mine.png").c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
 
+  // /dev/stdout on a pipe: a chain of trusted links into /proc/self/fd that
+  // ends in a pipe, written through.
+  test::write_file(dir + "/m", map_bytes(FIXTURE_W, FIXTURE_H, FIXTURE));
+  test::run_result piped = run_view(dir, {"m", "-o", "/dev/stdout"});
+  EXPECT_EQ(piped.status, VIEW_OK) << piped.err;
+  EXPECT_EQ(piped.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
+
   if (geteuid() != 0) GTEST_SKIP() << "a link owned by another user needs root to make";
   test::write_file(dir + "/victim", "keep me");
   ASSERT_EQ(symlink("victim", (dir + "/planted.png").c_str()), 0);
