@@ -204,7 +204,7 @@ std::string environment_reason(const leftovers& l) {
   while (!err.empty() && (err.back() == '\n' || err.back() == '\r' || err.back() == ' ')) err.pop_back();
   std::string::size_type start = err.rfind('\n');
   err = start == std::string::npos ? err : err.substr(start + 1);
-  return err.empty() ? "landloom ended with status " + std::to_string(l.exit_status) : mask_numbers(err);
+  return err.empty() ? "landloom ended with status " + std::to_string(l.exit_status) : err;
 }
 
 seed_result judge(const leftovers& l, const search_request& request) {
