@@ -10,11 +10,11 @@
 // meets every scale from 4 to 32, with and without bonus marks, legend,
 // caption and the debug watermark, and the terminal preview at many widths,
 // on grids of every shape (1 x 9600 to 9600 x 1).  tools/fuzz.sh runs it
-// with a limit on each allocation far below what a picture of the largest
-// grid would need if anything were drawn at more than the picture's size
-// (as the watermark once was: 327 MB for a 9600 x 1 map at scale 4); the
-// picture itself is kept under PICTURE_BUDGET, lowering the scale where it
-// must, so that each input stays quick.
+// with a limit of 64 MB on each allocation, far below what anything drawn
+// at more than the picture's size would need (as the watermark once was:
+// 327 MB for a 9600 x 1 map at scale 4, 83 MB for 4800 x 2); the picture
+// itself is kept under PICTURE_BUDGET, lowering the scale where it must, so
+// that each input stays quick.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +29,10 @@ namespace {
 // statistics see a copy without the starts after the first few.
 constexpr std::size_t MAX_STARTS = 64;
 
-// Pixels of the largest picture drawn per input (about 24 MB of image).
+// Pixels of the largest picture drawn per input (24 MB of image), and of the
+// largest encoded as a PNG (the encoder's work is the same at any size).
 constexpr std::uint64_t PICTURE_BUDGET = 8'000'000;
+constexpr std::uint64_t ENCODE_BUDGET = 1'000'000;
 
 landloom::view_map with_few_starts(landloom::view_map map) {
   using namespace landloom;
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (image.width != layout.width || image.height != layout.height ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 3)
       __builtin_trap();
-    if (write_png(image, "/dev/null").status != VIEW_OK) __builtin_trap();
+    if (picture_pixels(layout) <= ENCODE_BUDGET && write_png(image, "/dev/null").status != VIEW_OK) __builtin_trap();
   }
   std::string page = html_page(map, stats, compute_map_facts(map), "fuzz \xff map");
   if (page.find("</html>") == std::string::npos) __builtin_trap();

@@ -34,9 +34,9 @@ for target in config options view; do
     printf -- '-gi\0x.ini\0-08\0--help' > "$corpus/mixed"
   fi
   max_len=20000 limits=()
-  # The largest map file and one byte more; no allocation beyond 128 MB (the
+  # The largest map file and one byte more; no allocation beyond 64 MB (the
   # largest picture the target draws takes 24 MB).
-  [ "$target" = view ] && max_len=38425 limits=(-rss_limit_mb=1024 -malloc_limit_mb=128)
+  [ "$target" = view ] && max_len=38425 limits=(-rss_limit_mb=1024 -malloc_limit_mb=64)
   echo "fuzz: $target for ${seconds}s"
   (cd "$src/fuzz/findings" &&
     ASAN_OPTIONS=detect_leaks=0 "$out/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
