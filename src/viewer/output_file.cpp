@@ -331,13 +331,14 @@ read_result write_output_file(const char* path, const std::string& bytes) {
   std::string destination, refusal;
   if (!resolve_trusted_links(path, destination, refusal))
     return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": " + refusal};
-  // A chain that ends in /proc/self/fd (as /dev/stdout does) names a pipe or
-  // a terminal by a name that is no path; every link on the way was trusted,
-  // so such a device or FIFO is written through the links (and only a device
-  // or FIFO: the opened file is checked).
+  // A chain that ends in /proc (as /dev/stdout does, through /proc/self/fd)
+  // names a pipe or a terminal by a name that is no path; every link on the
+  // way was trusted and nobody else can make a name under /proc, so such a
+  // device or FIFO is written through the links (and only a device or FIFO:
+  // the opened file is checked).
   struct stat through {};
   read_result written;
-  if (destination != path && lstat(destination.c_str(), &through) != 0 && stat(path, &through) == 0 &&
+  if (destination.rfind("/proc/", 0) == 0 && lstat(destination.c_str(), &through) != 0 && stat(path, &through) == 0 &&
       !S_ISREG(through.st_mode) && !S_ISDIR(through.st_mode))
     written = write_in_place(bytes, path, through, true);
   else
