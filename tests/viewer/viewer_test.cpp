@@ -944,6 +944,23 @@ TEST(PngOutput, ReadOnlyDirectoryWritesInPlace) {
   ASSERT_TRUE(read_png(path, decoded));
   EXPECT_TRUE(decoded.pixels == image.pixels);
   EXPECT_EQ(directory_names(dir), std::vector<std::string>{"preview.png"});
+
+  // A file there with a second name elsewhere is not rewritten: that name
+  // could be one of the user's files that another user linked in.
+  const std::string other = test::make_temp_dir();
+  test::write_file(other + "/mine", "keep me");
+  ASSERT_EQ(link((other + "/mine").c_str(), (dir + "/twin.png").c_str()), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && !drop_permission_overrides()) _exit(2);
+    read_result twin = write_png(image, (dir + "/twin.png").c_str());
+    _exit(twin.status == VIEW_CANNOT_OPEN && twin.reason.find("more than one name") != std::string::npos ? 0 : 1);
+  }
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(dir.c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(test::read_file(other + "/mine"), "keep me");
 }
 
 // Ends the calling (forked) process's privileges: it becomes user `id`.
