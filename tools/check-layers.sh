@@ -2,13 +2,14 @@
 # Checks that every include under src/ runs downward through the layers:
 #   support <- world <- shapes, rivers, positions <- maptypes <- driver
 # with config beside world on support; the companion programs use world,
-# positions, config and support (the picker the viewer's library too), never
-# the driver.  Within the layers, the shared pieces keep to their rooms: the
-# map writer (world/map_file.h) is for world and the driver, everyone else
-# taking the abort (world/abort.h) or the format (world/map_format.h); the
-# map format's magic is spelt out only in world/map_format.h; and processor
-# checks and wide-register targets appear only in support/wide_registers.h
-# (the scans use its LANDLOOM_WIDE and LANDLOOM_WIDE_OR_PLAIN).
+# positions, config and support (the picker the viewer's library too, the
+# browser engine both), never the driver.  Within the layers, the shared
+# pieces keep to their rooms: the map writer (world/map_file.h) is for world
+# and the driver, everyone else taking the abort (world/abort.h) or the
+# format (world/map_format.h); the map format's magic is spelt out only in
+# world/map_format.h; and processor checks and wide-register targets appear
+# only in support/wide_registers.h (the scans use its LANDLOOM_WIDE and
+# LANDLOOM_WIDE_OR_PLAIN).
 #   tools/check-layers.sh [source directory]
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)}/src
@@ -23,6 +24,7 @@ declare -A may_use=(
   [driver]="driver maptypes shapes rivers positions world config support"
   [viewer]="viewer positions world config support"
   [pick]="pick viewer positions world config support"
+  [engine]="engine pick viewer positions world config support"
 )
 status=0
 for dir in "$src"/*/; do
