@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 # the one list for every target).
 configure = tools/ensure-deps.sh $(2) && cmake -S . -B $(1) $(2) >/dev/null
 
-.PHONY: all build run test test32 sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
+.PHONY: all build run test test32 sanitize coverage literal-reach bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm
 
 all: build
 
@@ -45,6 +45,25 @@ sanitize:
 	@cmake --build build-asan -j$(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS) -E golden
 	@tools/sweep.sh build-asan/landloom 1 $(SWEEP_SEEDS) $(JOBS)
+
+# Line coverage (gcov) of the whole suite but the golden runs and the runs
+# whose failing allocations or file-size limits would spoil the counts files:
+# lines executed per source file, and the lines no test executed, in
+# build-coverage/coverage.txt; then the check that every "Literal form:" line
+# names tests that reach its code.
+coverage:
+	@$(call configure,build-coverage,-DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON)
+	@cmake --build build-coverage -j$(JOBS)
+	@find build-coverage -name '*.gcda' -delete
+	@cd build-coverage && ctest -j$(JOBS) -E 'golden|OutOfMemory|FullyWritten|FailedOrInterruptedWrite|FailedWrite|DeviceIsWritten' >/dev/null || true
+	@tools/coverage-summary.sh build-coverage
+	@tools/check-literal-forms.sh --reach build-coverage $(JOBS)
+
+# The literal-form check alone: only the test programs it runs, with coverage.
+literal-reach:
+	@$(call configure,build-coverage,-DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON)
+	@cmake --build build-coverage -j$(JOBS) --target test_world test_shapes test_rivers test_positions test_maptypes
+	@tools/check-literal-forms.sh --reach build-coverage $(JOBS)
 
 # Whole-run timings of every map type at every size (Google Benchmark).
 bench:
@@ -80,6 +99,23 @@ bench-pick: build
 	@$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF)
 	@cmake --build build-bench --target landloom-generation-time -j$(JOBS)
 	@bench/pick_throughput.sh $(BUILD) build-pick-baseline build-bench/landloom-generation-time $(PICK_SEEDS) $(PICK_REPEATS) $(PICK_WHOLE)
+# The engine for the browser: build-wasm/landloom-engine.js, one ES module
+# holding the generator compiled to WebAssembly (README: "The engine in the
+# browser").
+WASM_BUILD ?= build-wasm
+wasm:
+	@tools/ensure-deps.sh -DLANDLOOM_WASM=ON
+	@emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WASM_BUILD) -j$(JOBS)
+
+# Time per map of the engine in node and in Chromium beside the native
+# process and the native generation alone (every map type at sizes 35, 100
+# and 230; BENCH_WASM_RUNS maps each).
+BENCH_WASM_RUNS ?= 25
+bench-wasm: wasm build
+	@cmake --build $(BUILD) --target landloom-native-timer -j$(JOBS) >/dev/null
+	@node bench/wasm/bench.mjs $(WASM_BUILD)/landloom-engine.js . $(BUILD) $(BENCH_WASM_RUNS)
+
 # Coverage-guided fuzzing of the configuration reader, the command line and
 # the viewer (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
 FUZZ_SECONDS ?= 600
@@ -97,4 +133,4 @@ golden: build
 	@tools/golden.sh make $(BUILD)/landloom tests/golden/golden.txt
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) build-asan build-bench build-baseline build-baseline-src build-pick-baseline build-pick-baseline-src build-fuzz run
+	rm -rf $(BUILD) $(BUILD32) $(WASM_BUILD) build-asan build-bench build-baseline build-baseline-src build-pick-baseline build-pick-baseline-src build-fuzz run

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace landloom::pick {
 
 // Exit statuses.
@@ -200,6 +202,9 @@ struct map_score {
 
 // Scores a map file's bytes; false (with the reason) when it is no sound map.
 bool score_map_bytes(const std::string& bytes, map_score& score, std::string& reason);
+// The scores as --json prints them: the map's figures, and its starts.
+nlohmann::ordered_json score_json(const map_score& score);
+nlohmann::ordered_json start_positions_json(const map_score& score);
 
 // Ranking keys.
 struct rank_key {
@@ -285,6 +290,12 @@ struct search_outcome {
   bool interrupted = false;
   double seconds = 0;
   std::string start_error;  // why landloom could not be started at all, else ""
+  // A run that ended with a status of the files or memory of the place the
+  // runs work in (29, 30, 31) stops the search: that status (0 when none
+  // did) and what happened ("the run of seed 7 ended with status 30 (cannot
+  // close: disk full?)").
+  int stopped_status = 0;
+  std::string stopped_reason;
 };
 
 // Runs that gave no map, grouped by their reason with the numbers masked.
@@ -303,7 +314,9 @@ bool stop_requested();
 search_outcome run_search(const search_request& request);
 
 // The scratch root: made under $TMPDIR (else /dev/shm, else /tmp) and removed, with all it
-// holds, by remove_scratch (also at exit).
+// holds, by remove_scratch (also at exit).  It carries a lock held while the
+// picker runs; roots there that a killed picker of the same user left (their
+// lock free) are removed first.
 std::string make_scratch();
 void remove_scratch();
 

@@ -1,8 +1,36 @@
-// Whether the processor running the program has the 256-bit integer
-// registers (AVX2) that the wide byte scans use.  The program is built for
-// processors without them, so the wide scans are compiled for them apart and
-// chosen when the program runs; both forms give the same results.
+// The wide byte scans: forms of a scan written for the 256-bit integer
+// registers (AVX2), beside the plain form every processor runs.  The program
+// is built for processors without those registers, so a wide form is compiled
+// for them apart (LANDLOOM_WIDE in front of its definition) and chosen when
+// the program runs; both forms give the same results.
+//
+// A scan with a wide form is written as two functions side by side, name_wide
+// and name_plain, taking the same arguments; the call site names it once:
+//
+//     LANDLOOM_WIDE_OR_PLAIN(clear_flags_run)(keep);
+//
+// which calls clear_flags_run_wide where the processor has the registers
+// (and the tests have not refused them), clear_flags_run_plain otherwise.
+// The wide forms and their intrinsics sit inside #if LANDLOOM_WIDE_REGISTERS.
 #pragma once
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define LANDLOOM_WIDE_REGISTERS 1
+#define LANDLOOM_WIDE __attribute__((target("avx2")))
+#if __has_include(<sys/platform/x86.h>)
+// The C library has asked the processor already, when it loaded the program
+// (it chooses its own string routines by the answer): asking it costs no
+// further question.  The compiler's own check brings in a probe that runs in
+// every process at its start, whether a scan needs it or not.
+#include <sys/platform/x86.h>
+#define LANDLOOM_AVX2_PRESENT() CPU_FEATURE_ACTIVE(AVX2)
+#else
+#define LANDLOOM_AVX2_PRESENT() __builtin_cpu_supports("avx2")
+#endif
+#else
+#define LANDLOOM_WIDE_REGISTERS 0
+#endif
 
 namespace landloom {
 
@@ -12,25 +40,16 @@ namespace wide_registers_detail {
 inline bool refused = false;
 }  // namespace wide_registers_detail
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#if __has_include(<sys/platform/x86.h>)
-// The C library has asked the processor already, when the program was
-// loaded (it chooses its own string routines by it): its answer costs no
-// further question.  The compiler's own check would bring in a probe that
-// runs in every process at its start, whether a scan needs it or not.
-#include <sys/platform/x86.h>
+// Whether the wide forms may run: settled once, at the first call; always
+// false where no wide form is compiled.
 inline bool wide_registers_usable() {
-  static const bool usable = CPU_FEATURE_ACTIVE(AVX2);
+#if LANDLOOM_WIDE_REGISTERS
+  static const bool usable = LANDLOOM_AVX2_PRESENT();
   return usable && !wide_registers_detail::refused;
-}
 #else
-// Asked of the processor once, at the first call.
-inline bool wide_registers_usable() {
-  static const bool usable = __builtin_cpu_supports("avx2");
-  return usable && !wide_registers_detail::refused;
+  return false;
+#endif
 }
-#endif
-#endif
 
 // Test hook: true makes every scan take its plain form; returns the previous
 // setting.
@@ -41,3 +60,9 @@ inline bool wide_registers_refuse_for_test(bool refuse) {
 }
 
 }  // namespace landloom
+
+#if LANDLOOM_WIDE_REGISTERS
+#define LANDLOOM_WIDE_OR_PLAIN(name) (::landloom::wide_registers_usable() ? name##_wide : name##_plain)
+#else
+#define LANDLOOM_WIDE_OR_PLAIN(name) name##_plain
+#endif

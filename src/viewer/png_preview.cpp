@@ -376,7 +376,10 @@ void draw_legend(rgb_image& image, std::uint32_t top, const std::vector<legend_e
     int r = static_cast<int>(l.swatch);
     wrap_area swatch{x0, l.swatch, y0, y0 + l.swatch};
     if (e.marker) {
-      draw_start_marker(image, {x0 - 4l, x0 + l.swatch + 4l, y0 - 4l, y0 + l.swatch + 4l}, 2 * static_cast<long>(x0) + r,
+      draw_start_marker(image,
+                        {static_cast<long>(x0) - 4, static_cast<long>(x0 + l.swatch) + 4, static_cast<long>(y0) - 4,
+                         static_cast<long>(y0 + l.swatch) + 4},
+                        2 * static_cast<long>(x0) + r,
                         2 * static_cast<long>(y0) + r, l.swatch - 2, e.marker == 1, e.marker == 1 ? "H" : "1");
     } else {
       for (unsigned py = 0; py < l.swatch; ++py)
@@ -430,24 +433,28 @@ constexpr std::size_t CAPTION_MAX_LINES = 4;
 std::uint32_t caption_line_height(unsigned dot) { return (FONT_HEIGHT + 2) * dot; }
 
 // Lightens the map under large "DEBUG MAP" letters, repeated down the map.
+// The letters grow with the map's width but never beyond its height, and
+// each pixel looks up the dot it lies in on the text drawn once at dot size
+// 1 (54 x 9 pixels): so the work and memory stay within the map part of the
+// picture whatever its shape.  (Drawn at full size first, the letters of a
+// 9600 x 1 map would need an image of gigabytes for a map 12 pixels high.)
 void draw_watermark(rgb_image& image, const render_layout& l) {
-  unsigned dot = std::max(2u, l.map_width * 2 / 3 / text_width(WATERMARK, 1));
-  std::uint32_t w = text_width(WATERMARK, dot), h = FONT_HEIGHT * dot;
-  rgb_image text;
-  text.width = w;
-  text.height = h;
-  text.pixels.assign(static_cast<std::size_t>(w) * h * 3, 0);
-  draw_text(text, 0, 0, WATERMARK, dot, {255, 255, 255});
-  unsigned copies = std::max(1u, std::min(3u, l.map_height / (4 * h)));
+  const std::uint32_t unit = text_width(WATERMARK, 1);
+  const unsigned dot = std::max(2u, std::min(l.map_width * 2 / 3 / unit, l.map_height / FONT_HEIGHT));
+  const long w = static_cast<long>(unit) * dot, h = static_cast<long>(FONT_HEIGHT) * dot;
+  rgb_image small;
+  small.width = unit;
+  small.height = FONT_HEIGHT;
+  small.pixels.assign(static_cast<std::size_t>(unit) * FONT_HEIGHT * 3, 0);
+  draw_text(small, 0, 0, WATERMARK, 1, {255, 255, 255});
+  const long map_top = l.map_top, map_bottom = static_cast<long>(l.map_top + l.map_height);
+  unsigned copies = std::max(1u, std::min(3u, static_cast<unsigned>(l.map_height / (4 * h))));
   for (unsigned k = 0; k < copies; ++k) {
-    long top = static_cast<long>(l.map_top) + static_cast<long>(l.map_height) * (2 * k + 1) / (2 * copies) - h / 2;
-    long left = static_cast<long>(l.map_left) + (static_cast<long>(l.map_width) - static_cast<long>(w)) / 2;
-    for (std::uint32_t y = 0; y < h; ++y)
-      for (std::uint32_t x = 0; x < w; ++x) {
-        long px = left + x, py = top + y;
-        if (!text.pixels[(static_cast<std::size_t>(y) * w + x) * 3]) continue;
-        if (px < 0 || py < static_cast<long>(l.map_top) || px >= static_cast<long>(image.width) ||
-            py >= static_cast<long>(l.map_top + l.map_height))
+    long top = map_top + static_cast<long>(l.map_height) * (2 * k + 1) / (2 * copies) - h / 2;
+    long left = static_cast<long>(l.map_left) + (static_cast<long>(l.map_width) - w) / 2;
+    for (long py = std::max(top, map_top); py < std::min(top + h, map_bottom); ++py)
+      for (long px = std::max(left, 0L); px < std::min(left + w, static_cast<long>(image.width)); ++px) {
+        if (small.at(static_cast<std::uint32_t>((px - left) / dot), static_cast<std::uint32_t>((py - top) / dot)).r == 0)
           continue;
         std::size_t at = (static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)) * 3;
         for (int c = 0; c < 3; ++c) image.pixels[at + c] = static_cast<std::uint8_t>((image.pixels[at + c] + 2 * 255) / 3);
@@ -538,6 +545,16 @@ render_layout layout_render(const view_map& map, const render_options& options) 
   return l;
 }
 
+std::uint64_t picture_pixels(const render_layout& layout) { return std::uint64_t{layout.width} * layout.height; }
+
+unsigned largest_fitting_scale(const view_map& map, render_options options) {
+  for (unsigned scale = clamp_scale(options.scale); scale >= SCALE_MIN; --scale) {
+    options.scale = scale;
+    if (picture_pixels(layout_render(map, options)) <= PICTURE_MAX_PIXELS) return scale;
+  }
+  return 0;
+}
+
 // Every pixel of the map part finds its tile: in half pixels the tile
 // centres form a lattice of points (X * scale, y * scale) with X + y even, and
 // the diamond around each is its L1 ball, which a 45-degree turn makes a
@@ -576,7 +593,8 @@ rgb_image render_map(const view_map& map, const render_options& options) {
 
   // Markers may reach into the room beside the map, never into the caption
   // band or the legend.
-  const clip_area area{0, static_cast<long>(image.width), l.map_top, static_cast<long>(l.map_top + l.map_height)};
+  const clip_area area{0, static_cast<long>(image.width), static_cast<long>(l.map_top),
+                       static_cast<long>(l.map_top + l.map_height)};
   std::vector<std::string> markers = start_markers(map);
   std::size_t next = 0;
   for (std::uint32_t loc = 0; loc < map.tiles.size(); ++loc) {
