@@ -170,7 +170,8 @@ TEST(GenerationServer, RankingTableAndJsonAsWithLandloomProcesses) {
   EXPECT_GT(nlohmann::json::parse(served.out)["tried"], 1);
 }
 
-// The processes of this user whose parent is `parent`.
+// The live processes whose parent is `parent` (an ended one that waits to
+// be reaped is left out: a signal cannot change how it ended).
 std::vector<pid_t> children_of(pid_t parent) {
   std::vector<pid_t> found;
   DIR* proc = opendir("/proc");
@@ -178,8 +179,11 @@ std::vector<pid_t> children_of(pid_t parent) {
     pid_t pid = static_cast<pid_t>(std::atol(e->d_name));
     if (pid <= 0) continue;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("PPid:", 0) == 0 && std::atol(line.c_str() + 5) == parent) found.push_back(pid);
+    bool ended = false;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("State:", 0) == 0) ended = line.find('Z') != std::string::npos || line.find('X') != std::string::npos;
+      if (line.rfind("PPid:", 0) == 0 && std::atol(line.c_str() + 5) == parent && !ended) found.push_back(pid);
+    }
   }
   closedir(proc);
   return found;
