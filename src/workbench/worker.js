@@ -1,0 +1,73 @@
+// The workbench's worker: the engine runs here, off the page's thread, so the
+// page never waits on a run.  The page builds each worker from the engine's
+// own source followed by this file; the build makes the engine's functions
+// reachable as `globalThis.landloomEngineModule`.
+//
+// Messages in:  {id, op, args}  with op one of the engine's functions, or
+//               {id, op: "search", args: {ini, type, mapfile, seeds}} for a slice of a seed search.
+// Messages out: {id, ok: true, value} or {id, ok: false, error: {message, status}};
+//               a search also posts {id, progress: [result, ...]} as it goes.
+
+/* global landloomEngineModule */
+
+const engine = globalThis.landloomEngineModule;
+let stopped = false;
+
+// What a failed seed is remembered by: its status, the generator's message
+// and the picker's reason and hint for it.
+async function searchOne(ini, type, mapfile, seed) {
+  const run = await engine.generate({ ini, seed });
+  const map = run.files[mapfile];
+  if (run.status === 0 && map) {
+    const scores = await engine.score(map, ini);
+    return { seed, status: 0, scores };
+  }
+  const reason = engine.reason ? await engine.reason(run, type) : "";
+  return { seed, status: run.status, reason, message: lastLine(run.stdout) || lastLine(run.stderr) };
+}
+
+function lastLine(text) {
+  const lines = String(text || "").split("\n").filter((l) => l.trim() !== "");
+  return lines.length ? lines[lines.length - 1] : "";
+}
+
+async function search(id, { ini, type, mapfile, seeds }) {
+  const batch = [];
+  let last = performance.now();
+  for (const seed of seeds) {
+    if (stopped) break;
+    batch.push(await searchOne(ini, type, mapfile, seed));
+    const now = performance.now();
+    if (now - last > 100) {
+      self.postMessage({ id, progress: batch.splice(0) });
+      last = now;
+    }
+  }
+  return batch;
+}
+
+self.onmessage = async (event) => {
+  const { id, op, args } = event.data || {};
+  if (op === "stop") {
+    stopped = true;
+    return;
+  }
+  try {
+    let value;
+    if (op === "search") {
+      stopped = false;
+      value = await search(id, args);
+    } else if (typeof engine[op] === "function") {
+      value = await engine[op](...(args || []));
+    } else {
+      throw new Error(`the engine has no function "${op}"`);
+    }
+    self.postMessage({ id, ok: true, value });
+  } catch (error) {
+    self.postMessage({
+      id,
+      ok: false,
+      error: { message: String((error && error.message) || error), status: error && error.status },
+    });
+  }
+};
