@@ -43,8 +43,7 @@ const style = read(join(here, "workbench.css"));
 // The engine's source, with its functions made reachable for the worker.
 const engine =
   read(option("--engine")) +
-  "\nglobalThis.landloomEngineModule = { generate, keys, check, score, pageData, mapTypes, rank, hint," +
-  " reason: typeof reason === \"function\" ? reason : undefined };\n";
+  "\nglobalThis.landloomEngineModule = { generate, keys, check, score, pageData, mapTypes, rank, hint };\n";
 const presetsDir = option("--presets");
 const presets = {};
 for (const name of readdirSync(presetsDir).sort()) {

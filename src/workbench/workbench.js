@@ -44,7 +44,7 @@ const readJson = (id) => JSON.parse($(id).textContent);
 
 // --- the engine, in a worker ------------------------------------------------
 
-const ENGINE_FUNCTIONS = ["generate", "keys", "check", "score", "pageData", "mapTypes", "rank", "hint", "reason"];
+const ENGINE_FUNCTIONS = ["generate", "keys", "check", "score", "pageData", "mapTypes", "rank", "hint"];
 
 function workerUrl() {
   const source = readJson("engine-source") + "\n" + readJson("worker-source");
@@ -378,6 +378,7 @@ function readAddress() {
 let debounce = 0;
 
 function changed() {
+  setState("running");
   writeAddress();
   checkCrossKeys();
   clearTimeout(debounce);
@@ -444,7 +445,7 @@ async function show(result, request) {
   const bytes = run.status === 0 && map ? map : debug;
   const drawStart = performance.now();
   if (bytes) {
-    const data = await landloomEngine.pageData(bytes, caption(seed));
+    const data = await landloomEngine.pageData(bytes, caption(seed), bytes === debug ? DEBUG_MAP : mapName);
     if (request !== state.request) return;
     if (view) view.update(data);
     else view = mountMapView($("map-box"), data, { embedded: true });
@@ -462,14 +463,14 @@ async function show(result, request) {
     showOutcome(`Map written: ${mapName} (status 0).`, "", false);
   } else {
     const message = generatorMessage(run);
-    let hint = "";
+    let why = null;
     try {
-      hint = await landloomEngine.hint(message, state.type);
+      why = await landloomEngine.hint(run, state.type);
     } catch {
-      hint = "";
+      why = null;
     }
     if (request !== state.request) return;
-    showOutcome(`No map for seed ${seed} (status ${run.status}): ${message}`, hint, true);
+    showOutcome(`No map for seed ${seed} (status ${run.status}): ${message}`, (why && why.hint) || "", true);
   }
   $("run-status").textContent = "";
   setState("done");
@@ -680,7 +681,7 @@ async function startSearch() {
     while (!search.cancelled && nextSeed < seeds.length) {
       const slice = seeds.slice(nextSeed, nextSeed + CHUNK);
       nextSeed += CHUNK;
-      const last = await w.call("search", { ini, type, mapfile, seeds: slice }, (part) => {
+      const last = await w.call("search", { ini, mapfile, seeds: slice }, (part) => {
         results.push(...part);
         progress();
       });
@@ -717,8 +718,8 @@ async function showSearch(results, keep, cancelled, seconds, type, ini) {
   for (const r of best) {
     const tr = document.createElement("tr");
     tr.tabIndex = 0;
-    const s = r.scores || {};
-    for (const cell of [r.seed, s.spread, s.human_gap, s.human_rating, s.closest_pair ?? s.closest_distance]) {
+    const s = r.score || {};
+    for (const cell of [r.seed, s.fairness, s.human_gap, s.closest, s.river_tiles]) {
       const td = document.createElement("td");
       td.textContent = cell === undefined || cell === null ? "\u2013" : String(cell);
       tr.append(td);
@@ -741,20 +742,20 @@ async function showSearch(results, keep, cancelled, seconds, type, ini) {
   $("search-note").textContent =
     `${cancelled ? "cancelled: " : ""}${results.length} seeds in ${seconds} s, ${finished.length} finished` +
     (best.length ? `; the best is seed ${best[0].seed}` : "");
-  await showFailures(results.filter((r) => r.status !== 0), type);
+  showFailures(results.filter((r) => r.status !== 0));
 }
 
-async function showFailures(failures, type) {
+function showFailures(failures) {
   const groups = new Map();
   for (const f of failures) {
-    const reason = f.reason || f.message || `status ${f.status}`;
-    if (!groups.has(reason)) groups.set(reason, []);
-    groups.get(reason).push(f.seed);
+    const reason = f.reason || `status ${f.status}`;
+    if (!groups.has(reason)) groups.set(reason, { seeds: [], hint: f.hint || "" });
+    groups.get(reason).seeds.push(f.seed);
   }
   const box = $("search-failures");
   box.replaceChildren();
-  const sorted = [...groups.entries()].sort((a, b) => b[1].length - a[1].length);
-  for (const [reason, seeds] of sorted) {
+  const sorted = [...groups.entries()].sort((a, b) => b[1].seeds.length - a[1].seeds.length);
+  for (const [reason, { seeds, hint }] of sorted) {
     const div = document.createElement("div");
     div.className = "failure";
     const count = document.createElement("span");
@@ -763,12 +764,6 @@ async function showFailures(failures, type) {
     const text = document.createElement("span");
     text.textContent = reason;
     div.append(count, text);
-    let hint = "";
-    try {
-      hint = await landloomEngine.hint(reason, type);
-    } catch {
-      hint = "";
-    }
     if (hint) {
       const p = document.createElement("p");
       p.className = "note";

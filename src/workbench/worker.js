@@ -4,7 +4,7 @@
 // reachable as `globalThis.landloomEngineModule`.
 //
 // Messages in:  {id, op, args}  with op one of the engine's functions, or
-//               {id, op: "search", args: {ini, type, mapfile, seeds}} for a slice of a seed search.
+//               {id, op: "search", args: {ini, mapfile, seeds}} for a slice of a seed search.
 // Messages out: {id, ok: true, value} or {id, ok: false, error: {message, status}};
 //               a search also posts {id, progress: [result, ...]} as it goes.
 
@@ -13,17 +13,15 @@
 const engine = globalThis.landloomEngineModule;
 let stopped = false;
 
-// What a failed seed is remembered by: its status, the generator's message
-// and the picker's reason and hint for it.
-async function searchOne(ini, type, mapfile, seed) {
+// A finished seed is kept with landloom-pick's scores of its map; a failed
+// one with its status and landloom-pick's reason and hint for it.
+async function searchOne(ini, mapfile, seed) {
   const run = await engine.generate({ ini, seed });
   const map = run.files[mapfile];
-  if (run.status === 0 && map) {
-    const scores = await engine.score(map, ini);
-    return { seed, status: 0, scores };
-  }
-  const reason = engine.reason ? await engine.reason(run, type) : "";
-  return { seed, status: run.status, reason, message: lastLine(run.stdout) || lastLine(run.stderr) };
+  if (run.status === 0 && map) return { seed, status: 0, score: await engine.score(map, ini) };
+  const why = await engine.hint(run);
+  const reason = (why && why.reason) || lastLine(run.stdout) || lastLine(run.stderr) || `status ${run.status}`;
+  return { seed, status: run.status, reason, hint: (why && why.hint) || "" };
 }
 
 function lastLine(text) {
@@ -31,12 +29,12 @@ function lastLine(text) {
   return lines.length ? lines[lines.length - 1] : "";
 }
 
-async function search(id, { ini, type, mapfile, seeds }) {
+async function search(id, { ini, mapfile, seeds }) {
   const batch = [];
   let last = performance.now();
   for (const seed of seeds) {
     if (stopped) break;
-    batch.push(await searchOne(ini, type, mapfile, seed));
+    batch.push(await searchOne(ini, mapfile, seed));
     const now = performance.now();
     if (now - last > 100) {
       self.postMessage({ id, progress: batch.splice(0) });
