@@ -6,8 +6,9 @@
 // one script by their hashes, wasm compilation, and workers made from the
 // page's own blobs; it allows no network.
 //
-//   node build_page.mjs OUT.html --engine landloom-engine.js --map-view map_view.js
+//   node build_page.mjs OUT.html --engine landloom-engine.js --viewer-page DIR
 //        --sample landloom.ini --presets DIR [--dir SRC_DIR]
+// DIR of --viewer-page holds landloom-view's page files (map_view.js, map_view.css, tile_facts.js).
 import { createHash } from "node:crypto";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { basename, dirname, join } from "node:path";
@@ -36,13 +37,17 @@ const jsonBlock = (id, value) =>
   `<script type="application/json" id="${id}">${JSON.stringify(value).replace(/</g, "\\u003c")}</script>`;
 const sha256 = (text) => "sha256-" + createHash("sha256").update(text, "utf8").digest("base64");
 
-const mapView = option("--map-view");
-const script = joinModules([mapView, join(here, "ini_text.js"), join(here, "url_state.js"), join(here, "workbench.js")]);
-const style = read(join(here, "workbench.css"));
+const viewerPage = option("--viewer-page");
+const script = joinModules([join(viewerPage, "map_view.js"), join(viewerPage, "tile_facts.js"), join(here, "ini_text.js"), join(here, "url_state.js"),
+                            join(here, "workbench.js")]);
+const style = read(join(viewerPage, "map_view.css")) + "\n" + read(join(here, "workbench.css"));
 
-// The engine's source, with its functions made reachable for the worker.
+// The engine's source for a classic worker (module workers cannot start from
+// a blob of a page opened from file://), with its functions made reachable.
+const engineModule = read(option("--engine"));
+if (/^\s*(import\b|export\s*\{)|import\.meta/m.test(engineModule)) throw new Error("build_page.mjs: the engine must declare its exports inline");
 const engine =
-  read(option("--engine")) +
+  engineModule.replace(LOCAL_EXPORT, "") +
   "\nglobalThis.landloomEngineModule = { generate, keys, check, score, pageData, mapTypes, rank, hint };\n";
 const presetsDir = option("--presets");
 const presets = {};

@@ -31,7 +31,7 @@ import {
   splitLines,
   textProblem,
 } from "./ini_text.js";
-/* global mountMapView */
+/* global mountMapView, tileFacts */
 
 const DEBOUNCE_MS = 60;
 const MAX_FILE_BYTES = 4 * 1024 * 1024;
@@ -53,7 +53,7 @@ function workerUrl() {
 
 // One worker and its pending requests.
 function startWorker(url) {
-  const worker = new Worker(url, { type: "module" });
+  const worker = new Worker(url);
   const pending = new Map();
   let next = 1;
   worker.onmessage = (event) => {
@@ -134,7 +134,7 @@ function valueOf(key) {
 
 function isTextKey(key) {
   const info = state.keyTable.get(key);
-  return info ? /char/.test(info.type) : key === "mapfile";
+  return info ? info.type === "text" : key === "mapfile";
 }
 
 const quotedKeys = {
@@ -436,6 +436,44 @@ async function run() {
 }
 
 let view = null;
+let shownData = null;
+
+const LAYERS = ["rivers", "resources", "starts", "grid"];
+
+// The map view of landloom-view's page, with its legend, debug notice and
+// the tile panel; made once, then given each new map.
+function mountView(data) {
+  const layers = {};
+  for (const name of LAYERS) layers[name] = $(`layer-${name}`).checked;
+  $("caption").replaceChildren();
+  return mountMapView($("map-box"), data, {
+    layers,
+    legend: $("legend-body"),
+    legendNote: $("legend-note"),
+    caption: $("caption"),
+    onHover: showTile,
+    onView: (v) => {
+      $("zoom-level").textContent = `zoom ${Math.round(v.scale() * 10) / 10} px/tile`;
+    },
+  });
+}
+
+function showTile(loc) {
+  if (!shownData || loc === null || loc === undefined) return;
+  const body = $("tile-facts").querySelector("tbody");
+  body.replaceChildren();
+  for (const fact of tileFacts(shownData, loc)) {
+    const tr = document.createElement("tr");
+    const th = document.createElement("th");
+    th.scope = "row";
+    th.textContent = fact.label;
+    const td = document.createElement("td");
+    td.id = `tile-${fact.field}`;
+    td.textContent = fact.text;
+    tr.append(th, td);
+    body.append(tr);
+  }
+}
 
 async function show(result, request) {
   const { run, seed, ms } = result;
@@ -447,22 +485,22 @@ async function show(result, request) {
   if (bytes) {
     const data = await landloomEngine.pageData(bytes, caption(seed), bytes === debug ? DEBUG_MAP : mapName);
     if (request !== state.request) return;
+    shownData = data;
     if (view) view.update(data);
-    else view = mountMapView($("map-box"), data, { embedded: true });
+    else view = mountView(data);
   } else if (view) {
     view.destroy();
     view = null;
   }
   const drawMs = performance.now() - drawStart;
   state.lastRun = result;
-  $("caption").textContent = caption(seed) + (run.status === 0 ? "" : " \u00b7 no map (debug map shown)");
+  if (!bytes) $("caption").textContent = caption(seed) + " \u00b7 no map";
   $("timing").textContent = `run ${ms.toFixed(1)} ms \u00b7 drawn ${drawMs.toFixed(1)} ms`;
   $("command").textContent = `landloom -i ${CONFIG_NAME} -${seed}`;
   $("save-map").disabled = !(run.status === 0 && map);
   if (run.status === 0) {
     showOutcome(`Map written: ${mapName} (status 0).`, "", false);
   } else {
-    const message = generatorMessage(run);
     let why = null;
     try {
       why = await landloomEngine.hint(run, state.type);
@@ -470,20 +508,20 @@ async function show(result, request) {
       why = null;
     }
     if (request !== state.request) return;
-    showOutcome(`No map for seed ${seed} (status ${run.status}): ${message}`, (why && why.hint) || "", true);
+    showOutcome(`No map for seed ${seed} (status ${run.status}): ${generatorMessage(run)}`, (why && why.hint) || "", true);
   }
   $("run-status").textContent = "";
   setState("done");
 }
 
-// The generator's own words for why a run ended without a map: its last line
-// on the terminal, else the run log's.
+// The generator's own words for why a run ended without a map: what it
+// wrote on the terminal, else the last line of its run log (some reasons are
+// logged only).
 function generatorMessage(run) {
-  const pick = (text) => {
-    const lines = String(text || "").split("\n").map((l) => l.trim()).filter(Boolean);
-    return lines.length ? lines[lines.length - 1] : "";
-  };
-  return pick(run.stdout) || pick(run.stderr) || pick(run.log) || "the run ended without a message";
+  const terminal = (String(run.stdout || "") + String(run.stderr || "")).trim();
+  if (terminal) return terminal;
+  const lines = String(run.log || "").split("\n").map((l) => l.trim()).filter(Boolean);
+  return lines.length ? lines[lines.length - 1] : "the run ended without a message";
 }
 
 function showOutcome(message, hint, failed) {
@@ -819,6 +857,12 @@ function wire() {
     const text = $("command").textContent;
     if (navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
   });
+  for (const name of LAYERS) {
+    $(`layer-${name}`).addEventListener("change", (e) => view && view.setLayer(name, e.target.checked));
+  }
+  $("zoom-in").addEventListener("click", () => view && view.zoomBy(1.25));
+  $("zoom-out").addEventListener("click", () => view && view.zoomBy(0.8));
+  $("zoom-fit").addEventListener("click", () => view && view.fit());
   $("search-start").addEventListener("click", startSearch);
   $("search-cancel").addEventListener("click", cancelSearch);
   let depth = 0;

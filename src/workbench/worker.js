@@ -1,7 +1,8 @@
 // The workbench's worker: the engine runs here, off the page's thread, so the
-// page never waits on a run.  The page builds each worker from the engine's
-// own source followed by this file; the build makes the engine's functions
-// reachable as `globalThis.landloomEngineModule`.
+// page never waits on a run.  The page builds each worker (a classic one: a
+// page opened from file:// cannot start module workers from its blobs) from
+// the engine's own source followed by this file; the build makes the
+// engine's functions reachable as `globalThis.landloomEngineModule`.
 //
 // Messages in:  {id, op, args}  with op one of the engine's functions, or
 //               {id, op: "search", args: {ini, mapfile, seeds}} for a slice of a seed search.
