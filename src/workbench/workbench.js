@@ -587,6 +587,22 @@ function seedTyped(text) {
 
 // --- loading and saving ---------------------------------------------------------
 
+// Where in a refused file the reader stopped: the line it names, else the
+// line of the key its message names (within the selected section).
+function refusedLine(text, verdict) {
+  if (verdict.line) return verdict.line;
+  const key = /"([^"]+)"/.exec(String(verdict.message || "").replace(/^"[^"]*": /, ""));
+  if (!key) return 0;
+  const lines = splitLines(text);
+  const found = sectionKeys(lines, selectedMapType(lines)).find((k) => k.key === key[1]);
+  return found ? found.line + 1 : 0;
+}
+
+// The reader's message without the name the engine gave the file.
+function readerMessage(verdict) {
+  return String((verdict && verdict.message) || "the file was refused").trim().replace(/^"landloom\.ini": /, "");
+}
+
 async function loadText(name, text) {
   let verdict;
   try {
@@ -595,8 +611,9 @@ async function loadText(name, text) {
     verdict = { ok: false, message: error.message };
   }
   if (!verdict || verdict.ok === false) {
-    const where = verdict && verdict.line ? `${name}, line ${verdict.line}` : name;
-    showOutcome(`${where} was not loaded: ${((verdict && verdict.message) || "").trim()}`, "The form keeps what it held.", true);
+    const line = verdict ? refusedLine(text, verdict) : 0;
+    const where = line ? `${name}, line ${line}` : name;
+    showOutcome(`${where} was not loaded: ${readerMessage(verdict)}`, "The form keeps what it held.", true);
     $("try-next").hidden = true;
     return false;
   }

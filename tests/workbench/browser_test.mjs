@@ -151,7 +151,7 @@ try {
   await input.uploadFile(broken);
   await page.waitForFunction(() => document.getElementById("outcome-message").textContent.includes("not loaded"));
   const loadMessage = await text(page, "#outcome-message");
-  check(loadMessage.includes('Identifier "map_sise" unknown') && loadMessage.includes("line 5"),
+  check(loadMessage.includes('broken.ini, line 5') && loadMessage.includes('Identifier "map_sise" unknown'),
         `broken file: "${loadMessage}"`);
   check((await page.$eval("select[name=map_type]", (e) => e.value)) === before, "a broken file changed the form");
 
@@ -183,14 +183,15 @@ try {
   check(JSON.stringify(best.map((r) => r.slice(0, 2))) === JSON.stringify(pickBest),
         `fairest of 1-200: page ${JSON.stringify(best)}, landloom-pick ${JSON.stringify(pickBest)}`);
 
-  // A reload of the page address shows the same map.
-  await type(page, "seed", "12");
-  await type(page, "lake_dist", "400");
+  // A reload of the page address shows the same map, under the changed name.
+  await type(page, "seed", best.length ? best[0][0] : "1");
+  await type(page, "mapfile", "my map.tavu map");
   const address = page.url();
-  const first = await save(page, "#save-map", "landloom.tavu map");
+  check(address.includes("mapfile=my+map.tavu+map"), `the address ${address} lacks the changed key`);
+  const first = await save(page, "#save-map", "my map.tavu map");
   const again = await open(address);
   check((await text(again, "#caption")) === (await text(page, "#caption")), "the reloaded address shows another caption");
-  const second = await save(again, "#save-map", "landloom.tavu map");
+  const second = await save(again, "#save-map", "my map.tavu map");
   check(first.length > 0 && first.equals(second), "the reloaded address shows another map");
 
   // The map view as it looks, against a stored picture.
