@@ -6,6 +6,8 @@ BUILD32 ?= build-m32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SEED ?=
 
+
+.PHONY: workbench bench-workbench
 .PHONY: all build run test test32 sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
 
 all: build
@@ -63,6 +65,15 @@ bench-baseline:
 PICK_SEEDS ?= 1000
 bench-pick: build
 	@bench/pick_throughput.sh $(BUILD) $(PICK_SEEDS)
+# The workbench: one self-contained page (build-wasm/landloom-workbench.html)
+# holding the engine, landloom-view's map view, the sample and the presets.
+# Its last line of output is the page's path.
+WASM_BUILD ?= build-wasm
+workbench: wasm
+	@node src/workbench/build_page.mjs $(WASM_BUILD)/landloom-workbench.html --engine $(WASM_BUILD)/landloom-engine.js \
+	  --viewer-page src/viewer/page --sample landloom.ini --presets presets
+	@echo "$(CURDIR)/$(WASM_BUILD)/landloom-workbench.html"
+
 # Coverage-guided fuzzing of the configuration reader, the command line and
 # the viewer (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
 FUZZ_SECONDS ?= 600
