@@ -74,6 +74,11 @@ workbench: wasm
 	  --viewer-page src/viewer/page --sample landloom.ini --presets presets
 	@echo "$(CURDIR)/$(WASM_BUILD)/landloom-workbench.html"
 
+# How fast the workbench answers in headless Chromium: a key change to the
+# redrawn map at size 230, and "fairest of 1-200" beside landloom-pick.
+bench-workbench: workbench build
+	@node bench/workbench/bench.mjs $(WASM_BUILD)/landloom-workbench.html $(BUILD)/landloom-pick
+
 # Coverage-guided fuzzing of the configuration reader, the command line and
 # the viewer (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
 FUZZ_SECONDS ?= 600

@@ -48,7 +48,7 @@ const engineModule = read(option("--engine"));
 if (/^\s*(import\b|export\s*\{)|import\.meta/m.test(engineModule)) throw new Error("build_page.mjs: the engine must declare its exports inline");
 const engine =
   engineModule.replace(LOCAL_EXPORT, "") +
-  "\nglobalThis.landloomEngineModule = { generate, keys, check, score, pageData, mapTypes, rank, hint };\n";
+  "\nglobalThis.landloomEngineModule = { init, generate, keys, check, score, pageData, mapTypes, rank, hint };\n";
 const presetsDir = option("--presets");
 const presets = {};
 for (const name of readdirSync(presetsDir).sort()) {

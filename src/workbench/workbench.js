@@ -8,10 +8,10 @@
 //   2. the accepted values are written into the configuration text
 //      (effectiveText: the sample, a preset or a loaded file with only the
 //      changed lines rewritten), and the page address is updated;
-//   3. after a short pause (DEBOUNCE_MS) the engine's worker runs the real
-//      generator on that text and seed, exactly as `landloom -g -a -i
-//      landloom.ini -SEED`; every request carries a number, and a result is
-//      shown only if no newer request was made meanwhile;
+//   3. the engine's worker runs the real generator on that text and seed,
+//      exactly as `landloom -g -a -i landloom.ini -SEED`; changes made while a
+//      run is in flight are gathered into one run of the newest values, and
+//      a result is shown only if no newer change was made meanwhile;
 //   4. the map (or, when the run ends without one, the debug map with the
 //      generator's message and the picker's hint) is drawn by landloom-view's
 //      own map view from the engine's page data.
@@ -22,7 +22,6 @@
 
 import { MAP_SIZES, hashToState, stateToHash } from "./url_state.js";
 import {
-  activeValue,
   effectiveText,
   numberProblem,
   sectionKeys,
@@ -33,7 +32,6 @@ import {
 } from "./ini_text.js";
 /* global mountMapView, tileFacts */
 
-const DEBOUNCE_MS = 60;
 const MAX_FILE_BYTES = 4 * 1024 * 1024;
 const CONFIG_NAME = "landloom.ini";
 const DEBUG_MAP = "debug.tavu map";
@@ -86,6 +84,11 @@ const main = startWorker(engineUrl);
 // The engine as scripts and tests see it: the same functions, answered by the worker.
 const landloomEngine = Object.fromEntries(ENGINE_FUNCTIONS.map((name) => [name, (...args) => main.call(name, args)]));
 window.landloomEngine = landloomEngine;
+// For scripts driving the page: the configuration and seed the map shown was made from.
+window.landloomWorkbench = {
+  ini: () => currentIni(),
+  seed: () => state.seed,
+};
 
 // --- page state ---------------------------------------------------------------
 
@@ -104,6 +107,22 @@ const state = {
   lastRun: null,            // {seed, ini, run, ms}
 };
 
+// The key lines of one section of a text, by key (first line of each key),
+// remembered for the last few texts and sections: the form asks for them for
+// every key at every change.
+const keyLineCache = [];
+function keyLines(text, type) {
+  for (const entry of keyLineCache) if (entry.type === type && entry.text === text) return entry.lines;
+  const lines = new Map();
+  for (const k of sectionKeys(splitLines(text), type)) {
+    if (!lines.has(k.key)) lines.set(k.key, { first: k, active: undefined });
+    if (k.active && lines.get(k.key).active === undefined) lines.get(k.key).active = k;
+  }
+  keyLineCache.unshift({ text, type, lines });
+  keyLineCache.length = Math.min(keyLineCache.length, 8);
+  return lines;
+}
+
 function setState(name) {
   document.body.dataset.state = name;
 }
@@ -111,7 +130,8 @@ function setState(name) {
 // The default of `key` for the chosen type: the value the sample's commented
 // line shows, else the key table's.
 function defaultOf(type, key) {
-  const line = sectionKeys(splitLines(sample), type).find((k) => k.key === key);
+  const entry = keyLines(sample, type).get(key);
+  const line = entry && entry.first;
   const info = state.keyTable.get(key) || {};
   if (line && !line.active) return line.value;
   if (line) {
@@ -124,8 +144,8 @@ function defaultOf(type, key) {
 
 // The value of `key` that the base configuration gives the chosen type.
 function baseValue(key) {
-  const value = activeValue(splitLines(state.base), state.type, key);
-  return value !== undefined ? value : defaultOf(state.type, key);
+  const entry = keyLines(state.base, state.type).get(key);
+  return entry && entry.active ? entry.active.value : defaultOf(state.type, key);
 }
 
 function valueOf(key) {
@@ -151,7 +171,7 @@ function mapfileName() {
 
 // The keys the chosen type reads, in the order of its section of the sample.
 function keysOfType(type) {
-  const listed = sectionKeys(splitLines(sample), type).map((k) => k.key);
+  const listed = [...keyLines(sample, type).keys()];
   const seen = new Set(listed);
   for (const [name, info] of state.keyTable) {
     if (!seen.has(name) && Array.isArray(info.mapTypes) && info.mapTypes.includes(type)) listed.push(name);
@@ -204,7 +224,8 @@ function fillTypeMenu() {
 
 function keyRow(key) {
   const info = state.keyTable.get(key) || {};
-  const line = sectionKeys(splitLines(sample), state.type).find((k) => k.key === key);
+  const entry = keyLines(sample, state.type).get(key);
+  const line = entry && entry.first;
   const parts = line ? splitComment(line.comment) : { meaning: info.meaning || "", range: "", note: "" };
   const row = document.createElement("div");
   row.className = isTextKey(key) ? "key text-key" : "key";
@@ -332,11 +353,11 @@ function chooseType(type) {
 // The keys whose value differs from the sample's for this type: what a link
 // must carry to give the same map in another browser.
 function differencesFromSample() {
-  const lines = splitLines(sample);
+  const inSample = keyLines(sample, state.type);
   const out = {};
   for (const key of keysOfType(state.type)) {
-    const inSample = activeValue(lines, state.type, key);
-    const sampleValue = inSample !== undefined ? inSample : defaultOf(state.type, key);
+    const entry = inSample.get(key);
+    const sampleValue = entry && entry.active ? entry.active.value : defaultOf(state.type, key);
     const value = valueOf(key);
     if (value !== sampleValue) out[key] = value;
   }
@@ -375,29 +396,51 @@ function readAddress() {
 
 // --- runs ---------------------------------------------------------------------
 
-let debounce = 0;
+// Every change gets the next request number.  One run is in flight at a
+// time; changes made meanwhile are gathered into one run of the newest
+// values as soon as it ends, and a result is shown only while its request is
+// still the newest, so an older map never covers a newer change.
+let inFlight = false;
+let checkedIni = "";
 
 function changed() {
+  ++state.request;
   setState("running");
   writeAddress();
-  checkCrossKeys();
-  clearTimeout(debounce);
-  debounce = setTimeout(run, DEBOUNCE_MS);
+  if (!inFlight) setTimeout(runNewest, 0);
 }
 
+async function runNewest() {
+  if (inFlight) return;
+  inFlight = true;
+  try {
+    let done = -1;
+    while (done !== state.request) {
+      done = state.request;
+      await run(done);
+    }
+  } finally {
+    inFlight = false;
+  }
+  checkCrossKeys();
+}
+
+// landloom-pick's checks of the configuration (cross-key limits among them),
+// asked after the map is shown so that they never delay it.
 async function checkCrossKeys() {
   const ini = currentIni();
-  const request = state.request;
+  if (ini === checkedIni) return;
+  checkedIni = ini;
   let verdict;
   try {
     verdict = await landloomEngine.check(ini, state.type);
   } catch {
     return;
   }
-  if (request !== state.request && ini !== currentIni()) return;
+  if (ini !== currentIni()) return;
   const box = $("cross-problems");
   const lines = [];
-  if (verdict && verdict.ok === false && verdict.message) lines.push(verdict.message.trim());
+  if (verdict && verdict.ok === false && verdict.message) lines.push(readerMessage(verdict));
   for (const p of (verdict && verdict.problems) || []) {
     const text = typeof p === "string" ? p : p.message;
     if (text && !lines.includes(text.trim())) lines.push(text.trim());
@@ -410,21 +453,26 @@ function caption(seed) {
   return `${state.type} \u00b7 map size ${valueOf("map_size")} \u00b7 seed ${seed}`;
 }
 
-async function generateShown(seed) {
+// One run; `toShow` also asks for what the page shows of it (page data,
+// reason and hint) in the same message to the worker.
+async function generateShown(seed, toShow) {
   const ini = currentIni();
   const started = performance.now();
-  const run = await landloomEngine.generate({ ini, seed });
-  const ms = performance.now() - started;
-  return { seed, ini, run, ms };
+  let result;
+  if (toShow) {
+    const args = { ini, seed, mapfile: mapfileName(), debugName: DEBUG_MAP, caption: caption(seed) };
+    result = await main.call("show", args);
+  } else {
+    result = { run: await landloomEngine.generate({ ini, seed }) };
+  }
+  return { seed, ini, ...result, ms: performance.now() - started };
 }
 
-async function run() {
-  const request = ++state.request;
-  setState("running");
+async function run(request) {
   $("run-status").textContent = "generating\u2026";
   let result;
   try {
-    result = await generateShown(state.seed);
+    result = await generateShown(state.seed, true);
   } catch (error) {
     if (request !== state.request) return;
     showOutcome(`The engine failed: ${error.message}`, "", true);
@@ -478,13 +526,19 @@ function showTile(loc) {
 async function show(result, request) {
   const { run, seed, ms } = result;
   const mapName = mapfileName();
-  const map = run.files[mapName] || run.files[mapName.split("/").pop()];
+  const map = run.files[mapName];
   const debug = run.files[DEBUG_MAP];
   const bytes = run.status === 0 && map ? map : debug;
+  let { data, why } = result;
+  try {
+    if (data === undefined && bytes) data = await landloomEngine.pageData(bytes, caption(seed), bytes === debug ? DEBUG_MAP : mapName);
+    if (why === undefined && run.status !== 0) why = await landloomEngine.hint(run, state.type);
+  } catch {
+    why = null;
+  }
+  if (request !== state.request) return;
   const drawStart = performance.now();
-  if (bytes) {
-    const data = await landloomEngine.pageData(bytes, caption(seed), bytes === debug ? DEBUG_MAP : mapName);
-    if (request !== state.request) return;
+  if (data) {
     shownData = data;
     if (view) view.update(data);
     else view = mountView(data);
@@ -495,19 +549,12 @@ async function show(result, request) {
   const drawMs = performance.now() - drawStart;
   state.lastRun = result;
   if (!bytes) $("caption").textContent = caption(seed) + " \u00b7 no map";
-  $("timing").textContent = `run ${ms.toFixed(1)} ms \u00b7 drawn ${drawMs.toFixed(1)} ms`;
+  $("timing").textContent = `run and page data ${ms.toFixed(1)} ms \u00b7 view ${drawMs.toFixed(1)} ms`;
   $("command").textContent = `landloom -i ${CONFIG_NAME} -${seed}`;
   $("save-map").disabled = !(run.status === 0 && map);
   if (run.status === 0) {
     showOutcome(`Map written: ${mapName} (status 0).`, "", false);
   } else {
-    let why = null;
-    try {
-      why = await landloomEngine.hint(run, state.type);
-    } catch {
-      why = null;
-    }
-    if (request !== state.request) return;
     showOutcome(`No map for seed ${seed} (status ${run.status}): ${generatorMessage(run)}`, (why && why.hint) || "", true);
   }
   $("run-status").textContent = "";
@@ -695,6 +742,19 @@ function choosePreset(name) {
 // --- the fairest seed -------------------------------------------------------------
 
 let search = null;
+let pool = null;
+
+// The search's workers, one per core, made once (on the first search, or
+// when the page has nothing else to do) and kept: each has compiled the
+// engine already when the next search starts.
+function searchPool() {
+  if (!pool) {
+    const cores = Math.max(1, navigator.hardwareConcurrency || 2);
+    pool = Array.from({ length: cores }, () => startWorker(engineUrl));
+    for (const w of pool) w.call("warm", []).catch(() => {});
+  }
+  return pool;
+}
 
 function searchBounds() {
   const read = (id) => (/^[0-9]{1,5}$/.test($(id).value.trim()) ? Number($(id).value.trim()) : NaN);
@@ -717,8 +777,8 @@ async function startSearch() {
   const mapfile = mapfileName();
   const seeds = [];
   for (let s = bounds.from; s <= bounds.to; ++s) seeds.push(s);
-  const cores = Math.max(1, Math.min(navigator.hardwareConcurrency || 2, seeds.length));
-  const workers = Array.from({ length: cores }, () => startWorker(engineUrl));
+  const workers = searchPool().slice(0, Math.max(1, seeds.length));
+  const cores = workers.length;
   const results = [];
   const started = performance.now();
   search = { workers, cancelled: false };
@@ -749,7 +809,6 @@ async function startSearch() {
   } catch (error) {
     $("search-note").textContent = `the search stopped: ${error.message}`;
   }
-  for (const w of workers) w.worker.terminate();
   const cancelled = search.cancelled;
   search = null;
   $("search-start").disabled = false;
@@ -921,6 +980,7 @@ async function start() {
   buildKeyControls();
   if (dropped.length) $("source-note").textContent += ` Not taken from the address: ${dropped.join("; ")}.`;
   changed();
+  setTimeout(searchPool, 1500);
 }
 
 start().catch((error) => {

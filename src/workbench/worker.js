@@ -5,7 +5,8 @@
 // engine's functions reachable as `globalThis.landloomEngineModule`.
 //
 // Messages in:  {id, op, args}  with op one of the engine's functions, or
-//               {id, op: "search", args: {ini, mapfile, seeds}} for a slice of a seed search.
+//               {id, op: "search", args: {ini, mapfile, seeds}} for a slice of a seed search, or
+//               {id, op: "show", args: {ini, seed, mapfile, debugName, caption}} for a run to show.
 // Messages out: {id, ok: true, value} or {id, ok: false, error: {message, status}};
 //               a search also posts {id, progress: [result, ...]} as it goes.
 
@@ -28,6 +29,19 @@ async function searchOne(ini, mapfile, seed) {
 function lastLine(text) {
   const lines = String(text || "").split("\n").filter((l) => l.trim() !== "");
   return lines.length ? lines[lines.length - 1] : "";
+}
+
+// One run for the page to show: the run, the page data of its map (or of the
+// debug map when it ends without one) and, then, landloom-pick's reason and
+// hint; one message instead of three.
+async function runToShow({ ini, seed, mapfile, debugName, caption }) {
+  const run = await engine.generate({ ini, seed });
+  const map = run.files[mapfile];
+  const bytes = run.status === 0 && map ? map : run.files[debugName];
+  const name = bytes === map ? mapfile : debugName;
+  const data = bytes ? await engine.pageData(bytes, caption, name) : null;
+  const why = run.status === 0 ? null : await engine.hint(run);
+  return { run, data, why };
 }
 
 async function search(id, { ini, mapfile, seeds }) {
@@ -56,6 +70,11 @@ self.onmessage = async (event) => {
     if (op === "search") {
       stopped = false;
       value = await search(id, args);
+    } else if (op === "show") {
+      value = await runToShow(args);
+    } else if (op === "warm") {
+      await engine.init();  // compiles the module now, not at the first seed
+      value = true;
     } else if (typeof engine[op] === "function") {
       value = await engine[op](...(args || []));
     } else {
