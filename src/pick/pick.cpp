@@ -26,7 +26,7 @@ constexpr const char* EFFECTIVE_INI = "landloom-pick.ini";
 const char* const USAGE =
     "usage: landloom-pick [options]\n"
     "  -i FILE           configuration file (default: landloom.ini, else the installed sample)\n"
-    "  --preset NAME     use a preset as the configuration: TYPE-CLASS or CLASS (duel, small, medium, large)\n"
+    "  --preset NAME     use a preset as the configuration: TYPE-CLASS or CLASS (duel, small, medium, large, even)\n"
     "  --type NAME       map type (replaces the active map_type line)\n"
     "  --size N          map size: 35, 50, 70, 100, 150 or 230\n"
     "  --opponents N     number of computer opponents (comp_opponents)\n"
@@ -205,8 +205,7 @@ std::string choose_configuration(const pick_options& o, std::string& said) {
         fail(PICK_BAD_CONFIG, "--preset " + o.preset + " is a " + type + " preset, but --type says " + o.type);
     }
     if (std::none_of(std::begin(PRESET_CLASSES), std::end(PRESET_CLASSES), [&](const char* c) { return cls == c; }))
-      fail(PICK_BAD_CONFIG, "unknown preset class \"" + cls +
-                                "\"; the classes: duel (map size 35), small (70), medium (100), large (230)");
+      fail(PICK_BAD_CONFIG, "unknown preset class \"" + cls + "\"; the classes: " + preset_class_summary());
     if (type.empty()) {
       std::string base = is_plain_file("landloom.ini") ? std::string("landloom.ini") : sample_configuration();
       type = base.empty() ? std::string() : active_map_type(base);
@@ -224,8 +223,15 @@ std::string choose_configuration(const pick_options& o, std::string& said) {
     std::string file = dir + "/" + type + "-" + cls + ".ini";
     if (!is_plain_file(file)) {
       std::string have = preset_classes_of(dir, type);
+      // Why a map type lacks a class, where it lacks it by design.
+      std::string why;
+      if (cls == "duel" && info->no_duel) why = std::string("\n  ") + type + " has no duel: " + info->no_duel;
+      if (cls == "even" && !info->even_setting) why = std::string("\n  ") + type + " has no even class: " +
+                                                      (info->human_start ? "no key gives an even start there"
+                                                                         : "it chooses your start as the computers' are");
       fail(PICK_NOT_FOUND, "no preset " + type + "-" + cls + " in \"" + dir + "\"" +
-                               (have.empty() ? std::string(" (there is none for ") + type + ")" : "; there are: " + have));
+                               (have.empty() ? std::string(" (there is none for ") + type + ")" : "; there are: " + have) +
+                               why);
     }
     said = "reading preset " + type + "-" + cls + " from \"" + file + "\"";
     return file;
@@ -266,99 +272,8 @@ std::vector<std::uint16_t> clock_seeds(unsigned n) {
   return seeds;
 }
 
-void print_list() {
-  std::string dir = preset_directory();
-  std::printf("The ten map types:\n");
-  for (const map_type_info& t : MAP_TYPES) {
-    std::string presets = preset_classes_of(dir, t.name);
-    if (!t.finishes)
-      std::printf("  %-20s %s; never finishes: landloom always stops after the fjord stage and writes only the debug "
-                  "map \"debug.tavu map\"\n", t.name, t.looks);
-    else
-      std::printf("  %-20s %s; %s; presets: %s\n", t.name, t.looks, t.players, presets.empty() ? "none" : presets.c_str());
-  }
-  std::printf("\nPreset classes: duel (map size 35), small (70), medium (100), large (230)%s%s\n",
-              dir.empty() ? "; no preset directory found" : "; from ", dir.c_str());
-  std::printf("\nRanking keys (--rank):\n");
-  for (int k = 0; k < RANK_KEY_COUNT; ++k) std::printf("  %-9s %s\n", RANK_KEYS[k].name, RANK_KEYS[k].meaning);
-}
-
-std::string percent(std::uint32_t hundredths) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u%%", hundredths / 100, hundredths % 100 / 10);
-  return text;
-}
-
-std::string range_text(unsigned lo, unsigned hi) {
-  return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
-}
-
 const char* status_name(run_status s) {
   return s == run_status::finished ? "finished" : (s == run_status::aborted ? "aborted" : "failed");
-}
-
-struct failure_group {
-  std::string reason;
-  unsigned count = 0;
-  std::vector<std::uint16_t> seeds;
-};
-
-// Failed seeds grouped by reason, most frequent first (then by reason).
-std::vector<failure_group> group_failures(const std::vector<seed_result>& results) {
-  std::map<std::string, failure_group> groups;
-  for (const seed_result& r : results) {
-    if (r.status == run_status::finished) continue;
-    failure_group& g = groups[r.reason];
-    g.reason = r.reason;
-    ++g.count;
-    g.seeds.push_back(r.seed);
-  }
-  std::vector<failure_group> list;
-  for (auto& [reason, g] : groups) list.push_back(g);
-  std::stable_sort(list.begin(), list.end(),
-                   [](const failure_group& a, const failure_group& b) { return a.count > b.count; });
-  return list;
-}
-
-nlohmann::ordered_json score_json(const map_score& s) {
-  nlohmann::ordered_json j;
-  j["starts"] = s.starts;
-  j["closest"] = s.closest;
-  j["spacing"] = s.nearest_spread;
-  j["rating_min"] = s.rating_min;
-  j["rating_max"] = s.rating_max;
-  j["fairness"] = s.rating_spread;
-  j["special_min"] = s.special_min;
-  j["special_max"] = s.special_max;
-  j["bonus_min"] = s.bonus_min;
-  j["bonus_max"] = s.bonus_max;
-  j["land_percent"] = static_cast<double>(s.land_hundredths) / 100.0;
-  j["river_tiles"] = s.river;
-  return j;
-}
-
-void print_table(const std::vector<kept_map>& kept) {
-  std::printf("%4s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s\n", "rank", "seed", "starts", "closest", "spacing", "rating",
-              "fairness", "special", "bonus", "land", "rivers");
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    const map_score& s = kept[k].score;
-    std::printf("%4zu %6u %6u %7u %7u %7s %8u %7s %6s %6s %6u\n", k + 1, unsigned{kept[k].seed}, s.starts,
-                unsigned{s.closest}, unsigned{s.nearest_spread}, range_text(s.rating_min, s.rating_max).c_str(),
-                unsigned{s.rating_spread}, range_text(s.special_min, s.special_max).c_str(),
-                range_text(s.bonus_min, s.bonus_max).c_str(), percent(s.land_hundredths).c_str(), s.river);
-  }
-}
-
-void print_failures(std::FILE* out, const std::vector<failure_group>& groups, unsigned total) {
-  if (groups.empty()) return;
-  std::fprintf(out, "\nRuns without a map, by reason (%u):\n", total);
-  for (const failure_group& g : groups) {
-    std::string examples;
-    for (std::size_t i = 0; i < g.seeds.size() && i < 3; ++i)
-      examples += std::string(i ? ", " : "") + std::to_string(g.seeds[i]);
-    std::fprintf(out, "%6u  %s\n        hint: %s\n        seeds %s%s\n", g.count, g.reason.c_str(),
-                 failure_hint(g.reason).c_str(), examples.c_str(), g.seeds.size() > 3 ? ", ..." : "");
-  }
 }
 
 std::string basename_of(const std::string& path) {
@@ -538,9 +453,10 @@ int landloom_pick_main(int argc, char** argv) {
     j["seeds"] = seeds;
     nlohmann::ordered_json failures = nlohmann::ordered_json::array();
     for (const failure_group& g : groups)
-      failures.push_back({{"reason", g.reason}, {"count", g.count}, {"hint", failure_hint(g.reason)}, {"seeds", g.seeds}});
+      failures.push_back({{"reason", g.reason}, {"count", g.count}, {"hint", failure_hint(cfg.type, g.masked)}, {"seeds", g.seeds}});
     j["failures"] = failures;
     j["reproduce"] = reproduce;
+    j["human_start"] = human_start_notes(cfg.type, cfg.text, outcome.kept);
     std::printf("%s\n", j.dump(2).c_str());
   } else {
     double rate = outcome.seconds > 0 ? static_cast<double>(outcome.results.size()) / outcome.seconds : 0;
@@ -551,8 +467,11 @@ int landloom_pick_main(int argc, char** argv) {
       std::printf("\n");
       print_table(outcome.kept);
     }
-    print_failures(stdout, groups, aborted + failed);
+    print_failures(stdout, groups, aborted + failed, cfg.type);
     std::printf("\n");
+    const std::vector<std::string> notes = human_start_notes(cfg.type, cfg.text, outcome.kept);
+    for (const std::string& note : notes) std::printf("%s\n", note.c_str());
+    if (!notes.empty()) std::printf("\n");
     if (!outcome.kept.empty()) std::printf("best map (seed %u): \"%s\"\n", unsigned{outcome.kept[0].seed}, cfg.mapfile.c_str());
     if (!o.out.empty() && !outcome.kept.empty())
       std::printf("kept maps, previews and contact sheet: \"%s\"\n", o.out.c_str());

@@ -47,12 +47,12 @@ bool use_unnamed_files = true;
 
 [[noreturn]] void cannot_open(const char* path) {
   std::fprintf(stderr, "cannot open \"%s\": permission denied\n", path);
-  process_exit(29);
+  process_exit(STATUS_CANNOT_OPEN);
 }
 
 [[noreturn]] void cannot_close() {
   std::fprintf(stderr, "cannot close: disk full?\n");
-  process_exit(30);
+  process_exit(STATUS_CANNOT_CLOSE);
 }
 
 // The signals whose default action ends the process and which may arrive
@@ -366,7 +366,7 @@ void landloom_exit() {
   std::printf("Map generation aborted.  See \"landloom.log\" for details.\nCAUTION: The map \"debug.tavu map\" is not playable!!\n");
   forced_fclose(log_fp);
   log_fp = nullptr;
-  process_exit(19);
+  process_exit(STATUS_ABORTED);
 }
 
 }  // namespace landloom

@@ -165,7 +165,7 @@ TEST(PickSearch, ReasonSummaryOfConfigurationsThatAbort) {
       {"Hard_fight", "map_size = 35\n", "Parameter missing: \"big_island_dist\"", "needs big_island_dist"},
       {"Navigation_required", "map_size = 35\ncomp_opponents = 5\n",
        "Parameter 'min_no_of_comp_islands' must be greater or equal to parameter 'comp_opponents'",
-       "raise min_no_of_comp_islands"},
+       "more computer islands (min_no_of_comp_islands"},
   };
   for (const abort_case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -234,6 +234,7 @@ TEST(PickConfiguration, MessagesOfTyposRangesWrongTypeAndFjords) {
       {"", {"--type", "Fjords"}, 44, "Fjords never finishes: landloom always stops after its fjord stage"},
       {sample, {"--preset", "duel", "--type", "Desert"}, -1, "reading preset Desert-duel from \"" + PRESETS},
       {sample, {"--preset", "Fjords-duel"}, 20, "no preset Fjords-duel in"},
+      {sample, {"--preset", "Hard_fight-duel"}, 20, "\n  Hard_fight has no duel: you and two computer players start"},
       {"", {"--rank", "fair"}, 11, "unknown ranking key \"fair\""},
       {"", {"--seeds", "9-2"}, 11, "--seeds needs A-B with 0 <= A <= B <= 65535"},
   };
@@ -299,6 +300,58 @@ TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
     EXPECT_NE(out.find("rank   seed"), std::string::npos) << out;
     for (const std::string& name : test::names_in(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
   }
+}
+
+}  // namespace
+}  // namespace landloom
+
+namespace landloom {
+namespace {
+
+// The human's start on every kept map: its rating and the gap to the best
+// computer start, as the start list gives them; --rank human_gap puts the
+// smallest gap first; on Mountains the notes say the start is apart by
+// design and name the even-start key, and warn when the best map's gap is
+// above 10; the even setting leaves no note.
+TEST(PickFairness, HumanStartRatingGapAndNotes) {
+  const std::string presets = SOURCE + "/presets";
+  for (const char* rank : {"fairness", "human_gap"}) {
+    SCOPED_TRACE(rank);
+    std::string dir = test::make_temp_dir();
+    test::run_result r =
+        pick(dir, {"-i", presets + "/Mountains-small.ini", "--seeds", "1-12", "--keep", "12", "--rank", rank, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_GE(j["kept"].size(), 2u);
+    int previous_gap = -1000;
+    for (const nlohmann::json& m : j["kept"]) {
+      int human = -1, best_computer = -1;
+      for (const nlohmann::json& s : m["start_positions"]) {
+        if (s["human"]) human = s["rating"];
+        else best_computer = std::max(best_computer, int(s["rating"]));
+      }
+      ASSERT_GE(human, 0);
+      EXPECT_EQ(m["human_rating"], human);
+      EXPECT_EQ(m["human_gap"], best_computer - human);
+      if (std::string(rank) == "human_gap") {
+        EXPECT_GE(std::max(int(m["human_gap"]), 0), previous_gap) << "seed " << m["seed"];
+        previous_gap = std::max(int(m["human_gap"]), 0);
+      }
+    }
+    const std::string notes = j["human_start"].dump();
+    EXPECT_NE(notes.find("your start on Mountains: a small valley"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("even start: human_start_pos = 0"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("warning: on the best map your start is rated") != std::string::npos,
+              int(j["kept"][0]["human_gap"]) > 10)
+        << notes;
+  }
+  std::string dir = test::make_temp_dir();
+  test::run_result text = pick(dir, {"-i", presets + "/Mountains-small.ini", "--seeds", "1-12"});
+  EXPECT_NE(text.out.find(" fairness human  gap special "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nyour start on Mountains: "), std::string::npos) << text.out;
+  test::run_result even = pick(dir, {"-i", presets + "/Mountains-even.ini", "--seeds", "1-12"});
+  ASSERT_EQ(even.status, 0) << even.err;
+  EXPECT_EQ(even.out.find("your start on Mountains"), std::string::npos) << even.out;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -772,20 +774,34 @@ TEST(PngOutput, DevicesAndLinks) {
   EXPECT_EQ(test::read_file(dir + "/victim"), "keep me");
 }
 
+// Takes CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH out of the calling
+// process's capability sets, so that root meets file permissions as any
+// owner does; false when the kernel refuses.
+bool drop_permission_overrides() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  const std::uint32_t overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+  data[0].effective &= ~overrides;
+  data[0].permitted &= ~overrides;
+  data[0].inheritable &= ~overrides;
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
 // A directory where no temporary file can be made (read-only for the user)
 // still lets the user's own preview in it be replaced in place.  As root the
-// child drops to another user, for whom the directory is read-only.
+// child gives up the capabilities that override file permissions (it stays
+// the same user, so it still reaches a private TMPDIR), and then the
+// directory is read-only for it too.
 TEST(PngOutput, ReadOnlyDirectoryWritesInPlace) {
   std::string dir = test::make_temp_dir();
   const std::string path = dir + "/preview.png";
   test::write_file(path, "old");
   rgb_image image = render_map(fixture_map(), SCALE_MIN);
-  const uid_t user = geteuid() == 0 ? 65534 : geteuid();
-  ASSERT_EQ(chown(path.c_str(), user, static_cast<gid_t>(-1)), 0);
   ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
   pid_t child = fork();
   if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    if (geteuid() == 0 && !drop_permission_overrides()) _exit(2);
     read_result replaced = write_png(image, path.c_str());
     read_result created = write_png(image, (dir + "/new.png").c_str());
     _exit(replaced.status == VIEW_OK && created.status == VIEW_CANNOT_OPEN ? 0 : 1);
@@ -793,7 +809,7 @@ TEST(PngOutput, ReadOnlyDirectoryWritesInPlace) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   chmod(dir.c_str(), 0755);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   rgb_image decoded;
   ASSERT_TRUE(read_png(path, decoded));
   EXPECT_TRUE(decoded.pixels == image.pixels);
