@@ -32,7 +32,7 @@ set(subsystems support config world shapes rivers positions maptypes driver)
 if(TARGET ll_viewer)
   list(APPEND subsystems viewer)
 endif()
-set(deps_pick      ll_pick)
+set(deps_pick      ll_pick ll_driver)   # the limits test runs the generator in-process
 if(TARGET ll_pick)
   list(APPEND subsystems pick)
 endif()
@@ -112,6 +112,11 @@ if(TARGET landloom-view)
                    ${CMAKE_BINARY_DIR}/browser-test)
   set_tests_properties(viewer.browser.InteractivePage PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
+
+# The pages' web files pass the linter the lock file pins (skipped when
+# node_modules is missing; .ci/run installs it and requires the check).
+add_test(NAME lint.WebFiles COMMAND ${CMAKE_SOURCE_DIR}/tools/lint-web.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(lint.WebFiles PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # Out of memory at every allocation of real runs: a shim loaded with
 # LD_PRELOAD fails each allocation in turn.  The sanitizers replace the

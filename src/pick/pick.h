@@ -82,7 +82,60 @@ std::string preset_classes_of(const std::string& dir, const std::string& type);
 
 // --- configuration ------------------------------------------------------------
 
+// The reader's verdict on a configuration, in landloom's own words: what
+// landloom prints and the status it ends with when it reads the file.
+struct reader_verdict {
+  bool ok = true;
+  int status = 0;         // landloom's exit status, 0 when ok
+  std::string message;    // landloom's message, exactly (no trailing line feed removed)
+  std::string file;       // the file the message names
+  unsigned line = 0;      // the line at fault (from 1), 0 when the fault is no single line
+};
 
+// What a problem of a configuration is about.
+enum class problem_kind {
+  reader,            // the reader refuses the file; the verdict says how
+  unknown_key,       // `nearest` holds the likely key, when there is one
+  unknown_map_type,  // `nearest` holds the likely map type
+  out_of_range,      // a number outside the key's range
+  not_a_number,      // a numeric key whose value is no number
+  not_a_map_size,    // map_size outside the six sizes landloom builds
+  too_long,          // a value that makes its line longer than landloom reads
+  never_finishes,    // a map type that never ends with a map (Fjords)
+  not_read,          // a key the map type does not read (it changes nothing)
+  beyond_32_bits,    // a number landloom reads modulo 2^32
+  generator_limit,   // a limit the generator enforces before its first random draw
+};
+// "reader", "unknown_key", ... (the enumerator's name).
+const char* problem_kind_name(problem_kind kind);
+
+struct config_problem {
+  problem_kind kind = problem_kind::reader;
+  bool refusal = true;    // false: a warning, the maps are still made
+  std::string key;        // the key concerned, "" when none
+  std::string where;      // "\"landloom.ini\", line 6", "--set lake_dist=300", or "" for the whole file
+  unsigned line = 0;      // the line of the file, 0 when none
+  std::string nearest;    // for unknown names: the likely one, "" when none is close
+  int status = 0;         // generator_limit: the status landloom ends with
+  std::string generator_message;  // generator_limit: the generator's own message, as it writes it
+  std::string message;    // the whole message, in plain words, without `where`
+};
+
+struct configuration_check {
+  reader_verdict reader;
+  std::string type;                      // the map type read ("" when none could be)
+  std::vector<config_problem> problems;  // refusals and warnings, in the order found
+  // True when the configuration is refused (by the reader or a problem).
+  bool refused() const;
+};
+
+// Checks a configuration held in memory as landloom-pick checks its file:
+// the reader's verdict (as if the text were the file `file_name`), then the
+// keys against the map type `type` (given: it replaces the text's map_type;
+// "": the text's map_type) and the generator's limits.  Never ends the
+// process; the configuration keys are back at their defaults afterwards.
+configuration_check check_configuration(const std::string& ini_text, const std::string& file_name,
+                                        const std::string& type = "");
 
 // A key set from the command line: its name, value text and where it came
 // from ("--size 35", "--set lake_dist=300").
@@ -100,8 +153,9 @@ struct configuration {
   std::vector<std::string> errors;     // refusals (nothing is generated)
 };
 
-// Reads `path`, applies the map type and the keys of the command line and
-// checks every key and value.  Errors and warnings are collected, not printed.
+// Reads `path` with landloom's reader, applies the map type and the keys of
+// the command line and checks every key, value and limit.  Errors and
+// warnings are collected, not printed.
 configuration build_configuration(const std::string& path, const std::string& type_option,
                                   const std::vector<override_key>& overrides);
 // The effective text with one more key set (or replaced) in the map type's
@@ -111,9 +165,9 @@ std::string with_key(const std::string& text, const std::string& type, const std
 // The active map_type of the file's [map_type] section, "" when there is none
 // or the file cannot be read.
 std::string active_map_type(const std::string& path);
-// Runs the generator's own configuration reader on `path` in a child process:
-// "" when it accepts the file, else what it printed.
-std::string dry_read(const std::string& path, const std::string& scratch_dir);
+// Reads `text` with landloom's reader as the file `file_name` and checks the
+// map size as landloom does: "" when it accepts it, else what landloom prints.
+std::string dry_read(const std::string& text, const std::string& file_name);
 
 // --- scoring -----------------------------------------------------------------
 
@@ -208,6 +262,7 @@ struct kept_map {
   std::uint16_t seed = 0;
   map_score score;
   std::string bytes;  // the map file as landloom wrote it
+  std::string log;    // the run log of the run that wrote it
 };
 
 struct search_request {

@@ -239,8 +239,16 @@ std::string write_contact_sheet(const std::vector<kept_map>& all, const std::str
   render_options thumb_options;
   thumb_options.scale = scale;
   thumb_options.legend = false;
-  const rgb_image first_thumb = render_map(first, thumb_options);
-  const std::uint32_t thumb_w = first_thumb.width, thumb_h = first_thumb.height;
+  // The widest thumbnail sets the cells: a start on the seam widens its map's.
+  std::uint32_t thumb_w = 0, thumb_h = 0;
+  for (const kept_map& k : kept) {
+    view_map view;
+    if (parse_map_bytes(reinterpret_cast<const unsigned char*>(k.bytes.data()), k.bytes.size(), view).status != VIEW_OK)
+      continue;
+    const render_layout l = layout_render(view, thumb_options);
+    thumb_w = std::max(thumb_w, l.width);
+    thumb_h = std::max(thumb_h, l.height);
+  }
   const std::uint32_t cell_w = std::max(thumb_w, text_width("FAIRNESS 000  CLOSEST 00000", dot)) + gap;
   const std::uint32_t cell_h = thumb_h + 2 * line + 2 * gap;
   const std::uint32_t columns = std::min<std::uint32_t>(kept.size() <= 16 ? 4 : 8, static_cast<std::uint32_t>(kept.size()));
@@ -267,6 +275,37 @@ std::string write_contact_sheet(const std::vector<kept_map>& all, const std::str
     draw_text(sheet, x, y + thumb_h + dot * 3 + line, second_line.c_str(), dot, dim);
   }
   return write_png_atomically(sheet, path);
+}
+
+// Appends the run that made the best map to the run log beside it, as that
+// run would have appended itself had it run there (the separator line, then
+// its lines), so that the log says where the map came from and the viewer
+// finds its caption.  The log is never followed through a link (one is left
+// as it is, with the reason), and only a regular file of the user (or a new
+// one) is written.
+std::string append_to_run_log(const std::string& map_path, const std::string& run_log) {
+  const std::size_t slash = map_path.rfind('/');
+  const std::string path = (slash == std::string::npos ? std::string() : map_path.substr(0, slash + 1)) + "landloom.log";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return "cannot append to \"" + path + "\": " + std::strerror(errno);
+  struct stat status {};
+  std::string why;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+    why = "\"" + path + "\" is not a file of yours: the best map's run is not appended to it";
+  } else {
+    const std::string text = "########   Separator line between landloom runs   ###########################\n" + run_log;
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        why = "cannot append to \"" + path + "\": " + std::strerror(errno);
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (close(fd) != 0 && why.empty()) why = "cannot close \"" + path + "\": " + std::strerror(errno);
+  return why;
 }
 
 }  // namespace landloom::pick

@@ -34,5 +34,8 @@ nlohmann::ordered_json score_json(const map_score& s);
 std::string range_text(unsigned lo, unsigned hi);
 
 std::string write_contact_sheet(const std::vector<kept_map>& kept, const std::string& title, const std::string& path);
+// Appends the run log of the run that made the map at `map_path` to the run
+// log "landloom.log" beside it; "" or the reason it could not.
+std::string append_to_run_log(const std::string& map_path, const std::string& run_log);
 
 }  // namespace landloom::pick

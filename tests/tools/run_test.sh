@@ -16,7 +16,9 @@ fail() { echo "FAIL $*"; failed=1; }
 run() { RUN_DIR=$work/run RUN_INI=$work/$1 "$src/tools/run.sh" "$build" "${2:-}" > "$work/out" 2>&1; echo $? > "$work/status"; }
 
 printf '[map_type]\nmap_type = Desert\n[Desert]\nmap_size = 35\n' > "$work/desert.ini"
-run desert.ini
+# A seed from the clock may give no map at this size: the first run takes
+# one that does (3), and the seed it prints must give the same map again.
+run desert.ini 3
 seed=$(sed -n 's/^seed: *\([0-9]*\) (the same map again: make run SEED=\1)$/\1/p' "$work/out")
 [ "$(cat "$work/status")" = 0 ] && [ -n "$seed" ] || fail "a finished run: no seed line: $(cat "$work/out")"
 grep -q "^preview: *$work/run/preview.png$" "$work/out" || fail "a finished run names no preview: $(cat "$work/out")"
