@@ -8,7 +8,7 @@
 //   node bench/workbench/bench.mjs PAGE.html LANDLOOM_PICK [CHANGES]
 // Prints a Markdown table.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { cpus, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";

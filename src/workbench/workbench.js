@@ -305,9 +305,9 @@ function showValues() {
 function markChanged(key) {
   const c = controls.get(key);
   if (!c) return;
-  const changed = key in state.changes;
-  if (c.row) c.row.classList.toggle("changed", changed);
-  if (c.reset) c.reset.disabled = !changed;
+  const isChanged = key in state.changes;
+  if (c.row) c.row.classList.toggle("changed", isChanged);
+  if (c.reset) c.reset.disabled = !isChanged;
 }
 
 function showProblem(key, text) {
@@ -417,7 +417,7 @@ async function runNewest() {
     let done = -1;
     while (done !== state.request) {
       done = state.request;
-      await run(done);
+      await runOnce(done);
     }
   } finally {
     inFlight = false;
@@ -468,7 +468,7 @@ async function generateShown(seed, toShow) {
   return { seed, ini, ...result, ms: performance.now() - started };
 }
 
-async function run(request) {
+async function runOnce(request) {
   $("run-status").textContent = "generating\u2026";
   let result;
   try {
@@ -480,7 +480,13 @@ async function run(request) {
     return;
   }
   if (request !== state.request) return;  // a newer change is on its way
-  await show(result, request);
+  try {
+    await show(result, request);
+  } catch (error) {
+    console.error(error);
+    showOutcome(`The page could not show the run of seed ${state.seed}: ${error.message}`, "", true);
+    setState("done");
+  }
 }
 
 let view = null;

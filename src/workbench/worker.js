@@ -10,8 +10,6 @@
 // Messages out: {id, ok: true, value} or {id, ok: false, error: {message, status}};
 //               a search also posts {id, progress: [result, ...]} as it goes.
 
-/* global landloomEngineModule */
-
 const engine = globalThis.landloomEngineModule;
 let stopped = false;
 
