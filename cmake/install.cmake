@@ -28,8 +28,6 @@ install(FILES landloom.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom)
 install(DIRECTORY presets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom/presets FILES_MATCHING PATTERN "*.ini")
 # The workbench page, once `make workbench` has built it: one self-contained
 # file that opens in any browser.
-set(LANDLOOM_WORKBENCH_PAGE ${CMAKE_SOURCE_DIR}/build-wasm/landloom-workbench.html
-    CACHE FILEPATH "landloom-workbench.html to install and test")
 install(FILES ${LANDLOOM_WORKBENCH_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom OPTIONAL)
 # readme.txt is the plain-text guide the usage text points to.
 install(FILES readme.txt README.md COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -152,8 +152,6 @@ add_test(NAME literal_forms.NamedTestsExist COMMAND ${CMAKE_SOURCE_DIR}/tools/ch
 # configuration model in node, and the page in a real browser against the
 # native landloom and landloom-pick.  The page test is skipped when the page
 # is not built; .ci/run builds it and sets LANDLOOM_WORKBENCH_TEST=required.
-set(LANDLOOM_WORKBENCH_PAGE ${CMAKE_SOURCE_DIR}/build-wasm/landloom-workbench.html
-    CACHE FILEPATH "landloom-workbench.html to test")
 add_test(NAME workbench.ConfigurationModel COMMAND ${CMAKE_SOURCE_DIR}/tests/workbench/run.sh model)
 set_tests_properties(workbench.ConfigurationModel PROPERTIES SKIP_RETURN_CODE 77)
 if(TARGET landloom-pick)
