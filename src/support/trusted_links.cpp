@@ -23,17 +23,6 @@ namespace {
 // The most links followed for one name, as the kernel's own limit.
 constexpr int MAX_LINKS = 40;
 
-[[noreturn]] void refuse_link(const char* path, const std::string& link, unsigned long owner) {
-  std::fprintf(stderr, "cannot open \"%s\": symbolic link \"%s\" belongs to another user (uid %lu) and is not followed\n",
-               path, link.c_str(), owner);
-  process_exit(STATUS_CANNOT_OPEN);
-}
-
-[[noreturn]] void refuse_chain(const char* path) {
-  std::fprintf(stderr, "cannot open \"%s\": more than %d symbolic links in a row\n", path, MAX_LINKS);
-  process_exit(STATUS_CANNOT_OPEN);
-}
-
 // The directory part of `path` up to and including its last '/', or nothing.
 std::string directory_of(const std::string& path) {
   const std::string::size_type slash = path.rfind('/');
@@ -42,31 +31,46 @@ std::string directory_of(const std::string& path) {
 
 }  // namespace
 
-std::string follow_trusted_links(const char* path) {
+bool resolve_trusted_links(const char* path, std::string& resolved, std::string& refusal) {
   std::string current = path;
   for (int links = 0;; ++links) {
     const int fd = open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return current;  // nothing there yet, or not reachable: the writer's open reports it
+    if (fd < 0) break;  // nothing there yet, or not reachable: the writer's open reports it
     struct stat status;
     if (fstat(fd, &status) != 0 || !S_ISLNK(status.st_mode)) {
       close(fd);
-      return current;
+      break;
     }
     if (status.st_uid != geteuid() && status.st_uid != 0) {
       close(fd);
-      refuse_link(path, current, static_cast<unsigned long>(status.st_uid));
+      char text[64];
+      std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(status.st_uid));
+      refusal = "symbolic link \"" + current + "\" belongs to another user (uid " + text + ") and is not followed";
+      return false;
     }
     if (links == MAX_LINKS) {
       close(fd);
-      refuse_chain(path);
+      refusal = "more than " + std::to_string(MAX_LINKS) + " symbolic links in a row";
+      return false;
     }
     char target[PATH_MAX];
     const ssize_t length = readlinkat(fd, "", target, sizeof target - 1);
     close(fd);
-    if (length <= 0) return current;  // unreadable: opening it fails and is reported
+    if (length <= 0) break;  // unreadable: opening it fails and is reported
     target[length] = '\0';
     current = target[0] == '/' ? std::string(target) : directory_of(current) + target;
   }
+  resolved = current;
+  return true;
+}
+
+std::string follow_trusted_links(const char* path) {
+  std::string resolved, refusal;
+  if (!resolve_trusted_links(path, resolved, refusal)) {
+    std::fprintf(stderr, "cannot open \"%s\": %s\n", path, refusal.c_str());
+    process_exit(STATUS_CANNOT_OPEN);
+  }
+  return resolved;
 }
 
 }  // namespace landloom
