@@ -14,9 +14,7 @@ MAKEFLAGS += --no-print-directory
 # the one list for every target).
 configure = tools/ensure-deps.sh $(2) && cmake -S . -B $(1) $(2) >/dev/null
 
-
-.PHONY: workbench bench-workbench
-.PHONY: all build run test test32 sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
+.PHONY: all build run test test32 sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm workbench bench-workbench
 
 all: build
 
@@ -71,10 +69,26 @@ bench-baseline:
 PICK_SEEDS ?= 1000
 bench-pick: build
 	@bench/pick_throughput.sh $(BUILD) $(PICK_SEEDS)
+# The engine for the browser: build-wasm/landloom-engine.js, one ES module
+# holding the generator compiled to WebAssembly (README: "The engine in the
+# browser").
+WASM_BUILD ?= build-wasm
+wasm:
+	@tools/ensure-deps.sh -DLANDLOOM_WASM=ON
+	@emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WASM_BUILD) -j$(JOBS)
+
+# Time per map of the engine in node and in Chromium beside the native
+# process and the native generation alone (every map type at sizes 35, 100
+# and 230; BENCH_WASM_RUNS maps each).
+BENCH_WASM_RUNS ?= 25
+bench-wasm: wasm build
+	@cmake --build $(BUILD) --target landloom-native-timer -j$(JOBS) >/dev/null
+	@node bench/wasm/bench.mjs $(WASM_BUILD)/landloom-engine.js . $(BUILD) $(BENCH_WASM_RUNS)
+
 # The workbench: one self-contained page (build-wasm/landloom-workbench.html)
 # holding the engine, landloom-view's map view, the sample and the presets.
 # Its last line of output is the page's path.
-WASM_BUILD ?= build-wasm
 workbench: wasm
 	@node src/workbench/build_page.mjs $(WASM_BUILD)/landloom-workbench.html --engine $(WASM_BUILD)/landloom-engine.js \
 	  --viewer-page src/viewer/page --sample landloom.ini --presets presets
@@ -102,4 +116,4 @@ golden: build
 	@tools/golden.sh make $(BUILD)/landloom tests/golden/golden.txt
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) build-asan build-bench build-baseline build-baseline-src build-fuzz run
+	rm -rf $(BUILD) $(BUILD32) $(WASM_BUILD) build-asan build-bench build-baseline build-baseline-src build-fuzz run

@@ -507,7 +507,7 @@ function mountView(data) {
     caption: $("caption"),
     onHover: showTile,
     onView: (v) => {
-      $("zoom-level").textContent = `zoom ${Math.round(v.scale() * 10) / 10} px/tile`;
+      $("zoom-level").textContent = `zoom ${Math.round(v.scale * 10) / 10} px/tile`;
     },
   });
 }

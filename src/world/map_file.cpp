@@ -318,7 +318,10 @@ bool write_map_once(const char* path, const std::string& destination) {
   // Starts writing the file out, so that its blocks are allocated now rather
   // than inside the rename that replaces a map (where the file system would
   // do it, making that step long).
+  // (WebAssembly has no such call; its files are in memory anyway.)
+#ifndef __EMSCRIPTEN__
   if (out.kind != temporary::NONE) sync_file_range(fileno(stream), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   switch (out.kind) {
     case temporary::UNNAMED:
       if (!place_unnamed(fileno(stream), destination, replaces)) {
