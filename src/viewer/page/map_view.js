@@ -186,82 +186,48 @@ function mountMapView(container, pageData, options) {
 
   // A tile diamond of radius r (half its width) around (cx, cy); from the
   // preview's texture zoom on, a hill gets a ridge and a mountain a peak.
-  // The terrain of every visible tile.
-  function drawTerrainLayer(width, height, r, textured) {
-    const cells = [];
-    forVisibleTiles(width, height, function (loc, cx, cy) { cells.push(classes[tiles["class"][loc]], cx, cy); });
-    drawTerrain(cells, r, textured);
-  }
-  // Terrain of tiles given as (class, cx, cy) triples.  Canvas calls cost
-  // more than the pixels they cover, so the tiles are gathered first: one
-  // path of diamonds per terrain class, filled once, then one path per
-  // texture (mountain peaks, hill domes), stroked once; only hatched tiles
-  // (cut to their own diamond) are drawn one by one, over the fills.
-  function drawTerrain(cells, r, textured) {
-    const fills = new Map(), peaks = new Path2D(), domes = new Path2D(), hatched = [];
-    let anyPeak = false, anyDome = false;
-    const e = r + SEAM;
-    for (let i = 0; i < cells.length; i += 3) {
-      const c = cells[i], cx = cells[i + 1], cy = cells[i + 2];
-      let path = fills.get(c);
-      if (!path) fills.set(c, path = new Path2D());
-      path.moveTo(cx, cy - e);
-      path.lineTo(cx + e, cy);
-      path.lineTo(cx, cy + e);
-      path.lineTo(cx - e, cy);
-      path.closePath();
-      if (c.hatched) {
-        hatched.push(cx, cy);
-      } else if (textured && c.texture === "peak") {
-        // Two flanks rising to an apex above the centre.
-        const apex = cy - r / 3;
-        peaks.moveTo(cx - r / 2, apex + 0.6 * r);
-        peaks.lineTo(cx, apex);
-        peaks.lineTo(cx + r / 2, apex + 0.6 * r);
-        anyPeak = true;
-      } else if (textured && c.texture) {
-        // A low dome.
-        domes.moveTo(cx - r / 3, cy + r / 5);
-        domes.arc(cx, cy + r / 5, r / 3, Math.PI, 2 * Math.PI);
-        anyDome = true;
+  function drawTerrain(t, cx, cy, r, textured) {
+    const c = t.cls;
+    ctx.fillStyle = c.colour;
+    diamond(cx, cy, r + SEAM);
+    ctx.fill();
+    if (c.hatched) {
+      ctx.save();
+      diamond(cx, cy, r);
+      ctx.clip();
+      ctx.strokeStyle = colours.hatch;
+      const stripe = Math.max(1, r / 3);
+      ctx.lineWidth = stripe / Math.SQRT2;
+      for (let s = -2 * r; s <= 2 * r; s += 2 * stripe) {
+        ctx.beginPath();
+        ctx.moveTo(cx + s - r, cy + r);
+        ctx.lineTo(cx + s + r, cy - r);
+        ctx.stroke();
       }
+      ctx.restore();
+      return;
     }
-    fills.forEach(function (path, c) {
-      ctx.fillStyle = c.colour;
-      ctx.fill(path);
-    });
+    if (!textured || !c.texture) return;
     const line = Math.max(1, r / 7);
     ctx.lineCap = "butt";
-    if (anyPeak) {
+    ctx.beginPath();
+    if (c.texture === "peak") {
+      // Two flanks rising to an apex above the centre.
+      const apex = cy - r / 3;
+      ctx.moveTo(cx - r / 2, apex + 0.6 * r);
+      ctx.lineTo(cx, apex);
+      ctx.lineTo(cx + r / 2, apex + 0.6 * r);
       ctx.strokeStyle = colours.peak;
       ctx.lineJoin = "miter";
       ctx.lineWidth = 2 * line / Math.sqrt(1 + 1.2 * 1.2);
-      ctx.stroke(peaks);
-    }
-    if (anyDome) {
+    } else {
+      // A low dome.
+      ctx.arc(cx, cy + r / 5, r / 3, Math.PI, 2 * Math.PI);
       ctx.strokeStyle = colours.ridge;
       ctx.lineWidth = 2 * line;
-      ctx.stroke(domes);
-    }
-    for (let i = 0; i < hatched.length; i += 2) drawHatch(hatched[i], hatched[i + 1], r);
-  }
-  // Stripes over a tile of a hatched class, cut to its diamond.
-  function drawHatch(cx, cy, r) {
-    ctx.save();
-    diamond(cx, cy, r);
-    ctx.clip();
-    ctx.strokeStyle = colours.hatch;
-    const stripe = Math.max(1, r / 3);
-    ctx.lineWidth = stripe / Math.SQRT2;
-    ctx.beginPath();
-    for (let s = -2 * r; s <= 2 * r; s += 2 * stripe) {
-      ctx.moveTo(cx + s - r, cy + r);
-      ctx.lineTo(cx + s + r, cy - r);
     }
     ctx.stroke();
-    ctx.restore();
   }
-
 
   function drawRiver(t, cx, cy, r) {
     if (!(t.flags & RIVER) || t.cls.hatched) return;
@@ -376,7 +342,7 @@ function mountMapView(container, pageData, options) {
     ctx.fillStyle = colours.background;
     ctx.fillRect(0, 0, width, height);
     const r = scale / 2, textured = scale >= look.texture_min_scale, bonus = scale >= look.bonus_min_scale;
-    drawTerrainLayer(width, height, r, textured);
+    forVisibleTiles(width, height, function (loc, cx, cy) { drawTerrain(tileOf(loc), cx, cy, r, textured); });
     if (layers.rivers) forVisibleTiles(width, height, function (loc, cx, cy) { drawRiver(tileOf(loc), cx, cy, r); });
     if (layers.resources)
       forVisibleTiles(width, height, function (loc, cx, cy) { drawResources(tileOf(loc), cx, cy, r, bonus); });
@@ -607,7 +573,7 @@ function mountMapView(container, pageData, options) {
         } else {
           const t = { cls: classes[sw["class"]], flags: sw.flags, special: sw.special, links: sw.links };
           const r = SWATCH / 2 - 1;
-          drawTerrain([t.cls, SWATCH / 2, SWATCH / 2], r, true);
+          drawTerrain(t, SWATCH / 2, SWATCH / 2, r, true);
           drawRiver(t, SWATCH / 2, SWATCH / 2, r);
           drawResources(t, SWATCH / 2, SWATCH / 2, r, true);
           if (t.flags & RIVER) layer = "rivers";
