@@ -1,4 +1,4 @@
-// The map file and the abort path of generation.
+// The map file.
 //
 // The map file is the program's product, so it is never left half-written
 // where the game would load it, and no signal leaves a partial file beside
@@ -30,7 +30,6 @@
 #include "support/checked_files.h"
 #include "support/memory.h"
 #include "support/process_exit.h"
-#include "support/run_log.h"
 #include "support/trusted_links.h"
 #include "world/world.h"
 
@@ -38,7 +37,6 @@ namespace landloom {
 
 namespace {
 
-constexpr char MAP_MAGIC[8] = {'t', 'A', 'v', 'u', 'M', 'a', 'p', '\0'};
 constexpr const char* TEMPORARY_PREFIX = ".landloom-map-";
 
 // False once the file system was found to refuse naming an unnamed file (or
@@ -304,7 +302,7 @@ bool write_map_once(const char* path, const std::string& destination) {
   bool replaces = false;
   map_output out = open_output(path, destination, replaces);
   std::FILE* stream = out.stream;
-  for (char c : MAP_MAGIC) put_U8(stream, static_cast<std::uint8_t>(c));
+  for (unsigned char c : MAP_MAGIC) put_U8(stream, c);
   put_U32_little_endian(stream, 0);
   put_U32_little_endian(stream, 0);
   put_U32_little_endian(stream, LX);
@@ -363,13 +361,5 @@ void write_map_to_file(const char* path) {
 }
 
 void map_file_use_unnamed_files_for_test(bool use) { use_unnamed_files = use; }
-
-void landloom_exit() {
-  write_map_to_file(DEBUG_MAP_NAME);
-  std::printf("Map generation aborted.  See \"landloom.log\" for details.\nCAUTION: The map \"debug.tavu map\" is not playable!!\n");
-  forced_fclose(log_fp);
-  log_fp = nullptr;
-  process_exit(STATUS_ABORTED);
-}
 
 }  // namespace landloom
