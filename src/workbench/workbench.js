@@ -757,7 +757,8 @@ function searchPool() {
   if (!pool) {
     const cores = Math.max(1, navigator.hardwareConcurrency || 2);
     pool = Array.from({ length: cores }, () => startWorker(engineUrl));
-    for (const w of pool) w.call("warm", []).catch(() => {});
+    const compiled = main.call("module", []).catch(() => undefined);
+    for (const w of pool) compiled.then((module) => w.call("warm", module ? [module] : [])).catch(() => {});
   }
   return pool;
 }

@@ -70,8 +70,13 @@ self.onmessage = async (event) => {
       value = await search(id, args);
     } else if (op === "show") {
       value = await runToShow(args);
+    } else if (op === "module") {
+      value = await engine.init();  // the compiled module, to share with other workers
     } else if (op === "warm") {
-      await engine.init();  // compiles the module now, not at the first seed
+      // Takes the page's compiled module (its code, and the optimised code
+      // the engine tiers up to, are then shared), else compiles it now, not
+      // at the first seed.
+      await engine.init(...(args || []));
       value = true;
     } else if (typeof engine[op] === "function") {
       value = await engine[op](...(args || []));
