@@ -82,16 +82,17 @@ export function parseLine(rawLine) {
  * gives {meaning: "least distance between lakes", range: "0 to 10000", note: "built-in default 1000"}.
  */
 export function splitComment(comment) {
-  const semicolon = comment.lastIndexOf(";");
-  const meaning = (semicolon >= 0 ? comment.slice(0, semicolon) : comment).trim();
-  let tail = semicolon >= 0 ? comment.slice(semicolon + 1).trim() : "";
+  let text = comment.trim();
   let note = "";
-  const paren = tail.indexOf("(");
-  if (paren >= 0) {
-    note = tail.slice(paren + 1).replace(/\)\s*$/, "").trim();
-    tail = tail.slice(0, paren).trim();
+  const remark = /\(([^()]*)\)\s*$/.exec(text);
+  if (remark) {
+    note = remark[1].trim();
+    text = text.slice(0, remark.index).trim();
   }
-  return { meaning, range: tail, note };
+  const semicolon = text.lastIndexOf(";");
+  const meaning = (semicolon >= 0 ? text.slice(0, semicolon) : text).trim();
+  const range = semicolon >= 0 ? text.slice(semicolon + 1).trim() : "";
+  return { meaning, range, note };
 }
 
 /** The lines of section `name` (by reference into `lines`), or null. */

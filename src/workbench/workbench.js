@@ -248,9 +248,11 @@ function keyRow(key) {
   const meaning = document.createElement("div");
   meaning.className = "meaning";
   const range = isTextKey(key) ? "" : `${info.min} to ${info.max}`;
-  meaning.textContent = [parts.meaning || info.meaning, range, `default ${defaultOf(state.type, key)}`]
-    .filter(Boolean)
-    .join("; ");
+  // The sample's own remark ("required here; at least ...") where it has one, else the default.
+  const remark = parts.note && !/default/.test(parts.note) ? ` (${parts.note})` : "";
+  meaning.textContent =
+    [parts.meaning || info.meaning, range].filter(Boolean).join("; ") +
+    (remark || `; default ${defaultOf(state.type, key)}`);
   const problem = document.createElement("div");
   problem.className = "problem";
   problem.id = `${id}-problem`;
@@ -310,12 +312,32 @@ function markChanged(key) {
   if (c.reset) c.reset.disabled = !isChanged;
 }
 
+// What a key's control says under it: its own refusal of the text typed
+// (the value is then not used), else what landloom-pick's checks of the whole
+// configuration say of the key (the value is used, and may stop every run).
+const keyNotes = new Map();
+
 function showProblem(key, text) {
   const c = controls.get(key);
   if (!c) return;
-  c.problem.textContent = text;
-  c.problem.hidden = text === "";
-  c.input.setAttribute("aria-invalid", text === "" ? "false" : "true");
+  c.refused = text !== "";
+  const shown = c.refused ? text : keyNotes.get(key) || "";
+  c.problem.textContent = shown;
+  c.problem.hidden = shown === "";
+  c.input.setAttribute("aria-invalid", c.refused ? "true" : "false");
+}
+
+function showKeyNotes(problems) {
+  const before = [...keyNotes.keys()];
+  keyNotes.clear();
+  for (const p of problems) {
+    if (!p || !p.key || !p.message) continue;
+    for (const key of String(p.key).split(/\s+/)) if (!keyNotes.has(key)) keyNotes.set(key, p.message.trim());
+  }
+  for (const key of new Set([...before, ...keyNotes.keys()])) {
+    const c = controls.get(key);
+    if (c && !c.refused) showProblem(key, "");
+  }
 }
 
 function typed(key, text) {
@@ -447,6 +469,13 @@ async function checkCrossKeys() {
   }
   box.textContent = lines.join("\n");
   box.hidden = lines.length === 0;
+  showKeyNotes((verdict && verdict.problems) || []);
+  // No seed can help a configuration that landloom stops before its first draw.
+  const everySeedFails = ((verdict && verdict.problems) || []).some((p) => p.kind === "generator_limit");
+  if (everySeedFails && state.lastRun && state.lastRun.run.status !== 0) {
+    $("try-next").hidden = true;
+    $("outcome-hint").textContent += " Every seed ends so with these values: change the keys marked in the form.";
+  }
 }
 
 function caption(seed) {
@@ -561,7 +590,11 @@ async function show(result, request) {
   if (run.status === 0) {
     showOutcome(`Map written: ${mapName} (status 0).`, "", false);
   } else {
-    showOutcome(`No map for seed ${seed} (status ${run.status}): ${generatorMessage(run)}`, (why && why.hint) || "", true);
+    // landloom-pick's reading of the run (the reason some runs only log), then what landloom printed.
+    const reason = why && why.reason ? why.reason : "";
+    const printed = generatorMessage(run);
+    const message = reason && !printed.includes(reason) ? `${reason}\n${printed}` : printed;
+    showOutcome(`No map for seed ${seed} (status ${run.status}): ${message}`, (why && why.hint) || "", true);
   }
   $("run-status").textContent = "";
   setState("done");

@@ -155,15 +155,23 @@ try {
         `broken file: "${loadMessage}"`);
   check((await page.$eval("select[name=map_type]", (e) => e.value)) === before, "a broken file changed the form");
 
-  // A configuration without a map: its reason, a hint, and a way on.
-  await choose(page, "map_type", "Navigation_required");
+  // A run without a map: its reason, a hint, and a way on; a configuration
+  // landloom stops before its first draw: the keys marked, and no way on.
+  await choose(page, "map_type", "Mountains");
   await choose(page, "map_size", "35");
-  await type(page, "comp_opponents", "14");
+  await type(page, "seed", "1");
   const failed = await text(page, "#outcome-message");
-  check(/No map for seed 7 \(status \d+\)/.test(failed), `aborting configuration: "${failed}"`);
-  check((await text(page, "#outcome-hint")).startsWith("Hint: "), "no hint for an aborting configuration");
+  check(/No map for seed 1 \(status 19\): add_starting_positions: could place only \d+ starting positions/.test(failed),
+        `aborting run: "${failed}"`);
+  check((await text(page, "#outcome-hint")).startsWith("Hint: "), "no hint for an aborting run");
   check(!(await page.$eval("#try-next", (e) => e.hidden)), "no way to try the next seeds");
-  await type(page, "comp_opponents", "3");
+  await choose(page, "map_type", "Hard_fight");
+  await type(page, "big_island_dist", "1500");
+  await page.waitForFunction(() => !document.getElementById("cross-problems").hidden);
+  const marked = await page.$eval("input[name=big_island_dist]", (e) => document.getElementById(e.getAttribute("aria-describedby")).textContent);
+  check(marked.includes("big_island_dist at least 2200"), `big_island_dist 1500 is not marked: "${marked}"`);
+  check(await page.$eval("#try-next", (e) => e.hidden), "a way to try the next seeds where every seed fails");
+  await type(page, "big_island_dist", "2200");
 
   // The fairest of seeds 1-200 is landloom-pick's.
   await choose(page, "map_type", "Desert");

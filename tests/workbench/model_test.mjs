@@ -77,6 +77,11 @@ test("lines are read as the reader reads them", () => {
     range: "0 to 10000",
     note: "built-in default 1000",
   });
+  assert.deepEqual(splitComment("least distance around big islands; 100 to 10000 (required here; at least 2 * water_width + 200)"), {
+    meaning: "least distance around big islands",
+    range: "100 to 10000",
+    note: "required here; at least 2 * water_width + 200",
+  });
 });
 
 test("a control refuses what the reader refuses", () => {
