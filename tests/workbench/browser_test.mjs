@@ -55,6 +55,7 @@ function nativeRun(ini, seed) {
   return { status: r.status, files };
 }
 
+let expectViolation = false;
 const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   headless: false,  // --headless is among the arguments
@@ -65,7 +66,13 @@ try {
   const open = async (url) => {
     const page = await browser.newPage();
     page.on("console", (m) => {
-      if (m.type() === "error") failures.push(`console error: ${m.text()}`);
+      if (m.type() !== "error") return;
+      if (expectViolation && /Content Security Policy/.test(m.text())) return;
+      failures.push(`console error: ${m.text()}`);
+    });
+    page.on("dialog", (d) => {
+      failures.push(`a dialog opened: ${d.message()}`);
+      d.dismiss();
     });
     page.on("pageerror", (e) => failures.push(`page error: ${e.message}`));
     page.on("request", (r) => {
@@ -201,6 +208,28 @@ try {
   check((await text(again, "#caption")) === (await text(page, "#caption")), "the reloaded address shows another caption");
   const second = await save(again, "#save-map", "my map.tavu map");
   check(first.length > 0 && first.equals(second), "the reloaded address shows another map");
+
+  // The policy runs no script but the page's own: not one put into the page,
+  // nor markup from a crafted address.
+  const policy = await again.$eval("meta[http-equiv=Content-Security-Policy]", (m) => m.content);
+  check(!policy.includes("unsafe-inline") && /script-src 'sha256-/.test(policy), `policy "${policy}"`);
+  expectViolation = true;
+  const injected = await again.evaluate(() => new Promise((done) => {
+    const script = document.createElement("script");
+    script.textContent = "window.injectedRan = true";
+    document.head.append(script);
+    setTimeout(() => done(window.injectedRan === true), 50);
+  }));
+  expectViolation = false;
+  check(!injected, "a script put into the page ran");
+  const hostile = await open(pathToFileURL(pagePath).href +
+    "#type=%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E&seed=1&mapfile=%22%3E%3Cscript%3Ealert(2)%3C%2Fscript%3E&x%3Cb%3E=1");
+  const note = await text(hostile, "#source-note");
+  check(note.includes("Not taken from the address") && (await hostile.$$("img")).length === 0 &&
+        (await hostile.$$("b")).length === 0, `a crafted address: "${note}"`);
+  check((await hostile.$eval("input[name=mapfile]", (e) => e.value)) === "landloom.tavu map",
+        "a crafted address set a map file name with a double quote");
+  await hostile.close();
 
   // The map view as it looks, against a stored picture.
   await choose(again, "map_type", "Desert");
