@@ -66,7 +66,6 @@ const policy = [
   `script-src '${sha256(script)}' 'wasm-unsafe-eval'`,
   "worker-src blob:",
   `style-src '${sha256(style)}'`,
-  "img-src data: blob:",
   "base-uri 'none'",
   "form-action 'none'",
 ].join("; ");

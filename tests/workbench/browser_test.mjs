@@ -244,7 +244,8 @@ try {
     console.log(`reference picture written: ${referencePath}`);
   } else {
     const reference = readFileSync(referencePath);
-    const result = await again.evaluate(async (a, b, tolerance) => {
+    const compare = await browser.newPage();  // a blank page: the workbench's policy loads no picture
+    const result = await compare.evaluate(async (a, b, tolerance) => {
       const load = (data) => new Promise((done, fail) => {
         const image = new Image();
         image.onload = () => done(image);
@@ -267,6 +268,7 @@ try {
         if (Math.max(Math.abs(pa[i] - pb[i]), Math.abs(pa[i + 1] - pb[i + 1]), Math.abs(pa[i + 2] - pb[i + 2])) > tolerance) differing++;
       return { differing, total: pa.length / 4 };
     }, picture.toString("base64"), reference.toString("base64"), CHANNEL_TOLERANCE);
+    await compare.close();
     if (result.size) check(false, `the map view is ${result.size} pixels of the reference`);
     else check(result.differing <= PIXEL_SHARE * result.total,
                `the map view differs from ${referencePath} in ${result.differing} of ${result.total} pixels`);
