@@ -34,6 +34,7 @@
 #include <cstring>
 
 #include "pick/pick.h"
+#include "support/exit_status.h"
 #include "pick/server.h"
 
 namespace landloom::pick {
@@ -281,7 +282,7 @@ seed_result judge_failure(std::uint16_t seed, int exit_status, const std::string
   seed_result r;
   r.seed = seed;
   r.exit_status = exit_status;
-  r.status = r.exit_status == 19 ? run_status::aborted : run_status::failed;
+  r.status = r.exit_status == STATUS_ABORTED ? run_status::aborted : run_status::failed;
   if (r.exit_status == 127 && out.empty() && log.empty())
     r.reason = "landloom could not be started";
   else if (r.exit_status > 128)
