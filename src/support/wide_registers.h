@@ -18,11 +18,12 @@
 #include <immintrin.h>
 #define LANDLOOM_WIDE_REGISTERS 1
 #define LANDLOOM_WIDE __attribute__((target("avx2")))
-#if __has_include(<sys/platform/x86.h>)
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 // The C library has asked the processor already, when it loaded the program
 // (it chooses its own string routines by the answer): asking it costs no
 // further question.  The compiler's own check brings in a probe that runs in
-// every process at its start, whether a scan needs it or not.
+// every process at its start, whether a scan needs it or not.  (The header
+// is C: clang, which builds the fuzz targets, refuses its _Bool in C++.)
 #include <sys/platform/x86.h>
 #define LANDLOOM_AVX2_PRESENT() CPU_FEATURE_ACTIVE(AVX2)
 #else
