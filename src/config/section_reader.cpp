@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "support/memory.h"
+#include "support/platform.h"
 #include "support/process_exit.h"
 
 namespace landloom {
@@ -60,7 +61,7 @@ int readsect_init(const char* path, const char* name) {
     std::fprintf(stderr, "readsect_init: already in use\n");
     process_exit(42);
   }
-  std::FILE* stream = std::fopen(path, "r");
+  std::FILE* stream = platform_fopen(path, "rb");
   if (stream == nullptr && errno == ENOMEM) out_of_memory();  // not a missing section
   if (stream == nullptr) return -1;
   if (name != nullptr) {
