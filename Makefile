@@ -6,7 +6,7 @@ BUILD32 ?= build-m32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SEED ?=
 
-.PHONY: all build run test test32 sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
+.PHONY: all build run test test32 windows test-windows sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
 
 all: build
 
@@ -31,6 +31,16 @@ test32:
 	@cmake -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_M32=ON >/dev/null
 	@cmake --build $(BUILD32) -j$(JOBS)
 	@cd $(BUILD32) && ctest --output-on-failure -j$(JOBS)
+
+# Windows: landloom.exe for 64-bit and 32-bit x86 (build-win64, build-win32)
+# and the package landloom-VERSION-windows.zip; test-windows runs the golden
+# cases and the file tests through both under wine.
+windows:
+	@tools/ensure-deps.sh --extra g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 zip
+	@tools/windows.sh $(JOBS) $(BUILD)
+
+test-windows: windows
+	@tests/windows/run.sh build-win64/landloom.exe build-win32/landloom.exe
 
 # AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite, then every map
 # type at every size for seeds 1 to $(SWEEP_SEEDS).
@@ -80,4 +90,4 @@ golden: build
 	@tools/golden.sh make $(BUILD)/landloom tests/golden/golden.txt
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) build-asan build-bench build-baseline build-baseline-src build-fuzz run
+	rm -rf $(BUILD) $(BUILD32) build-win64 build-win32 landloom-*-windows.zip build-asan build-bench build-baseline build-baseline-src build-fuzz run
