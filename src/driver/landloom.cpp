@@ -101,14 +101,14 @@ void gnu_message() {
       " -number       a decimal positive number.  Serves as a seed value\n"
       "               for map generation.  For debugging purposes only.\n",
       DEFAULT_INI_FILE, LOG_FILE_NAME);
-  process_exit(11);
+  process_exit(STATUS_USAGE);
 }
 
 void parse_command_line(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("landloom Version %s, a configurable map generator for Tavu\n", LANDLOOM_VERSION);
     gnu_message();
-    process_exit(0);
+    process_exit(STATUS_OK);
   }
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) usage();
   if (getopts(&argc, &argv, optlist) != 0) usage();
@@ -144,7 +144,7 @@ void set_grid_size() {
   }
   std::fprintf(log_fp, "Invalid map size\n");
   std::printf("Invalid map size\n");
-  process_exit(43);
+  process_exit(STATUS_INVALID_VALUE);
 }
 
 void run_map_type() {
@@ -156,7 +156,7 @@ void run_map_type() {
   }
   std::fprintf(log_fp, "unknown map type: %s\n", map_type_name);
   std::printf("unknown map type: %s\n", map_type_name);
-  process_exit(44);
+  process_exit(STATUS_INVALID_INPUT);
 }
 
 // A configuration is read to its end three times, so only something that ends
@@ -174,11 +174,11 @@ int landloom_main(int argc, char** argv) {
   gnu_message();
   if (!file_sys_file_is_plain(ini_file_arg)) {
     std::fprintf(stderr, "landloom: cannot find %s\n", ini_file_arg);
-    process_exit(20);
+    process_exit(STATUS_NOT_FOUND);
   }
   if (!configuration_ends(ini_file_arg)) {
     std::fprintf(stderr, "landloom: cannot read %s: not a regular file\n", ini_file_arg);
-    process_exit(44);
+    process_exit(STATUS_INVALID_INPUT);
   }
   start_run_log();
   read_ini(ini_file_arg);
@@ -196,7 +196,7 @@ int landloom_main(int argc, char** argv) {
   log_with_timestamp("Map written");
   std::printf("Map \"%s\" written successfully\n", mapfile);
   forced_fclose(log_fp);
-  return 0;
+  return STATUS_OK;
 }
 
 }  // namespace landloom

@@ -43,15 +43,15 @@ std::uint16_t no_of_southern_tiles = 0;
 void check_parameters() {
   if (northern_percentage + southern_percentage >= 100) {
     std::fprintf(log_fp, "northern/southern percentage >=1, sum <99, ok?\n");
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   if (comp_opponents <= 1) {
     std::fprintf(log_fp, "Minimum 2 comp_opponents, to get two special resources\n");
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   if (no_southern_land && comp_opponents >= northern_harbors) {
     std::fprintf(log_fp, "northern_harbors must be greater than comp_opponents\n");
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
 }
 

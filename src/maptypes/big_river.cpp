@@ -197,7 +197,7 @@ void scenario_big_river() {
   std::fprintf(log_fp, "water_width = %u\n", unsigned{water_width});
   if (water_width < 150) {
     report("scenario 'big river': \"water_width\" must be >= 150");
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   const std::uint16_t effective_width = static_cast<std::uint16_t>(water_width / 150 + 6);
   std::fprintf(log_fp, "effective_width = %u\n", unsigned{effective_width});

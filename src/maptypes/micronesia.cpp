@@ -69,7 +69,7 @@ void place_starts() {
                slot);
   if ((world[t] & (HUMAN_START | COMPUTER_START)) != COMPUTER_START) {
     std::fprintf(log_fp, "scenario_micronesia: assert failed (changing startpos)\n");
-    process_exit(18);
+    process_exit(STATUS_INCONSISTENT);
   }
   world[t] = (world[t] & ~(HUMAN_START | COMPUTER_START)) | HUMAN_START;
 }

@@ -486,7 +486,7 @@ void add_tile_to_cluster(LocCode code, cluster_params* params) {
       break;
     default:
       std::fprintf(stderr, "add_tile_to_cluster: invalid method\n");
-      process_exit(43);
+      process_exit(STATUS_INVALID_VALUE);
   }
 }
 

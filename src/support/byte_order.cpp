@@ -36,7 +36,7 @@ std::uint8_t get_U8(std::FILE* stream) {
   const int byte = std::fgetc(stream);
   if (byte == EOF) {
     std::fprintf(stderr, "file_io: get_U8: premature end of file\n");
-    process_exit(44);
+    process_exit(STATUS_INVALID_INPUT);
   }
   return static_cast<std::uint8_t>(byte);
 }

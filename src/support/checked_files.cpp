@@ -19,7 +19,7 @@ file_info fileinfo;
 // Ends the process because a file to be read does not exist (status 20).
 [[noreturn]] void fail_missing(const char* path) {
   std::fprintf(stderr, "cannot open \"%s\": doesn't exist\n", path);
-  process_exit(20);
+  process_exit(STATUS_NOT_FOUND);
 }
 
 // Ends the process because the open itself failed, whatever the reason (29),
@@ -27,7 +27,7 @@ file_info fileinfo;
 [[noreturn]] void fail_open(const char* path) {
   if (errno == ENOMEM) out_of_memory();
   std::fprintf(stderr, "cannot open \"%s\": permission denied\n", path);
-  process_exit(29);
+  process_exit(STATUS_CANNOT_OPEN);
 }
 
 // Opens an existing file for reading in `mode`.
@@ -54,7 +54,7 @@ file_info* fill_fileinfo(const char* path, const file_status& status, file_info*
     case 2: record->name = fstrdup(path); break;
     default:
       std::fprintf(stderr, "file_sys_get_fileinfo: wrong flags (0x%02x)\n", static_cast<unsigned>(name_mode));
-      process_exit(43);
+      process_exit(STATUS_INVALID_VALUE);
   }
   record->size = static_cast<std::uint32_t>(status.size);
   record->mtime = static_cast<std::uint32_t>(status.modified);
@@ -90,13 +90,13 @@ std::FILE* forced_fopen_rb(const char* path) { return open_existing(path, "rb");
 std::FILE* forced_fopen_w(const char* path, std::uint8_t flags) {
   if ((flags & FOPEN_MUST_BE_NEW) && (flags & FOPEN_APPEND)) {
     std::fprintf(stderr, "forced_fopen_w: illegal flag combination (r/o, append)\n");
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   char mode[3] = {(flags & FOPEN_APPEND) ? 'a' : 'w', '\0', '\0'};
   if (flags & FOPEN_BINARY) mode[1] = 'b';
   if ((flags & FOPEN_MUST_BE_NEW) && file_sys_get_fileinfo(path, nullptr, 0) != nullptr) {
     std::fprintf(stderr, "cannot open \"%s\": already exists\n", path);
-    process_exit(22);
+    process_exit(STATUS_EXISTS);
   }
   return open_for_writing(path, mode);
 }
@@ -110,7 +110,7 @@ std::FILE* forced_fopen_wb(const char* path) { return open_for_writing(path, "wb
 void forced_fclose(std::FILE* stream) {
   if (std::fclose(stream) != 0) {
     std::fprintf(stderr, "cannot close: disk full?\n");
-    process_exit(30);
+    process_exit(STATUS_CANNOT_CLOSE);
   }
 }
 

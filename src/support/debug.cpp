@@ -38,7 +38,7 @@ void debug_pause(const char* name) {
         return;
       case 't':
       case 'T':
-        process_exit(12);
+        process_exit(STATUS_DEBUG_STOP);
       default:
         return;
     }

@@ -61,7 +61,7 @@ void normalise_abs_path(const char* composed, char* destination) {
   const std::size_t root = root_length(composed);
   if (root == 0) {
     std::fprintf(stderr, "file_sys_make_abs_path: unexpected abs path: >%s<\n", composed);
-    process_exit(18);
+    process_exit(STATUS_INCONSISTENT);
   }
   std::memcpy(destination, composed, root);
   std::size_t out = root;
@@ -72,7 +72,7 @@ void normalise_abs_path(const char* composed, char* destination) {
     if (length == 2 && component[0] == '.' && component[1] == '.') {
       if (out == root) {
         std::fprintf(stderr, "file_sys_make_abs_path: dotdot directory in top level: %s\n", composed);
-        process_exit(43);
+        process_exit(STATUS_INVALID_VALUE);
       }
       while (out > root && destination[out - 1] != '/') --out;
       if (out > root) --out;  // the separator before the removed component
@@ -124,7 +124,7 @@ const char* file_sys_get_extension(const char* path) {
 const char* file_sys_get_cwd() {
   if (getcwd(cwd_buffer, sizeof cwd_buffer) == nullptr) {
     std::fprintf(stderr, "file_sys_get_cwd: getcwd() failed\n");
-    process_exit(18);
+    process_exit(STATUS_INCONSISTENT);
   }
   return cwd_buffer;
 }
@@ -134,7 +134,7 @@ const char* file_sys_get_cwd() {
 std::uint8_t file_sys_set_cwd(const char* path) {
   if (std::strchr(path, ':') == path + 1) {
     std::fprintf(stderr, "file_sys_set_cwd: No drive letters under Unix\n");
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   if (path[0] == '\0') return 0;
   return chdir(path) == 0 ? 0 : 0xFF;
@@ -145,7 +145,7 @@ std::uint8_t file_sys_set_cwd(const char* path) {
 char* file_sys_make_abs_path(const char* path, char* destination) {
   if (std::strlen(path) > PATH_BUFFER_SIZE) {
     std::fprintf(stderr, "file_sys_make_abs_path: arg too long\n");
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   if (destination == nullptr) destination = abs_path_buffer;
   char composed[JOINED_PATH_SIZE];
@@ -158,7 +158,7 @@ char* file_sys_make_abs_path(const char* path, char* destination) {
   if (length >= PATH_BUFFER_SIZE) {
     std::fprintf(stderr, "file_sys_make_abs_path: path too long (%lu characters, at most %lu fit)\n",
                  static_cast<unsigned long>(length), static_cast<unsigned long>(PATH_BUFFER_SIZE - 1));
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   std::memcpy(destination, normalised, length + 1);
   return destination;
@@ -175,7 +175,7 @@ const char* file_sys_search_plain(const char* name, const char* directory_list) 
       if (length > PATH_BUFFER_SIZE) {
         std::fprintf(stderr, "file_sys_search_plain: directory entry too long (%lu characters)\n",
                      static_cast<unsigned long>(length));
-        process_exit(43);
+        process_exit(STATUS_INVALID_VALUE);
       }
       char directory[PATH_BUFFER_SIZE + 1];
       std::memcpy(directory, entry, length);
@@ -184,7 +184,7 @@ const char* file_sys_search_plain(const char* name, const char* directory_list) 
       const std::size_t used = std::strlen(composed_path);
       if (used + 1 + std::strlen(name) >= sizeof composed_path) {
         std::fprintf(stderr, "file_sys_search_plain: path too long for \"%s\" in \"%s\"\n", name, composed_path);
-        process_exit(43);
+        process_exit(STATUS_INVALID_VALUE);
       }
       composed_path[used] = '/';
       std::strcpy(composed_path + used + 1, name);
@@ -207,7 +207,7 @@ int file_sys_mkdir() { return 0; }
 file_info* file_sys_opendir(const char* path, file_info* record) {
   if (stack_idx + 1 >= MAX_DIR_LEVELS - 1) {
     std::fprintf(stderr, "file_sys_opendir: nesting too deep -- aborting\n");
-    process_exit(32);
+    process_exit(STATUS_LIMIT);
   }
   const int level = stack_idx + 1;
   stack_idx = level;
@@ -229,7 +229,7 @@ file_info* file_sys_opendir(const char* path, file_info* record) {
 file_info* file_sys_dir_get_next(file_info* record) {
   if (stack_idx < 0) {
     std::fprintf(stderr, "file_sys_dir_get_next: no directory open\n");
-    process_exit(42);
+    process_exit(STATUS_OUT_OF_ORDER);
   }
   if (dirp[stack_idx] == nullptr || chdir(remember_dir[stack_idx]) != 0) return nullptr;
   return read_dir_entry(record);
@@ -240,7 +240,7 @@ file_info* file_sys_dir_get_next(file_info* record) {
 int file_sys_closedir() {
   if (stack_idx < 0) {
     std::fprintf(stderr, "file_sys_closedir: unbalanced call\n");
-    process_exit(42);
+    process_exit(STATUS_OUT_OF_ORDER);
   }
   if (chdir(remember_dir[stack_idx]) != 0) {
     // closing the handle does not need the directory to exist any more
@@ -249,7 +249,7 @@ int file_sys_closedir() {
     const int result = closedir(dirp[stack_idx]);
     if (result != 0) {
       std::fprintf(stderr, "file_sys_closedir: closedir returns %d\n", result);
-      process_exit(18);
+      process_exit(STATUS_INCONSISTENT);
     }
     dirp[stack_idx] = nullptr;
   }

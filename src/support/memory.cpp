@@ -56,7 +56,7 @@ char* fstrdup(const char* text) {
 void no_mem() {
   std::fprintf(stderr, "allocated so far: %lu bytes in %lu chunks\n", total_chunk_size, no_of_chunks);
   std::fprintf(stderr, "strdup'ed so far: %lu bytes in %lu strings\n", total_string_size, no_of_strings);
-  process_exit(31);
+  process_exit(STATUS_OUT_OF_MEMORY);
 }
 
 }  // namespace landloom

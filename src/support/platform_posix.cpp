@@ -37,12 +37,12 @@ namespace {
 
 [[noreturn]] void cannot_open(const char* path) {
   std::fprintf(stderr, "cannot open \"%s\": permission denied\n", path);
-  process_exit(29);
+  process_exit(STATUS_CANNOT_OPEN);
 }
 
 [[noreturn]] void cannot_close() {
   std::fprintf(stderr, "cannot close: disk full?\n");
-  process_exit(30);
+  process_exit(STATUS_CANNOT_CLOSE);
 }
 
 // The read-only bit: the write permission that applies to the calling user

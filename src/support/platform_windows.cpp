@@ -55,17 +55,17 @@ namespace {
 
 [[noreturn]] void cannot_open(const char* path) {
   std::fprintf(stderr, "cannot open \"%s\": permission denied\n", path);
-  process_exit(29);
+  process_exit(STATUS_CANNOT_OPEN);
 }
 
 [[noreturn]] void cannot_close() {
   std::fprintf(stderr, "cannot close: disk full?\n");
-  process_exit(30);
+  process_exit(STATUS_CANNOT_CLOSE);
 }
 
 [[noreturn]] void not_utf8(const char* path) {
   std::fprintf(stderr, "cannot open \"%s\": the name is not valid UTF-8\n", path);
-  process_exit(29);
+  process_exit(STATUS_CANNOT_OPEN);
 }
 
 // ---- Names

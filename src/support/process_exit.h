@@ -1,10 +1,12 @@
 // The one way the process ends on failure.
 //
 // Every failure path of the program prints its message and then calls
-// process_exit with the status of the exit-status table.  The shipped program
+// process_exit with one of the statuses named in exit_status.h.  The shipped program
 // flushes the standard streams and exits; a test or fuzz harness may install a
 // handler (for example one that throws) to intercept the exit in-process.
 #pragma once
+
+#include "support/exit_status.h"
 
 namespace landloom {
 

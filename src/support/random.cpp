@@ -26,7 +26,7 @@ std::uint32_t state = 0;
 
 void range_upside_down() {
   std::fprintf(stderr, "random_draw_range: max < min\n");
-  process_exit(43);
+  process_exit(STATUS_INVALID_VALUE);
 }
 }  // namespace random_detail
 

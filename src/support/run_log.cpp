@@ -21,7 +21,7 @@ std::FILE* open_run_log(bool append) {
   if (stream == nullptr) {
     if (errno == ENOMEM) out_of_memory();
     std::fprintf(stderr, "cannot open \"%s\": permission denied\n", LOG_FILE_NAME);
-    process_exit(29);
+    process_exit(STATUS_CANNOT_OPEN);
   }
   return stream;
 }

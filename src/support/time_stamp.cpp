@@ -57,13 +57,13 @@ void set_vts_by_secs_since_1970(time_stamp* record, std::uint8_t mode) {
   char calendar_text[64];
   if (!platform_calendar_text(record->seconds, calendar_text)) {
     std::fprintf(stderr, "set_vts_by_secs_since_1970: date before 1980\n");
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   std::tm local{};
   if (!platform_local_time(record->seconds, local)) {
     std::fprintf(stderr, "set_vts_by_secs_since_1970: localtime failed (%lu)\n",
                  static_cast<unsigned long>(record->seconds));
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   record->year = static_cast<std::uint16_t>(local.tm_year + 1900);
   record->month = static_cast<std::uint8_t>(local.tm_mon + 1);

@@ -17,12 +17,12 @@ constexpr int MAX_LINKS = 40;
 [[noreturn]] void refuse_link(const char* path, const std::string& link, unsigned long owner) {
   std::fprintf(stderr, "cannot open \"%s\": symbolic link \"%s\" belongs to another user (uid %lu) and is not followed\n",
                path, link.c_str(), owner);
-  process_exit(29);
+  process_exit(STATUS_CANNOT_OPEN);
 }
 
 [[noreturn]] void refuse_chain(const char* path) {
   std::fprintf(stderr, "cannot open \"%s\": more than %d symbolic links in a row\n", path, MAX_LINKS);
-  process_exit(29);
+  process_exit(STATUS_CANNOT_OPEN);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ constexpr std::array<std::array<std::int8_t, 20>, 2> CITY_COLUMN_SHIFTS = [] {
     std::fprintf(stderr, "%s: ", name);
     std::fprintf(stderr, "using NULL\n");
   }
-  process_exit(1);
+  process_exit(STATUS_BAD_LINE);
 }
 
 // The tile word of a list entry: the sentinel itself off the grid.

@@ -24,7 +24,7 @@ void load_grid_words(std::uint32_t width, std::uint32_t height, const std::uint3
   if (width == 0 || height == 0 || height > MAX_TILES / width) {
     std::fprintf(stderr, "load_grid_words: %lu x %lu tiles is no map size\n", static_cast<unsigned long>(width),
                  static_cast<unsigned long>(height));
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   // The buffers hold the largest grid, so they are made once.  Should the
   // grid have been replaced meanwhile (a test's fresh grid, which gives back

@@ -75,7 +75,7 @@ void landloom_exit() {
   std::printf("Map generation aborted.  See \"landloom.log\" for details.\nCAUTION: The map \"debug.tavu map\" is not playable!!\n");
   forced_fclose(log_fp);
   log_fp = nullptr;
-  process_exit(19);
+  process_exit(STATUS_ABORTED);
 }
 
 }  // namespace landloom

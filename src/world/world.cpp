@@ -88,7 +88,7 @@ TtlMask tile2TTL(TileWord word) {
   TtlMask ttl;
   if (is_reserved_terrain(code)) {
     std::fprintf(stderr, "tile2TTL: unexpected tile: %08lx\n", static_cast<unsigned long>(word));
-    process_exit(18);
+    process_exit(STATUS_INCONSISTENT);
   }
   ttl = code >= 14 ? TTL_OFF_MAP : (TtlMask{1} << code);
   if (word & RIVER) ttl |= TTL_RIVER;
