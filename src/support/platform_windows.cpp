@@ -92,23 +92,16 @@ std::string utf8(const wchar_t* text, int length = -1) {
   return result;
 }
 
-bool is_separator(wchar_t c) { return c == L'/' || c == L'\\' || c == L':'; }
-
 // True when the last component of `name`, without its extension, trailing
-// blanks and colon, is NUL (the names under which Windows gives the null
-// device).
+// blanks and colon, is NUL: the names under which Windows gives the null
+// device ("NUL", "nul.txt", "\\.\NUL", "C:\dir\NUL:").
 bool names_null_device(const std::wstring& name) {
-  std::size_t start = name.size();
-  while (start > 0 && !is_separator(name[start - 1])) --start;
-  if (start == name.size() && start > 0) {  // "NUL:"
-    std::size_t end = start - 1;
-    start = end;
-    while (start > 0 && !is_separator(name[start - 1])) --start;
-    return end - start == 3 && _wcsnicmp(name.c_str() + start, L"NUL", 3) == 0;
-  }
-  std::size_t end = start;
-  while (end < name.size() && name[end] != L'.' && name[end] != L' ' && name[end] != L':') ++end;
-  return end - start == 3 && _wcsnicmp(name.c_str() + start, L"NUL", 3) == 0;
+  std::size_t start = name.find_last_of(L"/\\");
+  start = start == std::wstring::npos ? (name.size() >= 2 && name[1] == L':' ? 2 : 0) : start + 1;
+  std::wstring base = name.substr(start);
+  while (!base.empty() && (base.back() == L':' || base.back() == L' ')) base.pop_back();
+  base = base.substr(0, base.find_first_of(L". "));
+  return _wcsicmp(base.c_str(), L"NUL") == 0;
 }
 
 // Seconds since 1970 of a file time (100 ns steps since 1601).
@@ -156,10 +149,15 @@ unsigned hold_depth = 0;
 // system refused the delete-on-close mark): the console handler removes it.
 std::wstring unmarked_temporary;
 
+// Ends the process as the system's own handler would (status 0xC000013A),
+// but only once no step is in progress, and at once: buffered output is lost
+// as with an interrupt on Linux, and no exit routine runs into a lock the
+// main thread holds.
 BOOL WINAPI on_console_event(DWORD) {
   EnterCriticalSection(&hold_lock);  // never left: the process ends now
   if (!unmarked_temporary.empty()) DeleteFileW(unmarked_temporary.c_str());
-  return FALSE;  // the next handler, the system's own, ends the process
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
 }
 
 void make_hold_lock_ready() {
@@ -268,6 +266,19 @@ struct reparse_data {
 constexpr DWORD SYMLINK_TAG = 0xA000000C;
 constexpr DWORD JUNCTION_TAG = 0xA0000003;
 
+// A symbolic link or a junction.  Other reparse points (placeholders of
+// synchronised folders, deduplicated files) are files in their own right.
+bool is_link(DWORD attributes, DWORD tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == SYMLINK_TAG || tag == JUNCTION_TAG);
+}
+
+// The link tag of the open `handle`'s file, or false for any other file.
+bool handle_is_link(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+         is_link(tag.FileAttributes, tag.ReparseTag);
+}
+
 // The target stored in the link `handle`, as a name the program can open:
 // the system's "\??\" prefix taken off.
 std::string read_target(HANDLE handle) {
@@ -304,22 +315,29 @@ bool mark_for_deletion(HANDLE handle, bool marked) {
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
-// Renames the file of `handle` to `destination`, replacing what is there.
-bool rename_over(HANDLE handle, const std::wstring& temporary, const std::wstring& destination) {
+// The request that renames a file to `destination` (made absolute),
+// replacing what is there; empty when the name cannot be made absolute.
+std::vector<unsigned char> rename_request(const std::wstring& destination) {
   const DWORD full_length = GetFullPathNameW(destination.c_str(), 0, nullptr, nullptr);
-  if (full_length != 0) {
-    std::wstring full(full_length, L'\0');
-    const DWORD written = GetFullPathNameW(destination.c_str(), full_length, full.data(), nullptr);
-    full.resize(written);
-    const std::size_t size = sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t);
-    std::vector<unsigned char> buffer(size, 0);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, full.c_str(), full.size() * sizeof(wchar_t));
-    if (SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(size))) return true;
-  }
+  if (full_length == 0) return {};
+  std::wstring full(full_length, L'\0');
+  full.resize(GetFullPathNameW(destination.c_str(), full_length, full.data(), nullptr));
+  std::vector<unsigned char> request(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t), 0);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(request.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, full.c_str(), full.size() * sizeof(wchar_t));
+  return request;
+}
+
+// Renames the file of `handle` (named `temporary`) over `destination`:
+// through the handle, or where the file system refuses that, by name.
+bool rename_over(HANDLE handle, std::vector<unsigned char>& request, const std::wstring& temporary,
+                 const std::wstring& destination) {
+  if (!request.empty() &&
+      SetFileInformationByHandle(handle, FileRenameInfo, request.data(), static_cast<DWORD>(request.size())))
+    return true;
   return MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -474,13 +492,17 @@ link_examination platform_examine_link(const std::string& path) {
   if (name.empty()) return link;
   HANDLE handle = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, SHARE_ALL, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return link;
-  FILE_ATTRIBUTE_TAG_INFO tag;
-  // Other reparse points (placeholders of synchronised folders, compressed
-  // files) are files in their own right, opened as they are.
-  if (GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
-      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-      (tag.ReparseTag == SYMLINK_TAG || tag.ReparseTag == JUNCTION_TAG)) {
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A link its owner does not let us open is still seen in its directory's
+    // listing: a link whose owner cannot be read is not trusted.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(name.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return link;  // nothing there yet: the writer's open reports what is wrong
+    FindClose(search);
+    link.is_link = is_link(found.dwFileAttributes, found.dwReserved0);
+    return link;
+  }
+  if (handle_is_link(handle)) {
     link.is_link = true;
     examine_owner(handle, link);
     if (link.trusted) link.target = read_target(handle);
@@ -504,10 +526,7 @@ std::FILE* platform_open_log(const char* path, bool append) {
     return nullptr;
   }
   if (GetFileType(handle) == FILE_TYPE_DISK) {
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool planted_link = GetFileInformationByHandle(handle, &info) &&
-                              (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    if (planted_link || (!append && !SetEndOfFile(handle))) {
+    if (handle_is_link(handle) || (!append && !SetEndOfFile(handle))) {
       CloseHandle(handle);
       errno = EACCES;
       return nullptr;
@@ -590,12 +609,16 @@ bool platform_commit_replacement(file_replacement& out, const char* path) {
   }
   if (out.kind == TEMPORARY) {
     HANDLE handle = static_cast<HANDLE>(out.handle);
+    // Everything the rename needs is ready before the mark comes off, so
+    // that the file is unmarked for no more than the rename itself.
     const std::wstring temporary = wide(out.temporary_name);
+    const std::wstring destination = wide(out.destination);
+    std::vector<unsigned char> request = rename_request(destination);
     bool placed = false;
     {
       interrupts_held held;
       if (mark_for_deletion(handle, false) || !unmarked_temporary.empty()) {
-        placed = rename_over(handle, temporary, wide(out.destination));
+        placed = rename_over(handle, request, temporary, destination);
         if (!placed) mark_for_deletion(handle, true);
       }
       if (placed) unmarked_temporary.clear();

@@ -5,9 +5,9 @@
 # whole, a refused replacement that leaves the old map and no temporary file,
 # a read-only map, the NUL device, UTF-8 names and a name that is not UTF-8,
 # Windows paths, binary log and output, a configuration with CRLF line ends
-# and a 0x1A byte, and interrupted runs.
+# and a 0x1A byte, and runs killed in mid-write.
 #   tests/windows/run.sh <landloom.exe> [<landloom.exe> ...]
-# INTERRUPTED_RUNS (default 40) sets how many runs are killed per way.
+# INTERRUPTED_RUNS (default 20) sets how many runs are killed in mid-write.
 set -uo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-windows-XXXXXX")
@@ -140,35 +140,43 @@ landloom.log" ] || fail "$what: files beside the configuration: $(ls "$d" | tr '
   interrupted_runs
 }
 
-# Runs that replace a map (Volcano_Islands 230, a 38 KB map) and are ended
-# after a random delay by SIGINT (which wine turns into Ctrl-C) or SIGKILL:
-# none may leave a temporary file or a map that is neither the old nor the
-# new one whole.
+# Runs that replace a map (Volcano_Islands 230, a 38 KB map) killed
+# (SIGKILL, as a killed task or a power cut ends them) the moment they first
+# write to their temporary file: the map at its name must stay the old one
+# (or be the new one whole), and nothing partial may stay beside it.  The
+# one thing a kill can leave is a complete copy of the new map, when it
+# lands in the moment between taking the delete mark off and the rename; such
+# runs are counted and shown.  wine delivers no Ctrl-C to a program without
+# a console, which a script cannot give it, so the console handler's part is
+# not exercised here; the deletion of the marked file when the process ends,
+# which Ctrl-C relies on too, is.
 interrupted_runs() {
-  local d old new signal i
+  local d i result killed=0 complete=0 left
   d=$(mktemp -d "$work/interrupt-XXXXXX")
   printf '[map_type]\nmap_type = Volcano_Islands\n[Volcano_Islands]\nmap_size = 230\n' > "$d/cfg.ini"
-  run "$d" -g -a -i cfg.ini -1; cp "$d/landloom.tavu map" "$d/new.map"
-  run "$d" -g -a -i cfg.ini -2; cp "$d/landloom.tavu map" "$d/old.map"
-  for signal in INT KILL; do
-    what="interrupted runs (SIG$signal)"
-    for ((i = 0; i < ${INTERRUPTED_RUNS:-40}; i++)); do
-      cp "$d/old.map" "$d/landloom.tavu map"
-      (cd "$d" && exec "$loader" "$exe" -g -a -i cfg.ini -1 >/dev/null 2>&1) &
-      local pid=$!
-      sleep "0.$((RANDOM % 60 + 30))"
-      kill -$signal $pid 2>/dev/null
-      wait $pid 2>/dev/null
-      # wine's server closes a killed process's files a moment later.
-      local tries=0
-      while [ -n "$(find "$d" -name '.landloom-map-*')" ] && [ $tries -lt 30 ]; do sleep 0.1; tries=$((tries + 1)); done
-      if ! cmp -s "$d/landloom.tavu map" "$d/old.map" && ! cmp -s "$d/landloom.tavu map" "$d/new.map"; then
-        fail "$what: a map that is neither the old one nor the new one"
-        break
-      fi
-      no_leftovers "$d"
+  run "$d" -g -a -i cfg.ini -1; cp "$d/landloom.tavu map" "$work/new.map"
+  run "$d" -g -a -i cfg.ini -2; cp "$d/landloom.tavu map" "$work/old.map"
+  what="runs killed in mid-write"
+  for ((i = 0; i < ${INTERRUPTED_RUNS:-20}; i++)); do
+    cp "$work/old.map" "$d/landloom.tavu map"
+    result=$("$kill_in_write" "$d" "$loader" "$exe" -g -a -i cfg.ini -1 2>/dev/null)
+    [ "$result" = killed ] && killed=$((killed + 1))
+    # wine's server closes a killed process's files a moment later.
+    for ((tries = 0; tries < 20; tries++)); do
+      left=$(find "$d" -name '.landloom-map-*' | head -1)
+      [ -z "$left" ] && break
+      sleep 0.1
     done
+    if [ -n "$left" ]; then
+      if cmp -s "$left" "$work/new.map"; then complete=$((complete + 1)); rm -f "$left"
+      else fail "$what: a partial temporary file was left ($(stat -c %s "$left") bytes)"; rm -f "$left"; fi
+    fi
+    if ! cmp -s "$d/landloom.tavu map" "$work/old.map" && ! cmp -s "$d/landloom.tavu map" "$work/new.map"; then
+      fail "$what: a map that is neither the old one nor the new one"
+    fi
   done
+  echo "   $killed of ${INTERRUPTED_RUNS:-20} runs killed in mid-write; $complete left a complete copy of the new map"
+  [ $killed -gt 0 ] || fail "$what: no run was killed in mid-write"
 }
 
 # The helper that holds a file open, built for each kind of program.
@@ -177,6 +185,9 @@ build_holder() {
   holder="$work/hold_open_$arch.exe"
   "$arch-w64-mingw32-gcc-win32" -O2 -o "$holder" "$src/tests/windows/hold_open.c" 2>/dev/null || holder=""
 }
+
+kill_in_write="$work/kill_in_write"
+gcc -O2 -o "$kill_in_write" "$src/tests/windows/kill_in_write.c" || { echo "windows: cannot build kill_in_write"; exit 1; }
 
 for exe in "$@"; do
   exe=$(realpath "$exe")
