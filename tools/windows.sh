@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds landloom.exe for 64-bit and 32-bit Windows with Debian's
 # mingw-w64 compilers (build-win64, build-win32), checks that each imports
-# nothing but KERNEL32 and msvcrt, and packs landloom-VERSION-windows.zip:
+# nothing but KERNEL32 and msvcrt and keeps its 256-bit registers off the
+# stack's alignment, and packs landloom-VERSION-windows.zip:
 #   tools/windows.sh [jobs] [Linux build tree that may hold the workbench page]
 # The package holds one folder, landloom-VERSION-windows, with landloom.exe
 # (64-bit), landloom32.exe (32-bit), landloom.ini, the presets, readme.txt
@@ -22,6 +23,17 @@ for arch in x86_64 i686; do
   imports=$($arch-w64-mingw32-objdump -p $dir/landloom.exe | sed -n 's/^\tDLL Name: //p' | sort -f | tr '\n' ' ')
   if [ "$imports" != "KERNEL32.dll msvcrt.dll " ]; then
     echo "windows: $dir/landloom.exe imports $imports(only KERNEL32.dll and msvcrt.dll may be)" >&2
+    exit 1
+  fi
+  # Windows keeps the stack aligned to 16 bytes (32-bit Windows to 4), and
+  # GCC does not realign it there for the 256-bit registers of the wide
+  # scans: an aligned 256-bit move to or from the stack would fault on some
+  # runs.  This build has none (the compiler spills them with unaligned
+  # moves); a compiler that does must not ship.
+  aligned=$($arch-w64-mingw32-objdump -d $dir/landloom.exe |
+            grep -E 'vmov(aps|apd|dqa|dqa32|dqa64)[[:space:]].*ymm' | grep -cE '\((%[re]sp|%[re]bp)' || true)
+  if [ "$aligned" != 0 ]; then
+    echo "windows: $dir/landloom.exe moves 256-bit registers to or from the stack with aligned moves ($aligned)" >&2
     exit 1
   fi
 done
