@@ -10,7 +10,9 @@
 # diagnostics are off.
 # wine itself now and then fails to start a process (a message of its own
 # loader, no output of the program, a non-zero status); such a run is
-# started once more.  A status the program gave is never retried.
+# started once more.  A status the program gave is never retried.  The
+# program's standard input is empty (a run started again could not read it
+# again), and its output is passed on once the run is over.
 set -uo pipefail
 prepare=0
 if [ "${1:-}" = --prepare ]; then prepare=1; shift; fi
