@@ -5,30 +5,35 @@ BUILD ?= build
 BUILD32 ?= build-m32
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SEED ?=
+PRESET ?=
+# The builds CMake runs through make print no "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
+
+# Configures the build directory $(1) with the CMake options $(2), once the
+# Debian packages those options need are there (tools/build-packages.txt,
+# the one list for every target).
+configure = tools/ensure-deps.sh $(2) && cmake -S . -B $(1) $(2) >/dev/null
 
 .PHONY: all build run test test32 windows test-windows sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
 
 all: build
 
 build:
-	@tools/ensure-deps.sh --extra libpng-dev nlohmann-json3-dev
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 	@cmake --build $(BUILD) -j$(JOBS)
 
-# Builds only the two programs it runs, reads the top-level landloom.ini (not a
-# copy) and writes into run/.
+# Builds only the programs it runs, reads the top-level landloom.ini (not a
+# copy), or the preset PRESET, and writes into run/.
 run:
-	@tools/ensure-deps.sh --extra libpng-dev
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS) --target landloom landloom-view landloom-pick
-	@tools/run.sh $(BUILD) $(SEED)
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	@cmake --build $(BUILD) -j$(JOBS) --target landloom landloom-view landloom-pick landloom-hint
+	@tools/run.sh $(BUILD) "$(SEED)" "$(PRESET)"
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 test32:
-	@tools/ensure-deps.sh --m32
-	@cmake -S . -B $(BUILD32) -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_M32=ON >/dev/null
+	@$(call configure,$(BUILD32),-DCMAKE_BUILD_TYPE=Release -DLANDLOOM_M32=ON)
 	@cmake --build $(BUILD32) -j$(JOBS)
 	@cd $(BUILD32) && ctest --output-on-failure -j$(JOBS)
 
@@ -46,14 +51,14 @@ test-windows: windows
 # type at every size for seeds 1 to $(SWEEP_SEEDS).
 SWEEP_SEEDS ?= 20
 sanitize:
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_SANITIZE=ON >/dev/null
+	@$(call configure,build-asan,-DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_SANITIZE=ON)
 	@cmake --build build-asan -j$(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS) -E golden
 	@tools/sweep.sh build-asan/landloom 1 $(SWEEP_SEEDS) $(JOBS)
 
 # Whole-run timings of every map type at every size (Google Benchmark).
 bench:
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF >/dev/null
+	@$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF)
 	@cmake --build build-bench -j$(JOBS)
 	@build-bench/landloom-bench $(BENCH_ARGS)
 
@@ -62,9 +67,10 @@ bench:
 BASELINE ?= e78c699
 bench-baseline:
 	@rm -rf build-baseline-src && mkdir -p build-baseline-src && git archive $(BASELINE) | tar -x -C build-baseline-src
+	@tools/ensure-deps.sh -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_TESTS=OFF -DLANDLOOM_VIEWER=OFF
 	@cmake -S build-baseline-src -B build-baseline -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_TESTS=OFF -DLANDLOOM_VIEWER=OFF >/dev/null
 	@cmake --build build-baseline --target landloom -j$(JOBS)
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF >/dev/null
+	@$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF)
 	@cmake --build build-bench -j$(JOBS)
 	@LANDLOOM_BASELINE_EXE=$(CURDIR)/build-baseline/landloom build-bench/landloom-bench $(BENCH_ARGS)
 

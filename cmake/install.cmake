@@ -2,17 +2,22 @@
 # laid out as a Debian tool expects; CPack turns the same layout into a .deb.
 include(GNUInstallDirs)
 
-# The manual pages carry the project's version (@PROJECT_VERSION@ in their
-# title lines).
-foreach(page landloom landloom-view)
-  configure_file(man/${page}.1 ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
+# The manual pages carry the project's version in their title lines, in the
+# source tree itself (so that `man ./man/landloom.1` shows it too); a version
+# change must change them as well.
+foreach(page landloom landloom-view landloom-pick)
+  file(STRINGS man/${page}.1 title REGEX "^\\.TH " LIMIT_COUNT 1)
+  if(NOT title MATCHES "\"landloom ${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "man/${page}.1: the title line (${title}) must name \"landloom ${PROJECT_VERSION}\", "
+                        "the version in CMakeLists.txt")
+  endif()
 endforeach()
 
 install(TARGETS landloom RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_BINARY_DIR}/man/landloom.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES man/landloom.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(TARGET landloom-view)
   install(TARGETS landloom-view RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_BINARY_DIR}/man/landloom-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES man/landloom-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 if(TARGET landloom-pick)
   install(TARGETS landloom-pick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

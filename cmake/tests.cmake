@@ -32,7 +32,7 @@ set(subsystems support config world shapes rivers positions maptypes driver)
 if(TARGET ll_viewer)
   list(APPEND subsystems viewer)
 endif()
-set(deps_pick      ll_pick)
+set(deps_pick      ll_pick ll_driver)   # the limits test runs the generator in-process
 if(TARGET ll_pick)
   list(APPEND subsystems pick)
 endif()
@@ -77,16 +77,29 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/golden/golden.txt)
   set_tests_properties(golden.MapsLogsAndOutputUnchanged PROPERTIES TIMEOUT 3000)
 endif()
 
-# The presets: every one a valid configuration for its map type that finishes
-# a map on at least 90 % of seeds 1 to 50 with the real generator; and the
-# checker refuses presets that are not.
-if(EXISTS ${CMAKE_SOURCE_DIR}/presets)
+# The presets: every one a valid configuration for its map type and class
+# that finishes a map on at least 90 % of seeds 1 to 50 with the real
+# generator (a duel with two players); and the checker refuses presets that
+# are not.
+if(EXISTS ${CMAKE_SOURCE_DIR}/presets AND TARGET landloom-pick)
   add_test(NAME presets.EachFinishesOnNinetyPercentOfSeeds
-           COMMAND ${CMAKE_SOURCE_DIR}/tools/presets.sh --landloom $<TARGET_FILE:landloom>
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/presets.sh --pick $<TARGET_FILE:landloom-pick>
                    --seeds 1-50 --min 90 --jobs 4)
   set_tests_properties(presets.EachFinishesOnNinetyPercentOfSeeds PROPERTIES TIMEOUT 1800 PROCESSORS 4)
   add_test(NAME presets.InvalidPresetsRefused
-           COMMAND ${CMAKE_SOURCE_DIR}/tests/presets/invalid_presets.sh $<TARGET_FILE:landloom>)
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/presets/invalid_presets.sh $<TARGET_FILE:landloom-pick>)
+endif()
+
+# The one list of build packages covers every make target's configuration:
+# each find_package call CMake makes for a target's options is provided by
+# a package tools/ensure-deps.sh installs for them.
+add_test(NAME build_packages.EveryFindPackageIsInstalled COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/build_packages_test.sh)
+set_tests_properties(build_packages.EveryFindPackageIsInstalled PROPERTIES TIMEOUT 300)
+
+# make run as a newcomer meets it: the seed and the command that makes the
+# map again, and the reason and hint of a run without a map.
+if(TARGET landloom-hint)
+  add_test(NAME make_run.SeedReasonAndHint COMMAND ${CMAKE_SOURCE_DIR}/tests/tools/run_test.sh ${CMAKE_BINARY_DIR})
 endif()
 
 # landloom-view's interactive page in a real browser (the system's chromium
@@ -99,6 +112,11 @@ if(TARGET landloom-view)
                    ${CMAKE_BINARY_DIR}/browser-test)
   set_tests_properties(viewer.browser.InteractivePage PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
+
+# The pages' web files pass the linter the lock file pins (skipped when
+# node_modules is missing; .ci/run installs it and requires the check).
+add_test(NAME lint.WebFiles COMMAND ${CMAKE_SOURCE_DIR}/tools/lint-web.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(lint.WebFiles PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 
 # Out of memory at every allocation of real runs: a shim loaded with
 # LD_PRELOAD fails each allocation in turn.  The sanitizers replace the

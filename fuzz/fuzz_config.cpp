@@ -1,6 +1,8 @@
 // Fuzz target: the configuration reader on arbitrary file contents.  Every
 // fatal exit is turned into an exception so that one process can try many
-// files; between inputs the keys and the reader's state start afresh.
+// files; between inputs the keys and the reader's state start afresh.  The
+// reporting entry reads the same bytes from memory and must come to the same
+// status as the exiting one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,10 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   set_exit_handler(throw_exit);
   reset_config_for_test();
   reset_reader_for_test();
+  int status = 0;
   try {
     read_ini(input_path().c_str());
-  } catch (const exited&) {
+  } catch (const exited& e) {
+    status = e.status;
   }
+  config_error error;
+  const config_request request{.path = input_path().c_str(), .text = reinterpret_cast<const char*>(data), .size = size};
+  const bool read = read_ini_reporting(request, error);
+  if ((read ? 0 : error.status) != status) std::abort();
   read_ini_checksum(input_path().c_str(), 0);
   return 0;
 }

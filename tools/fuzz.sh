@@ -19,7 +19,13 @@ config_srcs=("$src"/src/config/*.cpp "$src"/src/support/*.cpp)
 view_srcs=("$src"/src/viewer/*.cpp "$src"/src/positions/*.cpp "$src"/src/world/*.cpp "$src"/src/config/*.cpp
            "$src"/src/support/*.cpp)
 view_srcs=($(printf '%s\n' "${view_srcs[@]}" | grep -v -e /command_line.cpp -e /viewer_main.cpp))
-"$cxx" "${flags[@]}" -o "$out/fuzz_view" "$src/fuzz/fuzz_view.cpp" "${view_srcs[@]}" -lpng
+# The page's web files embedded as the build embeds them (cmake/web_files.cmake).
+mkdir -p "$out/generated/viewer"
+page_files=$(printf '%s|' "$src"/src/viewer/page/*.html "$src"/src/viewer/page/*.css "$src"/src/viewer/page/*.js)
+cmake -DHEADER="$out/generated/viewer/page_files.h" -DSOURCE="$out/generated/viewer/page_files.cpp" \
+  -DINCLUDE=viewer/page_files.h -DNAMESPACE=page_files "-DFILES=${page_files%|}" -P "$src/cmake/embed_web_files.cmake"
+"$cxx" "${flags[@]}" -I"$out/generated" -o "$out/fuzz_view" "$src/fuzz/fuzz_view.cpp" "${view_srcs[@]}" \
+  "$out/generated/viewer/page_files.cpp" -lpng
 
 for target in config options view; do
   corpus=$out/corpus-$target

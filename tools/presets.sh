@@ -1,32 +1,36 @@
 #!/usr/bin/env bash
 # Measures the presets: checks that each file under presets/ is a valid
-# configuration for its map type, then runs the real landloom for every preset
-# and seed (in parallel, each run in a scratch directory of its own, all removed
-# afterwards) and prints each preset's finish rate and player count.
+# configuration for its map type and class, then searches seeds of every
+# preset with landloom-pick (which runs the real landloom, each run in a
+# scratch directory of its own) and prints each preset's players, finish
+# rate, the median and the best map's human gap and the median river tiles.
 #
-#   tools/presets.sh [--landloom EXE] [--seeds A-B] [--jobs N] [--min PERCENT]
+#   tools/presets.sh [--pick EXE] [--seeds A-B] [--jobs N] [--min PERCENT]
 #                    [--reasons] [--readme] [PRESET ...]
 #
-#   --landloom EXE  the generator to run (default: build/landloom of this tree,
-#                   else landloom on the PATH)
+#   --pick EXE      the landloom-pick to run, with landloom beside it (default:
+#                   build/landloom-pick of this tree, else landloom-pick on the PATH)
 #   --seeds A-B     seed range (default 1-200)
 #   --jobs N        parallel runs (default: the number of cores, at most 6)
 #   --min PERCENT   exit 1 when a preset finishes on fewer than PERCENT % of the seeds
-#   --reasons       after each preset, its aborted runs grouped by the generator's
-#                   last message (numbers masked), most frequent first
+#   --reasons       after each preset, its runs without a map grouped by reason
+#                   with the picker's hints
 #   --readme        rewrite the table between the presets markers in README.md
 #                   (needs every preset, so no PRESET arguments)
-#   PRESET          a name such as Hard_fight-duel or a path to a preset file
+#   PRESET          a name such as Hard_fight-small or a path to a preset file
 #                   (default: every presets/*.ini)
+# The human gap of a map is the best computer start's site rating minus the
+# human's ("-" on a map without both).  The best map is the one landloom-pick
+# keeps (the smallest spread of the ratings, then the widest closest pair).
 # Exit status: 0 done, 1 a preset below --min, 2 an invalid preset or bad usage.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 sample=$src/landloom.ini
-exe="" seeds=1-200 jobs="" min="" reasons=0 readme=0 names=()
+pick="" seeds=1-200 jobs="" min="" reasons=0 readme=0 names=()
 usage() { sed -n '/^#   tools/,/^# Exit/p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
   case $1 in
-    --landloom) [ $# -ge 2 ] || usage; exe=$2; shift 2 ;;
+    --pick) [ $# -ge 2 ] || usage; pick=$2; shift 2 ;;
     --seeds) [ $# -ge 2 ] || usage; seeds=$2; shift 2 ;;
     --jobs) [ $# -ge 2 ] || usage; jobs=$2; shift 2 ;;
     --min) [ $# -ge 2 ] || usage; min=$2; shift 2 ;;
@@ -44,13 +48,13 @@ if [ -z "$jobs" ]; then jobs=$(nproc 2>/dev/null || echo 2); [ "$jobs" -le 6 ] |
 [[ $jobs =~ ^[1-9][0-9]*$ ]] || { echo "presets: --jobs wants a positive number" >&2; exit 2; }
 [ -z "$min" ] || [[ $min =~ ^[0-9]+$ ]] || { echo "presets: --min wants a whole percentage" >&2; exit 2; }
 [ $readme -eq 0 ] || [ ${#names[@]} -eq 0 ] || { echo "presets: --readme measures every preset; name none" >&2; exit 2; }
-if [ -z "$exe" ]; then
-  if [ -x "$src/build/landloom" ]; then exe=$src/build/landloom
-  else exe=$(command -v landloom) || { echo "presets: no landloom: build it or pass --landloom" >&2; exit 2; }
+if [ -z "$pick" ]; then
+  if [ -x "$src/build/landloom-pick" ]; then pick=$src/build/landloom-pick
+  else pick=$(command -v landloom-pick) || { echo "presets: no landloom-pick: build it or pass --pick" >&2; exit 2; }
   fi
 fi
-[ -x "$exe" ] || { echo "presets: $exe is not an executable" >&2; exit 2; }
-exe=$(realpath "$exe")
+[ -x "$pick" ] || { echo "presets: $pick is not an executable" >&2; exit 2; }
+pick=$(realpath "$pick")
 
 files=()
 if [ ${#names[@]} -eq 0 ]; then
@@ -81,13 +85,13 @@ section_keys() {
 }
 
 # Checks one preset; prints every fault and returns 1 on any.
-class_size() { case $1 in duel) echo 35 ;; small) echo 70 ;; medium) echo 100 ;; large) echo 230 ;; *) echo "" ;; esac; }
+class_size() { case $1 in duel) echo 35 ;; small) echo 70 ;; medium|even) echo 100 ;; large) echo 230 ;; *) echo "" ;; esac; }
 check_preset() {
   local f=$1 base type class size faults=0
   base=$(basename "$f" .ini); type=${base%-*}; class=${base##*-}; size=$(class_size "$class")
   fault() { echo "presets: $f: $*" >&2; faults=1; }
   [ -f "$f" ] || { fault "no such preset"; return 1; }
-  [[ $base == *-* ]] && [ -n "$size" ] || { fault "name is not <Map_type>-<duel|small|medium|large>.ini"; return 1; }
+  [[ $base == *-* ]] && [ -n "$size" ] || { fault "name is not <Map_type>-<duel|small|medium|large|even>.ini"; return 1; }
   [ "$type" != Fjords ] || { fault "Fjords never finishes a map; it has no presets"; return 1; }
   grep -q "^\[$type\]" "$sample" || { fault "unknown map type $type"; return 1; }
   local active
@@ -109,72 +113,93 @@ check_preset() {
   [ "$(awk '$1 == "map_size" { print $2 }' <<< "$keys")" = "$size" ] || fault "map_size must be $size for the $class class"
   [[ $(awk -F '\t' '$1 == "mapfile" { print $2 }' <<< "$keys") =~ ^\"?[^/\"]+\"?$ ]] ||
     fault "mapfile must name a file in the working directory (no /)"
+  # The even class sets what gives the map type an even start ("key = value ...").
+  local even
+  even=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "even" { print $3 }' "$work/notes")
+  if [ "$class" = even ]; then
+    if [ -z "$even" ]; then fault "$type places no start apart: it has no even class"
+    else
+      read -r even_key _ even_value _ <<< "$even"
+      [ "$(awk -v k="$even_key" '$1 == k { print $2 }' <<< "$keys")" = "$even_value" ] ||
+        fault "the even class must set $even_key = $even_value"
+    fi
+  fi
+  if [ "$class" = duel ] && grep -q "^$type"$'\t'"duel" "$work/notes"; then
+    fault "$type cannot hold a duel: $(awk -F '\t' -v t="$type" '$1 == t && $2 == "duel" { print $3 }' "$work/notes")"
+  fi
   return $faults
 }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-presets-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The map types' notes as landloom-pick --list gives them: "your start: ..."
+# and "no duel: ..." and "even start: ..." (and "rivers" where the map type's
+# description promises rivers), one "type<TAB>kind<TAB>text" line each.
+"$pick" --list | awk '
+  /^  [A-Z][A-Za-z_]+ / { type = $1; if ($0 ~ /rivers/ && $0 !~ /river is rare/) print type "\trivers\tpromised" }
+  /^  +your start: / { sub(/^ +your start: /, ""); print type "\tstart\t" $0 }
+  /^  +no duel: / { sub(/^ +no duel: /, ""); print type "\tduel\t" $0 }
+  /^  +even start: / { sub(/^ +even start: /, ""); print type "\teven\t" $0 }' > "$work/notes"
 
 bad=0
 for f in "${files[@]}"; do check_preset "$f" || bad=1; done
 [ $bad -eq 0 ] || exit 2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-presets-XXXXXX")
-runner=""
-trap 'rm -rf "$work"' EXIT
-# Interrupted: stop the runs (the EXIT trap then removes every scratch directory).
-stop_runs() {
-  if [ -n "$runner" ]; then
-    if command -v pkill > /dev/null; then pkill -TERM -P "$runner" 2> /dev/null || true; fi
-    kill -TERM "$runner" 2> /dev/null || true
+# One search per preset.  Its table lists every finished map (--keep is
+# the number of seeds); the first row is the best map.  Prints
+# "preset players finished median-gap best-seed best-gap median-rivers".
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
+measure() {
+  local f=$1 base dir status=0
+  base=$(basename "$f" .ini)
+  dir=$(mktemp -d "$work/run-XXXXXX")
+  (cd "$dir" && "$pick" -i "$f" --seeds "$first-$last" --jobs "$jobs" --keep "$keep" > out.txt 2> err.txt) || status=$?
+  if [ $status -ne 0 ] && [ $status -ne 19 ]; then
+    echo "presets: $base: landloom-pick ended with status $status:" >&2; cat "$dir/err.txt" >&2; return 1
   fi
-  exit 130
-}
-trap stop_runs INT TERM
-
-# One run, given "seed preset-path": prints "preset seed status players reason".
-# players counts the start markers (human and computer) in the finished map;
-# reason is what an aborted run said last.
-run_one() {
-  local seed=${1%% *} f=${1#* } dir status=0 players=- reason=-
-  dir=$(mktemp -d "$work/run-XXXXXX") || return 0
-  (cd "$dir" && timeout 120 "$exe" -g -a -i "$f" "-$seed" > out.txt 2>&1) || status=$?
-  if [ $status -eq 0 ]; then
-    local map
-    map=$(sed -n 's/^mapfile[ \t]*=[ \t]*"\{0,1\}\([^"#]*[^"# \t]\).*/\1/p' "$f")
-    players=$(od -An -v -tu4 -j24 "$dir/$map" | tr -s ' ' '\n' |
-              awk 'NF { if (int($1 / 2097152) % 4) n++ } END { print n + 0 }')
-  else
-    # The generator's last words before the abort notice, else the run log's
-    # last line without its time stamp.
-    reason=$(awk '/^Map generation aborted/ { exit } NF { r = $0 } END { print r }' "$dir/out.txt")
-    [ -n "$reason" ] || [ ! -f "$dir/landloom.log" ] ||
-      reason=$(awk 'NF { r = $0 } END { print r }' "$dir/landloom.log" | sed -E 's/^[0-9]{4}-[0-9-]{5} [0-9:]{8}: //')
-    reason=$(tr -s ' \t' ' ' <<< "${reason:--}")
+  # Table rows: rank seed starts closest spacing rating fairness human gap special bonus land rivers.
+  awk '/^rank / { t = 1; next } t && NF == 0 { exit } t { print }' "$dir/out.txt" > "$dir/rows"
+  local finished players gap best_seed best_gap rivers
+  finished=$(wc -l < "$dir/rows")
+  players=$(awk '{ c[$3] = 1 } END { s = ""; for (k in c) s = s (s == "" ? "" : "/") k; print s == "" ? "-" : s }' "$dir/rows")
+  gap=$(awk '$9 != "-" { print $9 }' "$dir/rows" | median)
+  best_seed=$(awk 'NR == 1 { print $2 }' "$dir/rows"); best_gap=$(awk 'NR == 1 { print $9 }' "$dir/rows")
+  rivers=$(awk '{ print $13 }' "$dir/rows" | median)
+  echo "$base $players $finished $gap ${best_seed:--} ${best_gap:--} $rivers" >> "$work/summary"
+  if [ $reasons -eq 1 ]; then
+    awk '/^Runs without a map/ { r = 1 } r && NF == 0 { exit } r { print "      " $0 }' "$dir/out.txt" > "$work/reasons-$base"
   fi
-  rm -rf "$dir"
-  printf '%s %s %s %s %s\n' "$(basename "$f" .ini)" "$seed" "$status" "$players" "$reason"
+  rm -f "$dir"/*.ini "$dir"/*map
 }
-export -f run_one; export exe work
 
-for f in "${files[@]}"; do
-  for ((s = first; s <= last; s++)); do printf '%s %s\n' "$s" "$f"; done
-done | xargs -d '\n' -n 1 -P "$jobs" bash -c 'run_one "$1"' _ >> "$work/results" 2>> "$work/errors" &
-runner=$!
-wait "$runner" || { cat "$work/errors" >&2; echo "presets: the runs failed" >&2; exit 2; }
-# What the runs said on the side (the generator's own output stays in each run's scratch directory).
-[ ! -s "$work/errors" ] || cat "$work/errors" >&2
+runs=$((last - first + 1)) keep=$((last - first + 1))
+[ $keep -le 1000 ] || keep=1000
+for f in "${files[@]}"; do measure "$f" || exit 2; done
 
-runs=$((last - first + 1)) below=0
-printf '%-28s %9s %7s  %s\n' preset finished rate players
+below=0
+printf '%-28s %7s %9s %6s %8s %14s %7s\n' preset players finished rate "gap" "best map, gap" rivers
 for f in "${files[@]}"; do
   base=$(basename "$f" .ini)
-  read -r done_ players < <(awk -v p="$base" '$1 == p && $3 == 0 { n++; c[$4] = 1 }
-    END { s = ""; for (k in c) s = s (s == "" ? "" : "/") k; print n + 0, (s == "" ? "-" : s) }' "$work/results")
+  read -r _ players done_ gap best_seed best_gap rivers < <(awk -v p="$base" '$1 == p' "$work/summary")
   pct=$((done_ * 100 / runs))
   flag=""; if [ -n "$min" ] && [ $((done_ * 100)) -lt $((min * runs)) ]; then flag="  below $min %"; below=1; fi
-  printf '%-28s %4d/%-4d %6s%%  %s%s\n' "$base" "$done_" "$runs" "$pct" "$players" "$flag"
-  echo "$base $done_ $players" >> "$work/summary"
-  if [ $reasons -eq 1 ]; then
-    awk -v p="$base" '$1 == p && $3 != 0 { s = $3; $1 = $2 = $3 = $4 = ""; sub(/^ +/, ""); gsub(/[0-9]+/, "N")
-      print "status " s ": " $0 }' "$work/results" | sort | uniq -c | sort -rn | sed 's/^/      /'
+  if [[ $base == *-duel ]] && [ "$players" != 2 ] && [ "$players" != - ]; then
+    flag="$flag  a duel with $players players"; below=1
+  fi
+  printf '%-28s %7s %4d/%-4d %5s%% %8s %9s %4s %7s%s\n' "$base" "$players" "$done_" "$runs" "$pct" "$gap" \
+    "$best_seed" "$best_gap" "$rivers" "$flag"
+  [ $reasons -eq 0 ] || [ ! -s "$work/reasons-$base" ] || cat "$work/reasons-$base"
+done
+
+# A map type whose description promises rivers has them on the median map
+# of its medium preset.
+for f in "${files[@]}"; do
+  base=$(basename "$f" .ini); type=${base%-*}
+  [ "${base##*-}" = medium ] && grep -q "^$type"$'\t'"rivers" "$work/notes" || continue
+  rivers=$(awk -v p="$base" '$1 == p { print $7 }' "$work/summary")
+  if [ "$rivers" = 0 ]; then
+    echo "presets: landloom-pick --list promises rivers on $type, but the median $base map has none" >&2; below=1
   fi
 done
 
@@ -182,24 +207,40 @@ if [ $readme -eq 1 ]; then
   readme_file=$src/README.md
   grep -q '^<!-- presets:begin -->$' "$readme_file" && grep -q '^<!-- presets:end -->$' "$readme_file" ||
     { echo "presets: README.md has no <!-- presets:begin --> / <!-- presets:end --> markers" >&2; exit 2; }
-  version=$("$exe" --version 2>&1 | sed -n 's/.*Version \([0-9][0-9.]*\).*/\1/p' | head -n 1)
+  version=$("$pick" --version 2>&1 | awk '{ print $2 }' | head -n 1)
   {
-    echo "| map type | duel (35) | small (70) | medium (100) | large (230) |"
-    echo "|---|---:|---:|---:|---:|"
-    # Map types in the order of the sample's [map_type] section.
-    for type in $(section_keys "$sample" map_type 1 | awk -F '\t' '$1 == "map_type" { print $2 }'); do
-      grep -q "^$type-" "$work/summary" || continue
-      row="| $type |"
-      for class in duel small medium large; do
-        cell=$(awk -v p="$type-$class" -v runs="$runs" '$1 == p {
-          printf "%d %%, %s players", int($2 * 100 / runs), $3 }' "$work/summary")
-        row="$row ${cell:--} |"
+    echo "| preset | players | finished | median human gap | best map: seed, human gap | median river tiles |"
+    echo "|---|---:|---:|---:|---:|---:|"
+    # Map types in the order of the sample's [map_type] section, classes by size.
+    types=$(section_keys "$sample" map_type 1 | awk -F '\t' '$1 == "map_type" { print $2 }')
+    for type in $types; do
+      for class in duel small medium large even; do
+        # A best map whose gap is above 10 says why: by design where the map
+        # type places your start apart, else that it misses the goal.
+        apart=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "start" { print "yes" }' "$work/notes")
+        awk -v p="$type-$class" -v runs="$runs" -v apart="$apart" '$1 == p {
+          why = ($6 != "-" && $6 > 10) ? (apart == "yes" ? " (by design)" : " (above 10)") : ""
+          printf "| %s | %s | %d %% | %s | %s, %s%s | %s |\n", $1, $2, int($3 * 100 / runs), $4, $5, $6, why, $7 }' "$work/summary"
       done
-      echo "$row"
     done
     echo
-    echo "Share of seeds $first-$last on which the preset finishes a map, and the players (human and computer"
-    echo "starts) on its maps; measured by \`tools/presets.sh --readme\` with landloom $version."
+    echo "Seeds $first-$last of each preset through \`landloom-pick\`, measured by \`tools/presets.sh --readme\` with"
+    echo "landloom $version. The human gap of a map is the best computer start's site rating minus yours (below 0"
+    echo "when yours is the best); the best map is the one \`landloom-pick\` keeps. The goal is a best map with a"
+    echo "human gap of 10 or less for every preset; a best map marked \"by design\" misses it because its map type"
+    echo "places your start apart from the computers'. How the map types place your start, and the presets they"
+    echo "cannot have:"
+    echo
+    for type in $types; do
+      grep -q "^$type-" "$work/summary" || continue
+      start=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "start" { print $3 }' "$work/notes")
+      duel=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "duel" { print $3 }' "$work/notes")
+      even=$(awk -F '\t' -v t="$type" '$1 == t && $2 == "even" { print $3 }' "$work/notes")
+      [ -z "$start" ] || echo "- $type, your start: $start."
+      [ -z "$even" ] || awk -v t="$type" '{ k = $1 " " $2 " " $3; $1 = $2 = $3 = ""; sub(/^ +/, "")
+        print "  An even start: `" k "` " $0 "." }' <<< "$even"
+      [ -z "$duel" ] || echo "- $type has no duel preset: $duel."
+    done
   } > "$work/table"
   awk -v table="$work/table" '
     /^<!-- presets:end -->$/ { while ((getline line < table) > 0) print line; skip = 0 }

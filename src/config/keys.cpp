@@ -123,12 +123,14 @@ const char* const name_tab[ri_entries + 1] = {
 };
 #undef LANDLOOM_KEY_NAME
 
-void reset_config_for_test() {
+void reset_config() {
 #define LANDLOOM_KEY_RESET(name, type_name, initial, minimum, maximum) \
   name = initial;                                                      \
   found_##name = 0;
   LANDLOOM_KEY_SETTINGS(LANDLOOM_KEY_RESET)
 #undef LANDLOOM_KEY_RESET
 }
+
+void reset_config_for_test() { reset_config(); }
 
 }  // namespace landloom

@@ -100,7 +100,11 @@ inline constexpr int TYPE_IDX_TEXT = 3;
 // "BIT", "U8", "U16", "char*", ended by nullptr.
 extern const char* const type_table[5];
 
-// Test-only: every key back to its default and every found_ flag to 0.
+// Every key back to its default and every found_ flag to 0, before another
+// file is read in the same process.
+void reset_config();
+
+// Test and fuzz harnesses: the same.
 void reset_config_for_test();
 
 }  // namespace landloom

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/exit_status.h"
 #include "support/memory.h"
 #include "support/process_exit.h"
 
@@ -61,7 +62,7 @@ char* scanm_string(const char** position, char* destination, std::uint16_t optio
       scan_stat |= SCAN_QUOTE_MISSING;
       if (options & SCAN_FATAL) {
         std::fprintf(stderr, "scanm_string: missing double quote\n");
-        process_exit(44);
+        process_exit(STATUS_INVALID_INPUT);
       }
     }
   } else {
@@ -72,7 +73,7 @@ char* scanm_string(const char** position, char* destination, std::uint16_t optio
     if (options & SCAN_OWN_BUFFER) {
       if (length >= SCAN_BUFFER_SIZE) {
         std::fprintf(stderr, "scanm_string: buf too short (strlen=%u)\n", static_cast<unsigned>(length));
-        process_exit(32);
+        process_exit(STATUS_LIMIT);
       }
       destination = scan_buffer;
     } else {
@@ -83,7 +84,7 @@ char* scanm_string(const char** position, char* destination, std::uint16_t optio
     scan_stat |= SCAN_NOTHING_FOUND;
     if (options & SCAN_FATAL) {
       std::fprintf(stderr, "scanm_string: no string found\n");
-      process_exit(44);
+      process_exit(STATUS_INVALID_INPUT);
     }
   }
   std::memcpy(destination, start, length);
@@ -104,7 +105,7 @@ std::uint32_t scanm_U32(const char** position, std::uint16_t options) {
     scan_stat |= SCAN_NOTHING_FOUND;
     if (options & SCAN_FATAL) {
       std::fprintf(stderr, "scanm_U32: not a single digit found\n");
-      process_exit(44);
+      process_exit(STATUS_INVALID_INPUT);
     }
     scan_len = 0;
     return 0;
@@ -126,7 +127,7 @@ std::uint32_t scanm_U32_radix(scanm_radix_record* record) {
   scan_stat = 0;
   if (record->radix < 2 || record->radix > 36) {
     std::fprintf(stderr, "scanm_U32_radix: radix = %u\n", static_cast<unsigned>(record->radix));
-    process_exit(43);
+    process_exit(STATUS_INVALID_VALUE);
   }
   const char* p = skip_blanks_if(record->position, record->options);
   record->value = 0;
@@ -134,7 +135,7 @@ std::uint32_t scanm_U32_radix(scanm_radix_record* record) {
     scan_stat |= SCAN_NOTHING_FOUND;
     if (record->options & SCAN_FATAL) {
       std::fprintf(stderr, "scanm_U32_radix: not a single digit found\n");
-      process_exit(44);
+      process_exit(STATUS_INVALID_INPUT);
     }
     scan_len = 0;
     return 0;

@@ -67,6 +67,12 @@ std::string program_directory() {
   return buffer[0] ? buffer : "/";
 }
 
+// Micronesia, Desert, Great_Plains and Volcano_Islands place every start
+// with one search that takes the best site left each time, and yours last.
+constexpr const char* LAST_PLACED =
+    "yours is the last start placed and the starts are placed best first, so it is never rated above a computer's; "
+    "no key changes that (the default ranking keeps the maps whose ratings are closest)";
+
 // The keys of each map type are those its section of the shipped sample
 // configuration lists; the test of this table compares the two.
 const map_type_info MAP_TYPES[MAP_TYPE_COUNT] = {
@@ -80,38 +86,56 @@ const map_type_info MAP_TYPES[MAP_TYPE_COUNT] = {
      "you and comp_opponents (default 3, at least 2) computer players", true,
      "comp_opponents startpos_min_rating starting_pos_dist water_width human_island_min_size human_island_max_size "
      "comp_island_min_size comp_island_max_size big_island_dist basic_probability_desert basic_probability_prairie "
-     "basic_probability_tundra basic_probability_mountains basic_probability_grassland"},
+     "basic_probability_tundra basic_probability_mountains basic_probability_grassland",
+     nullptr, nullptr, nullptr,
+     "you and two computer players start on islands of their own and the rest on the continent, so Hard_fight needs "
+     "comp_opponents of 2 or more: at least three players"},
     {"Micronesia", "an ocean strewn with many small islands and nothing else",
      "you and comp_opponents (default 3) computer players", true,
      "comp_opponents startpos_min_rating starting_pos_dist land_percentage big_island_dist small_island_min_size "
      "small_island_max_size small_island_dist basic_probability_desert basic_probability_prairie "
-     "basic_probability_tundra basic_probability_mountains basic_probability_grassland"},
-    {"Mountains", "mountains from edge to edge with lakes, rivers, glaciers and fertile valleys",
+     "basic_probability_tundra basic_probability_mountains basic_probability_grassland",
+     LAST_PLACED},
+    {"Mountains", "mountains from edge to edge with lakes, fertile lake shores and glaciers (a river is rare)",
      "you and comp_opponents (default 3) computer players", true,
      "comp_opponents startpos_min_rating starting_pos_dist human_start_pos lake_percentage min_lake_size "
-     "max_lake_size lake_dist glacier_percentage max_no_of_glaciers river_visibility"},
+     "max_lake_size lake_dist glacier_percentage max_no_of_glaciers river_visibility",
+     "a small valley carved into solid rock far from the computers' starts (one grassland and two forest tiles "
+     "beside it), rated about 30 points below the best of theirs",
+     "human_start_pos = 0",
+     "chooses yours as the computers' are chosen (the preset Mountains-even, or --set human_start_pos=0)"},
     {"Desert", "one desert against one ocean, with a mountain ridge, rivers and grassland shores",
      "you and comp_opponents (default 1) computer players", true,
      "comp_opponents startpos_min_rating starting_pos_dist grassland_percentage grassland_min_size "
-     "grassland_max_size prairie_percentage prairie_min_size prairie_max_size"},
+     "grassland_max_size prairie_percentage prairie_min_size prairie_max_size",
+     LAST_PLACED},
     {"Arctic", "a polar world: glacier in the north, pack ice, open ocean and an optional southern land",
      "you and comp_opponents (default 3, at least 2) computer players", true,
      "comp_opponents startpos_min_rating starting_pos_dist northern_harbors land_percentage northern_percentage "
-     "southern_percentage MHT_percentage no_southern_land big_island_min_size big_island_max_size"},
+     "southern_percentage MHT_percentage no_southern_land big_island_min_size big_island_max_size",
+     "always the first harbour city on the northern ice coast, while the computers start on the southern land, "
+     "whose sites rate about 25 points higher",
+     "no_southern_land = 1",
+     "puts every player in a northern harbour (the preset Arctic-even, or --set no_southern_land=1; "
+     "northern_harbors must stay above comp_opponents)",
+     "Arctic gives two special resources to computer starts, so it needs comp_opponents of 2 or more: at least "
+     "three players"},
     {"The_big_river", "a northern and a southern land mass split by one broad winding river",
      "you and comp_opponents_area1 + comp_opponents_area2 (default 3 + 3) computer players", true,
      "comp_opponents_area1 comp_opponents_area2 startpos_min_rating starting_pos_dist human_start_pos water_width "
      "basic_probability_desert basic_probability_prairie basic_probability_tundra basic_probability_mountains "
      "basic_probability_grassland"},
-    {"Great_Plains", "prairie continents with lakes, rivers, forests and mountain belts near the poles",
+    {"Great_Plains", "prairie continents with lakes, forests, mountain belts near the poles and rivers (few on small maps)",
      "you and comp_opponents (default 1) computer players", true,
      "comp_opponents startpos_min_rating starting_pos_dist mountain_stripe mountain_stripe_uncond "
      "allow_lakes_near_poles water_width lake_percentage min_lake_size max_lake_size lake_dist grassland_percentage "
-     "grassland_min_size grassland_max_size forest_percentage forest_min_size forest_max_size"},
+     "grassland_min_size grassland_max_size forest_percentage forest_min_size forest_max_size",
+     LAST_PLACED},
     {"Volcano_Islands", "an ocean studded with compact volcanic islands with fertile shores",
      "you and comp_opponents (default 1) computer players", true,
      "comp_opponents startpos_min_rating starting_pos_dist island_percentage island_min_size island_max_size "
-     "island_dist"},
+     "island_dist",
+     LAST_PLACED},
     {"Fjords", "mountains in the north cut by fjords", "no players: it never finishes", false,
      "comp_opponents startpos_min_rating starting_pos_dist mountain_stripe mountain_stripe_uncond "
      "grassland_percentage grassland_min_size grassland_max_size forest_percentage forest_min_size forest_max_size"},
@@ -164,6 +188,11 @@ std::string preset_directory() {
   const char* env = std::getenv("LANDLOOM_PRESETS");
   if (env && *env && is_directory(env)) return env;
   return shared_data("presets", true);
+}
+
+std::string preset_class_summary() {
+  return "duel (two players, map size 35), small (70), medium (100), large (230), even (100, your start chosen as the "
+         "computers' are, on the map types that place it apart)";
 }
 
 std::string preset_classes_of(const std::string& dir, const std::string& type) {

@@ -1,11 +1,14 @@
 // The landloom-pick program: the command line, the order of a search, and
 // what it prints (table or JSON, the failure summary, the reproduce command).
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +29,7 @@ constexpr const char* EFFECTIVE_INI = "landloom-pick.ini";
 const char* const USAGE =
     "usage: landloom-pick [options]\n"
     "  -i FILE           configuration file (default: landloom.ini, else the installed sample)\n"
-    "  --preset NAME     use a preset as the configuration: TYPE-CLASS or CLASS (duel, small, medium, large)\n"
+    "  --preset NAME     use a preset as the configuration: TYPE-CLASS or CLASS (duel, small, medium, large, even)\n"
     "  --type NAME       map type (replaces the active map_type line)\n"
     "  --size N          map size: 35, 50, 70, 100, 150 or 230\n"
     "  --opponents N     number of computer opponents (comp_opponents)\n"
@@ -49,8 +52,9 @@ struct pick_options {
   bool seeds_given = false, first = false, json = false, list = false;
 };
 
+// A usage error is one line: what is wrong, and where the usage is.
 [[noreturn]] void usage_error(const std::string& message) {
-  std::fprintf(stderr, "landloom-pick: %s\n%s", message.c_str(), USAGE);
+  std::fprintf(stderr, "landloom-pick: %s; see landloom-pick --help\n", message.c_str());
   std::exit(PICK_USAGE);
 }
 
@@ -66,6 +70,27 @@ bool parse_number(const std::string& text, unsigned long lo, unsigned long hi, u
   if (v < lo || v > hi) return false;
   value = static_cast<unsigned>(v);
   return true;
+}
+
+// A seed as landloom reads one: decimal, 0x hexadecimal or 0 octal, the
+// whole text, at most 65535.
+bool parse_seed(const std::string& text, unsigned& value) {
+  if (text.empty() || text.size() > 12 || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long v = std::strtoul(text.c_str(), &end, 0);
+  if (errno != 0 || *end != '\0' || v > 65535) return false;
+  value = static_cast<unsigned>(v);
+  return true;
+}
+
+// --seeds A-B or --seeds A.
+void parse_seed_range(const std::string& v, pick_options& o) {
+  std::string::size_type dash = v.find('-');
+  std::string a = v.substr(0, dash), b = dash == std::string::npos ? a : v.substr(dash + 1);
+  if (!parse_seed(a, o.first_seed) || !parse_seed(b, o.last_seed) || o.first_seed > o.last_seed)
+    usage_error("--seeds needs A-B with 0 <= A <= B <= 65535 (decimal, 0x hexadecimal or 0 octal), not \"" + v + "\"");
+  o.seeds_given = true;
 }
 
 pick_options parse_command_line(int argc, char** argv) {
@@ -112,13 +137,7 @@ pick_options parse_command_line(int argc, char** argv) {
       if (eq == std::string::npos || eq == 0) usage_error("--set needs KEY=VALUE, not \"" + v + "\"");
       o.overrides.push_back({v.substr(0, eq), v.substr(eq + 1), "--set " + v});
     } else if (arg == "--seeds") {
-      std::string v = take();
-      std::string::size_type dash = v.find('-');
-      std::string a = v.substr(0, dash), b = dash == std::string::npos ? a : v.substr(dash + 1);
-      if (!parse_number(a, 0, 65535, o.first_seed) || !parse_number(b, 0, 65535, o.last_seed) ||
-          o.first_seed > o.last_seed)
-        usage_error("--seeds needs A-B with 0 <= A <= B <= 65535, not \"" + v + "\"");
-      o.seeds_given = true;
+      parse_seed_range(take(), o);
     } else if (arg == "--tries") {
       if (!parse_number(take(), 1, 65536, o.tries)) usage_error("--tries needs a number from 1 to 65536");
     } else if (arg == "--jobs") {
@@ -205,8 +224,7 @@ std::string choose_configuration(const pick_options& o, std::string& said) {
         fail(PICK_BAD_CONFIG, "--preset " + o.preset + " is a " + type + " preset, but --type says " + o.type);
     }
     if (std::none_of(std::begin(PRESET_CLASSES), std::end(PRESET_CLASSES), [&](const char* c) { return cls == c; }))
-      fail(PICK_BAD_CONFIG, "unknown preset class \"" + cls +
-                                "\"; the classes: duel (map size 35), small (70), medium (100), large (230)");
+      fail(PICK_BAD_CONFIG, "unknown preset class \"" + cls + "\"; the classes: " + preset_class_summary());
     if (type.empty()) {
       std::string base = is_plain_file("landloom.ini") ? std::string("landloom.ini") : sample_configuration();
       type = base.empty() ? std::string() : active_map_type(base);
@@ -224,8 +242,15 @@ std::string choose_configuration(const pick_options& o, std::string& said) {
     std::string file = dir + "/" + type + "-" + cls + ".ini";
     if (!is_plain_file(file)) {
       std::string have = preset_classes_of(dir, type);
+      // Why a map type lacks a class, where it lacks it by design.
+      std::string why;
+      if (cls == "duel" && info->no_duel) why = std::string("\n  ") + type + " has no duel: " + info->no_duel;
+      if (cls == "even" && !info->even_setting) why = std::string("\n  ") + type + " has no even class: " +
+                                                      (info->human_start ? "no key gives an even start there"
+                                                                         : "it chooses your start as the computers' are");
       fail(PICK_NOT_FOUND, "no preset " + type + "-" + cls + " in \"" + dir + "\"" +
-                               (have.empty() ? std::string(" (there is none for ") + type + ")" : "; there are: " + have));
+                               (have.empty() ? std::string(" (there is none for ") + type + ")" : "; there are: " + have) +
+                               why);
     }
     said = "reading preset " + type + "-" + cls + " from \"" + file + "\"";
     return file;
@@ -266,99 +291,8 @@ std::vector<std::uint16_t> clock_seeds(unsigned n) {
   return seeds;
 }
 
-void print_list() {
-  std::string dir = preset_directory();
-  std::printf("The ten map types:\n");
-  for (const map_type_info& t : MAP_TYPES) {
-    std::string presets = preset_classes_of(dir, t.name);
-    if (!t.finishes)
-      std::printf("  %-20s %s; never finishes: landloom always stops after the fjord stage and writes only the debug "
-                  "map \"debug.tavu map\"\n", t.name, t.looks);
-    else
-      std::printf("  %-20s %s; %s; presets: %s\n", t.name, t.looks, t.players, presets.empty() ? "none" : presets.c_str());
-  }
-  std::printf("\nPreset classes: duel (map size 35), small (70), medium (100), large (230)%s%s\n",
-              dir.empty() ? "; no preset directory found" : "; from ", dir.c_str());
-  std::printf("\nRanking keys (--rank):\n");
-  for (int k = 0; k < RANK_KEY_COUNT; ++k) std::printf("  %-9s %s\n", RANK_KEYS[k].name, RANK_KEYS[k].meaning);
-}
-
-std::string percent(std::uint32_t hundredths) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%u%%", hundredths / 100, hundredths % 100 / 10);
-  return text;
-}
-
-std::string range_text(unsigned lo, unsigned hi) {
-  return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
-}
-
 const char* status_name(run_status s) {
   return s == run_status::finished ? "finished" : (s == run_status::aborted ? "aborted" : "failed");
-}
-
-struct failure_group {
-  std::string reason;
-  unsigned count = 0;
-  std::vector<std::uint16_t> seeds;
-};
-
-// Failed seeds grouped by reason, most frequent first (then by reason).
-std::vector<failure_group> group_failures(const std::vector<seed_result>& results) {
-  std::map<std::string, failure_group> groups;
-  for (const seed_result& r : results) {
-    if (r.status == run_status::finished) continue;
-    failure_group& g = groups[r.reason];
-    g.reason = r.reason;
-    ++g.count;
-    g.seeds.push_back(r.seed);
-  }
-  std::vector<failure_group> list;
-  for (auto& [reason, g] : groups) list.push_back(g);
-  std::stable_sort(list.begin(), list.end(),
-                   [](const failure_group& a, const failure_group& b) { return a.count > b.count; });
-  return list;
-}
-
-nlohmann::ordered_json score_json(const map_score& s) {
-  nlohmann::ordered_json j;
-  j["starts"] = s.starts;
-  j["closest"] = s.closest;
-  j["spacing"] = s.nearest_spread;
-  j["rating_min"] = s.rating_min;
-  j["rating_max"] = s.rating_max;
-  j["fairness"] = s.rating_spread;
-  j["special_min"] = s.special_min;
-  j["special_max"] = s.special_max;
-  j["bonus_min"] = s.bonus_min;
-  j["bonus_max"] = s.bonus_max;
-  j["land_percent"] = static_cast<double>(s.land_hundredths) / 100.0;
-  j["river_tiles"] = s.river;
-  return j;
-}
-
-void print_table(const std::vector<kept_map>& kept) {
-  std::printf("%4s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s\n", "rank", "seed", "starts", "closest", "spacing", "rating",
-              "fairness", "special", "bonus", "land", "rivers");
-  for (std::size_t k = 0; k < kept.size(); ++k) {
-    const map_score& s = kept[k].score;
-    std::printf("%4zu %6u %6u %7u %7u %7s %8u %7s %6s %6s %6u\n", k + 1, unsigned{kept[k].seed}, s.starts,
-                unsigned{s.closest}, unsigned{s.nearest_spread}, range_text(s.rating_min, s.rating_max).c_str(),
-                unsigned{s.rating_spread}, range_text(s.special_min, s.special_max).c_str(),
-                range_text(s.bonus_min, s.bonus_max).c_str(), percent(s.land_hundredths).c_str(), s.river);
-  }
-}
-
-void print_failures(std::FILE* out, const std::vector<failure_group>& groups, unsigned total) {
-  if (groups.empty()) return;
-  std::fprintf(out, "\nRuns without a map, by reason (%u):\n", total);
-  for (const failure_group& g : groups) {
-    std::string examples;
-    for (std::size_t i = 0; i < g.seeds.size() && i < 3; ++i)
-      examples += std::string(i ? ", " : "") + std::to_string(g.seeds[i]);
-    std::fprintf(out, "%6u  %s\n        hint: %s\n        seeds %s%s\n", g.count, g.reason.c_str(),
-                 failure_hint(g.reason).c_str(), examples.c_str(), g.seeds.size() > 3 ? ", ..." : "");
-  }
 }
 
 std::string basename_of(const std::string& path) {
@@ -379,40 +313,87 @@ bool make_directories(const std::string& dir) {
   return mkdir(dir.c_str(), 0777) == 0 || is_directory(dir);
 }
 
-}  // namespace
 
-int landloom_pick_main(int argc, char** argv) {
-  pick_options o = parse_command_line(argc, argv);
-  if (o.list) {
-    print_list();
-    return PICK_OK;
-  }
-  install_stop_handlers();
+// --- the steps of a search, in the order of the usage text ---------------------
 
-  // The configuration, checked through and through before any map is made.
+// While the configuration is checked nothing is made that would be left
+// behind: a stop signal ends the process at once.
+void stop_at_once(int) {
+  static const char said[] = "landloom-pick: stopped while checking the configuration\n";
+  ssize_t ignored = write(2, said, sizeof said - 1);
+  (void)ignored;
+  _exit(PICK_INTERRUPTED);
+}
+
+void answer_stops_at_once() {
+  struct sigaction action {};
+  action.sa_handler = stop_at_once;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+// -i / --preset, --type, --size, --opponents, --set: the configuration,
+// checked through and through before any map is made.
+configuration checked_configuration(const pick_options& o, std::string& source) {
   std::string said;
-  const std::string source = choose_configuration(o, said);
+  source = choose_configuration(o, said);
   std::fprintf(stderr, "landloom-pick: %s\n", said.c_str());
   configuration cfg = build_configuration(source, o.type, o.overrides);
   for (const std::string& w : cfg.warnings) std::fprintf(stderr, "landloom-pick: warning: %s\n", w.c_str());
   if (!cfg.errors.empty()) {
     for (const std::string& e : cfg.errors) std::fprintf(stderr, "landloom-pick: %s\n", e.c_str());
-    std::fprintf(stderr, "landloom-pick: nothing generated\n");
-    return PICK_BAD_CONFIG;
+    fail(PICK_BAD_CONFIG, "nothing generated");
   }
-  const map_type_info* type = find_map_type(cfg.type);
-  if (!type->finishes)
-    fail(PICK_BAD_CONFIG, cfg.type + " never finishes: landloom always stops after its fjord stage and writes only the "
-                          "debug map \"debug.tavu map\" (status 19), so there is no seed to pick.\n  Choose another map "
-                          "type (landloom-pick --list), or run landloom itself to look at the fjords.\n"
-                          "landloom-pick: nothing generated");
-  const std::string landloom = find_landloom();
-  if (landloom.empty())
-    fail(PICK_NOT_FOUND, "cannot find the landloom program beside landloom-pick (" + program_directory() +
-                             ") or on the PATH");
+  return cfg;
+}
+
+// The directory as the file system resolves it, or as written (without
+// "./") when it does not exist yet.
+std::string resolved_directory(const std::string& dir) {
+  char resolved[PATH_MAX];
+  if (realpath(dir.c_str(), resolved)) return resolved;
+  std::string d = dir;
+  while (d.rfind("./", 0) == 0) d.erase(0, 2);
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d;
+}
+
+// Whether two paths name one file: the same file where both exist, else the
+// same place (the same directory, the same name).
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return basename_of(a) == basename_of(b) && resolved_directory(directory_of(a)) == resolved_directory(directory_of(b));
+}
+
+// Whether `name` is one of the kept files landloom-pick writes into `dir`.
+bool is_kept_file_name(const std::string& name) {
+  if (name == "contact-sheet.png") return true;
+  if (name.rfind("pick-", 0) != 0) return false;
+  const std::string::size_type digits_end = name.find_first_not_of("0123456789", 5);
+  if (digits_end == 5 || digits_end == std::string::npos) return false;
+  const std::string rest = name.substr(digits_end);
+  return rest == ".tavu map" || rest == ".png";
+}
+
+// The map file: a name landloom can write, in a directory that exists and
+// takes files, and none of the files landloom-pick reads or writes itself.
+void check_output_places(const pick_options& o, const configuration& cfg, const std::string& source) {
   const std::string map_name = basename_of(cfg.mapfile);
   if (map_name.empty() || map_name == "." || map_name == "..")
-    fail(PICK_BAD_CONFIG, "mapfile \"" + cfg.mapfile + "\" names no file");
+    fail(PICK_BAD_CONFIG, "mapfile \"" + cfg.mapfile + "\" names no file\nlandloom-pick: nothing generated");
+  const std::pair<std::string, const char*> own_files[] = {
+      {source, "the configuration landloom-pick reads"},
+      {EFFECTIVE_INI, "the effective configuration landloom-pick writes"},
+      {o.out.empty() ? std::string() : o.out + "/" + EFFECTIVE_INI, "the effective configuration landloom-pick writes"},
+  };
+  for (const auto& [path, what] : own_files)
+    if (!path.empty() && same_file(cfg.mapfile, path))
+      fail(PICK_BAD_CONFIG, "mapfile \"" + cfg.mapfile + "\" is " + what + " (\"" + path +
+                                "\"): the best map would overwrite it; choose another mapfile\nlandloom-pick: nothing generated");
+  if (!o.out.empty() && is_kept_file_name(map_name) && same_file(directory_of(cfg.mapfile) + "/x", o.out + "/x"))
+    fail(PICK_BAD_CONFIG, "mapfile \"" + cfg.mapfile + "\" is one of the kept files landloom-pick writes into \"" +
+                              o.out + "\"; choose another mapfile\nlandloom-pick: nothing generated");
   if (!is_directory(directory_of(cfg.mapfile)))
     fail(PICK_CANNOT_WRITE, "the directory of mapfile \"" + cfg.mapfile + "\" does not exist");
   // The kept files are written at the end: a place they cannot go is said
@@ -420,30 +401,46 @@ int landloom_pick_main(int argc, char** argv) {
   for (const std::string& dir : {std::string("."), directory_of(cfg.mapfile)})
     if (access(dir.c_str(), W_OK) != 0)
       fail(PICK_CANNOT_WRITE, "cannot write into \"" + dir + "\" (the map and " + EFFECTIVE_INI + " go there)");
+}
 
-  search_request request;
-  request.landloom = landloom;
+// The landloom program the runs use.
+std::string generator_program() {
+  const std::string landloom = find_landloom();
+  if (landloom.empty())
+    fail(PICK_NOT_FOUND, "cannot find the landloom program beside landloom-pick (" + program_directory() +
+                             ") or on the PATH");
+  return landloom;
+}
+
+// The effective configuration read once more with landloom's reader, as the
+// runs will read it: what landloom would refuse is said before the search.
+void verify_effective(const configuration& cfg, const std::string& source) {
+  const std::string refusal = dry_read(cfg.text, source);
+  if (refusal.empty()) return;
+  std::fprintf(stderr, "landloom-pick: landloom refuses the configuration:\n%s", refusal.c_str());
+  if (refusal.back() != '\n') std::fputc('\n', stderr);
+  fail(PICK_BAD_CONFIG, "nothing generated");
+}
+
+// The scratch root and the copy of the configuration the runs read.  The
+// runs write their map inside their own directory: a map file name with a
+// directory part is reduced to its last part for them (the name does not
+// change the map).
+void prepare_scratch(const configuration& cfg, search_request& request) {
   request.scratch = make_scratch();
   if (request.scratch.empty()) fail(PICK_CANNOT_WRITE, "cannot make a scratch directory (under $TMPDIR, /dev/shm or /tmp)");
-  // The runs write their map inside their own directory: a map file name
-  // with a directory part is reduced to its last part for them (the name
-  // does not change the map).
-  std::string run_text = cfg.mapfile == map_name ? cfg.text : with_key(cfg.text, cfg.type, "mapfile", map_name);
+  const std::string map_name = basename_of(cfg.mapfile);
   request.ini_path = request.scratch + "/landloom.ini";
   request.map_name = map_name;
-  if (std::string why = write_file_atomically(request.ini_path, run_text); !why.empty()) fail(PICK_CANNOT_WRITE, why);
-  std::string refusal = dry_read(request.ini_path, request.scratch);
+  const std::string why = cfg.mapfile == map_name
+                              ? write_file_atomically(request.ini_path, cfg.text)
+                              : write_file_atomically(request.ini_path, with_key(cfg.text, cfg.type, "mapfile", map_name));
   if (stop_requested()) fail(PICK_INTERRUPTED, "stopped before the search");
-  if (!refusal.empty()) {
-    // The reader names the file it read, the scratch copy: name the source.
-    for (std::string::size_type at; (at = refusal.find(request.ini_path)) != std::string::npos;)
-      refusal.replace(at, request.ini_path.size(), source);
-    std::fprintf(stderr, "landloom-pick: landloom refuses the configuration:\n%s", refusal.c_str());
-    if (refusal.back() != '\n') std::fputc('\n', stderr);
-    std::fprintf(stderr, "landloom-pick: nothing generated\n");
-    return PICK_BAD_CONFIG;
-  }
-  if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");
+  if (!why.empty()) fail(PICK_CANNOT_WRITE, why);
+}
+
+// --seeds / --tries, --jobs, --first, --keep, --rank.
+void choose_seeds_and_jobs(const pick_options& o, search_request& request) {
   if (o.tries) {
     request.seeds = clock_seeds(o.tries);
     std::fprintf(stderr, "landloom-pick: seeds from the clock:");
@@ -457,114 +454,180 @@ int landloom_pick_main(int argc, char** argv) {
   request.keep = o.keep;
   request.rank = o.rank;
   request.progress = isatty(2) != 0;
-  search_outcome outcome;
-  if (stop_requested()) outcome.interrupted = true;
-  else outcome = run_search(request);
-  remove_scratch();
-  if (!outcome.start_error.empty())
-    fail(PICK_NOT_FOUND, "cannot start \"" + landloom + "\": " + outcome.start_error);
+}
 
+struct run_counts {
   unsigned finished = 0, aborted = 0, failed = 0;
-  for (const seed_result& r : outcome.results)
-    (r.status == run_status::finished ? finished : r.status == run_status::aborted ? aborted : failed) += 1;
-  std::vector<failure_group> groups = group_failures(outcome.results);
+};
 
-  // What is kept: the effective configuration, the best map, and with --out
-  // all kept maps with their previews and the contact sheet.
+run_counts count_runs(const search_outcome& outcome) {
+  run_counts n;
+  for (const seed_result& r : outcome.results)
+    (r.status == run_status::finished ? n.finished : r.status == run_status::aborted ? n.aborted : n.failed) += 1;
+  return n;
+}
+
+// --out: the effective configuration, the best map, and with --out all kept
+// maps with their previews and the contact sheet.  The problems met.
+std::vector<std::string> keep_files(const pick_options& o, const configuration& cfg, const search_outcome& outcome) {
   std::vector<std::string> problems;
   auto keep_file = [&](const std::string& path, const std::string& bytes) {
     if (std::string why = write_file_atomically(path, bytes); !why.empty()) problems.push_back(why);
   };
   keep_file(EFFECTIVE_INI, cfg.text);
-  if (!outcome.kept.empty()) keep_file(cfg.mapfile, outcome.kept[0].bytes);
-  std::string title = cfg.type + " " + std::to_string(cfg.map_size) + "  BY " + o.rank;
-  if (!o.out.empty()) {
-    keep_file(o.out + "/" + EFFECTIVE_INI, cfg.text);
-    for (const kept_map& k : outcome.kept) {
-      std::string base = o.out + "/pick-" + std::to_string(k.seed);
-      keep_file(base + ".tavu map", k.bytes);
-      if (std::string why = write_preview(k, cfg.type, cfg.map_size, base + ".png"); !why.empty()) problems.push_back(why);
-    }
-    if (std::string why = write_contact_sheet(outcome.kept, title, o.out + "/contact-sheet.png"); !why.empty())
-      problems.push_back(why);
+  if (!outcome.kept.empty()) {
+    const std::size_t before = problems.size();
+    keep_file(cfg.mapfile, outcome.kept[0].bytes);
+    // The run log beside a map file written (not beside a device); the map
+    // is kept whether or not its run can be added there.
+    struct stat written {};
+    if (problems.size() == before && stat(cfg.mapfile.c_str(), &written) == 0 && S_ISREG(written.st_mode))
+      if (std::string why = append_to_run_log(cfg.mapfile, outcome.kept[0].log); !why.empty())
+        std::fprintf(stderr, "landloom-pick: warning: %s\n", why.c_str());
   }
-  const std::string reproduce_seed = outcome.kept.empty() ? (groups.empty() ? std::string() : std::to_string(groups[0].seeds[0]))
-                                                          : std::to_string(outcome.kept[0].seed);
-  const std::string reproduce =
-      reproduce_seed.empty() ? std::string()
-                             : landloom_for_command(landloom) + " -i " + shell_quote(EFFECTIVE_INI) + " -" + reproduce_seed;
+  if (o.out.empty()) return problems;
+  const std::string title = cfg.type + " " + std::to_string(cfg.map_size) + "  BY " + o.rank;
+  keep_file(o.out + "/" + EFFECTIVE_INI, cfg.text);
+  for (const kept_map& k : outcome.kept) {
+    std::string base = o.out + "/pick-" + std::to_string(k.seed);
+    keep_file(base + ".tavu map", k.bytes);
+    keep_file(base + ".log", k.log);  // the map's own run log: its caption in the viewer
+    if (std::string why = write_preview(k, cfg.type, cfg.map_size, base + ".png"); !why.empty()) problems.push_back(why);
+  }
+  if (std::string why = write_contact_sheet(outcome.kept, title, o.out + "/contact-sheet.png"); !why.empty())
+    problems.push_back(why);
+  return problems;
+}
+
+// The command that builds the best map again, or a failed run with its log.
+std::string reproduce_command(const std::string& landloom, const search_outcome& outcome,
+                              const std::vector<failure_group>& groups) {
+  const std::string seed = outcome.kept.empty() ? (groups.empty() ? std::string() : std::to_string(groups[0].seeds[0]))
+                                                : std::to_string(outcome.kept[0].seed);
+  if (seed.empty()) return "";
+  return landloom_for_command(landloom) + " -i " + shell_quote(EFFECTIVE_INI) + " -" + seed;
+}
+
+// The last line: how to build the best map again (or a failed run).
+void print_reproduce(std::FILE* out, const search_outcome& outcome, const std::string& reproduce) {
+  if (!outcome.kept.empty()) std::fprintf(out, "reproduce the best map: %s\n", reproduce.c_str());
+  else if (!reproduce.empty()) std::fprintf(out, "no map finished; reproduce a failed run and its log: %s\n", reproduce.c_str());
+}
+
+// --json: every seed, the kept maps, the failures.
+void print_json(const pick_options& o, const configuration& cfg, const std::string& source,
+                const search_outcome& outcome, const run_counts& n, const std::vector<failure_group>& groups,
+                const std::string& reproduce) {
+  nlohmann::ordered_json j;
+  j["map_type"] = cfg.type;
+  j["map_size"] = cfg.map_size;
+  j["configuration"] = source;
+  j["effective_configuration"] = EFFECTIVE_INI;
+  j["rank_by"] = o.rank;
+  j["interrupted"] = outcome.interrupted;
+  j["seconds"] = outcome.seconds;
+  j["tried"] = outcome.results.size();
+  j["finished"] = n.finished;
+  j["aborted"] = n.aborted;
+  j["failed"] = n.failed;
+  nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+  for (std::size_t k = 0; k < outcome.kept.size(); ++k) {
+    nlohmann::ordered_json m;
+    m["rank"] = k + 1;
+    m["seed"] = outcome.kept[k].seed;
+    m.update(score_json(outcome.kept[k].score));
+    nlohmann::ordered_json starts = nlohmann::ordered_json::array();
+    for (const start_score& s : outcome.kept[k].score.per_start)
+      starts.push_back({{"column", s.column}, {"row", s.row}, {"human", s.human}, {"nearest", s.nearest},
+                        {"rating", s.rating}, {"special", s.special}, {"bonus", s.bonus}});
+    m["start_positions"] = starts;
+    if (!o.out.empty()) m["file"] = o.out + "/pick-" + std::to_string(outcome.kept[k].seed) + ".tavu map";
+    kept.push_back(m);
+  }
+  j["kept"] = kept;
+  if (!outcome.kept.empty()) j["best_map"] = cfg.mapfile;
+  nlohmann::ordered_json seeds = nlohmann::ordered_json::array();
+  for (const seed_result& r : outcome.results) {
+    nlohmann::ordered_json s;
+    s["seed"] = r.seed;
+    s["status"] = status_name(r.status);
+    s["exit_status"] = r.exit_status;
+    if (r.status == run_status::finished) s["score"] = score_json(r.score);
+    else s["reason"] = r.reason;
+    seeds.push_back(s);
+  }
+  j["seeds"] = seeds;
+  nlohmann::ordered_json failures = nlohmann::ordered_json::array();
+  for (const failure_group& g : groups)
+    failures.push_back({{"reason", g.reason}, {"count", g.count}, {"hint", failure_hint(cfg.type, g.masked)}, {"seeds", g.seeds}});
+  j["failures"] = failures;
+  j["reproduce"] = reproduce;
+  j["human_start"] = human_start_notes(cfg.type, cfg.text, outcome.kept);
+  std::printf("%s\n", j.dump(2).c_str());
+}
+
+// The table of the kept maps, the failures by reason, where things went.
+void print_text(const pick_options& o, const configuration& cfg, const search_request& request,
+                const search_outcome& outcome, const run_counts& n, const std::vector<failure_group>& groups) {
   const std::string seeds_text = o.tries ? std::to_string(o.tries) + " seeds from the clock"
                                          : "seeds " + range_text(o.first_seed, o.last_seed);
-
-  if (o.json) {
-    nlohmann::ordered_json j;
-    j["map_type"] = cfg.type;
-    j["map_size"] = cfg.map_size;
-    j["configuration"] = source;
-    j["effective_configuration"] = EFFECTIVE_INI;
-    j["rank_by"] = o.rank;
-    j["interrupted"] = outcome.interrupted;
-    j["seconds"] = outcome.seconds;
-    j["tried"] = outcome.results.size();
-    j["finished"] = finished;
-    j["aborted"] = aborted;
-    j["failed"] = failed;
-    nlohmann::ordered_json kept = nlohmann::ordered_json::array();
-    for (std::size_t k = 0; k < outcome.kept.size(); ++k) {
-      nlohmann::ordered_json m;
-      m["rank"] = k + 1;
-      m["seed"] = outcome.kept[k].seed;
-      m.update(score_json(outcome.kept[k].score));
-      nlohmann::ordered_json starts = nlohmann::ordered_json::array();
-      for (const start_score& s : outcome.kept[k].score.per_start)
-        starts.push_back({{"column", s.column}, {"row", s.row}, {"human", s.human}, {"nearest", s.nearest},
-                          {"rating", s.rating}, {"special", s.special}, {"bonus", s.bonus}});
-      m["start_positions"] = starts;
-      if (!o.out.empty()) m["file"] = o.out + "/pick-" + std::to_string(outcome.kept[k].seed) + ".tavu map";
-      kept.push_back(m);
-    }
-    j["kept"] = kept;
-    if (!outcome.kept.empty()) j["best_map"] = cfg.mapfile;
-    nlohmann::ordered_json seeds = nlohmann::ordered_json::array();
-    for (const seed_result& r : outcome.results) {
-      nlohmann::ordered_json s;
-      s["seed"] = r.seed;
-      s["status"] = status_name(r.status);
-      s["exit_status"] = r.exit_status;
-      if (r.status == run_status::finished) s["score"] = score_json(r.score);
-      else s["reason"] = r.reason;
-      seeds.push_back(s);
-    }
-    j["seeds"] = seeds;
-    nlohmann::ordered_json failures = nlohmann::ordered_json::array();
-    for (const failure_group& g : groups)
-      failures.push_back({{"reason", g.reason}, {"count", g.count}, {"hint", failure_hint(g.reason)}, {"seeds", g.seeds}});
-    j["failures"] = failures;
-    j["reproduce"] = reproduce;
-    std::printf("%s\n", j.dump(2).c_str());
-  } else {
-    double rate = outcome.seconds > 0 ? static_cast<double>(outcome.results.size()) / outcome.seconds : 0;
-    std::printf("%s, map size %u, %s%s: %zu tried, %u finished, %u without a map (%.1f s, %.0f maps/s, %u jobs)\n",
-                cfg.type.c_str(), cfg.map_size, seeds_text.c_str(), outcome.interrupted ? " (interrupted)" : "",
-                outcome.results.size(), finished, aborted + failed, outcome.seconds, rate, request.jobs);
-    if (!outcome.kept.empty()) {
-      std::printf("\n");
-      print_table(outcome.kept);
-    }
-    print_failures(stdout, groups, aborted + failed);
+  double rate = outcome.seconds > 0 ? static_cast<double>(outcome.results.size()) / outcome.seconds : 0;
+  std::printf("%s, map size %u, %s%s: %zu tried, %u finished, %u without a map (%.1f s, %.0f maps/s, %u jobs)\n",
+              cfg.type.c_str(), cfg.map_size, seeds_text.c_str(), outcome.interrupted ? " (interrupted)" : "",
+              outcome.results.size(), n.finished, n.aborted + n.failed, outcome.seconds, rate, request.jobs);
+  if (!outcome.kept.empty()) {
     std::printf("\n");
-    if (!outcome.kept.empty()) std::printf("best map (seed %u): \"%s\"\n", unsigned{outcome.kept[0].seed}, cfg.mapfile.c_str());
-    if (!o.out.empty() && !outcome.kept.empty())
-      std::printf("kept maps, previews and contact sheet: \"%s\"\n", o.out.c_str());
-    std::printf("effective configuration: \"%s\"\n", EFFECTIVE_INI);
+    print_table(outcome.kept);
   }
+  print_failures(stdout, groups, n.aborted + n.failed, cfg.type);
+  std::printf("\n");
+  const std::vector<std::string> notes = human_start_notes(cfg.type, cfg.text, outcome.kept);
+  for (const std::string& note : notes) std::printf("%s\n", note.c_str());
+  if (!notes.empty()) std::printf("\n");
+  if (!outcome.kept.empty()) std::printf("best map (seed %u): \"%s\"\n", unsigned{outcome.kept[0].seed}, cfg.mapfile.c_str());
+  if (!o.out.empty() && !outcome.kept.empty())
+    std::printf("kept maps, previews and contact sheet: \"%s\"\n", o.out.c_str());
+  std::printf("effective configuration: \"%s\"\n", EFFECTIVE_INI);
+}
+
+}  // namespace
+
+int landloom_pick_main(int argc, char** argv) {
+  const pick_options o = parse_command_line(argc, argv);
+  if (o.list) {
+    print_list();
+    return PICK_OK;
+  }
+  answer_stops_at_once();
+  std::string source;
+  const configuration cfg = checked_configuration(o, source);
+  verify_effective(cfg, source);
+  search_request request;
+  request.landloom = generator_program();
+  check_output_places(o, cfg, source);
+
+  install_stop_handlers();
+  prepare_scratch(cfg, request);
+  if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");
+  choose_seeds_and_jobs(o, request);
+  search_outcome outcome;
+  if (stop_requested()) outcome.interrupted = true;
+  else outcome = run_search(request);
+  remove_scratch();
+  if (!outcome.start_error.empty())
+    fail(PICK_NOT_FOUND, "cannot start \"" + request.landloom + "\": " + outcome.start_error);
+
+  const run_counts n = count_runs(outcome);
+  const std::vector<failure_group> groups = group_failures(outcome.results);
+  const std::vector<std::string> problems = keep_files(o, cfg, outcome);
+  const std::string reproduce = reproduce_command(request.landloom, outcome, groups);
+  if (o.json) print_json(o, cfg, source, outcome, n, groups, reproduce);
+  else print_text(o, cfg, request, outcome, n, groups);
   for (const std::string& p : problems) std::fprintf(stderr, "landloom-pick: %s\n", p.c_str());
-  std::FILE* last = o.json ? stderr : stdout;
-  if (!outcome.kept.empty()) std::fprintf(last, "reproduce the best map: %s\n", reproduce.c_str());
-  else if (!reproduce.empty()) std::fprintf(last, "no map finished; reproduce a failed run and its log: %s\n", reproduce.c_str());
+  print_reproduce(o.json ? stderr : stdout, outcome, reproduce);
   if (outcome.interrupted) return PICK_INTERRUPTED;
   if (!problems.empty()) return PICK_CANNOT_WRITE;
-  return finished > 0 ? PICK_OK : PICK_NONE_FINISHED;
+  return n.finished > 0 ? PICK_OK : PICK_NONE_FINISHED;
 }
 
 }  // namespace landloom::pick

@@ -5,6 +5,7 @@
 // and explains the failures.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ struct map_type_info {
   const char* players;   // how many players it holds
   bool finishes;         // false for Fjords
   const char* keys;      // the keys its section is read for, blank-separated
+  // How the map type places your start where it does so apart from the
+  // computers' by design, in plain words; nullptr where yours is chosen as theirs.
+  const char* human_start = nullptr;
+  // The setting that gives an even start there ("key = value"), nullptr
+  // when no key does, and what it does, in plain words.
+  const char* even_setting = nullptr;
+  const char* even_start = nullptr;
+  // Why the map type has no duel preset (two players), nullptr when it has one.
+  const char* no_duel = nullptr;
 };
 inline constexpr int MAP_TYPE_COUNT = 10;
 extern const map_type_info MAP_TYPES[MAP_TYPE_COUNT];
@@ -53,8 +63,16 @@ std::string shared_data(const std::string& name, bool directory);
 
 // --- presets ----------------------------------------------------------------
 
-inline constexpr const char* PRESET_CLASSES[4] = {"duel", "small", "medium", "large"};
-inline constexpr unsigned PRESET_SIZES[4] = {35, 70, 100, 230};
+// The classes: a duel is two players (you and one computer player) on a
+// map of size 35; small, medium and large keep the map type's players on
+// maps of size 70, 100 and 230; even is the medium map with the key that
+// chooses your start as the computers' are chosen, where a map type places
+// it apart by design.
+inline constexpr int PRESET_CLASS_COUNT = 5;
+inline constexpr const char* PRESET_CLASSES[PRESET_CLASS_COUNT] = {"duel", "small", "medium", "large", "even"};
+inline constexpr unsigned PRESET_SIZES[PRESET_CLASS_COUNT] = {35, 70, 100, 230, 100};
+// "duel (two players, map size 35), small (70), ..." for messages and --list.
+std::string preset_class_summary();
 
 // The preset directory (first existing of $LANDLOOM_PRESETS, the installed
 // one beside the program, the source tree's), or "" when there is none.
@@ -64,7 +82,60 @@ std::string preset_classes_of(const std::string& dir, const std::string& type);
 
 // --- configuration ------------------------------------------------------------
 
+// The reader's verdict on a configuration, in landloom's own words: what
+// landloom prints and the status it ends with when it reads the file.
+struct reader_verdict {
+  bool ok = true;
+  int status = 0;         // landloom's exit status, 0 when ok
+  std::string message;    // landloom's message, exactly (no trailing line feed removed)
+  std::string file;       // the file the message names
+  unsigned line = 0;      // the line at fault (from 1), 0 when the fault is no single line
+};
 
+// What a problem of a configuration is about.
+enum class problem_kind {
+  reader,            // the reader refuses the file; the verdict says how
+  unknown_key,       // `nearest` holds the likely key, when there is one
+  unknown_map_type,  // `nearest` holds the likely map type
+  out_of_range,      // a number outside the key's range
+  not_a_number,      // a numeric key whose value is no number
+  not_a_map_size,    // map_size outside the six sizes landloom builds
+  too_long,          // a value that makes its line longer than landloom reads
+  never_finishes,    // a map type that never ends with a map (Fjords)
+  not_read,          // a key the map type does not read (it changes nothing)
+  beyond_32_bits,    // a number landloom reads modulo 2^32
+  generator_limit,   // a limit the generator enforces before its first random draw
+};
+// "reader", "unknown_key", ... (the enumerator's name).
+const char* problem_kind_name(problem_kind kind);
+
+struct config_problem {
+  problem_kind kind = problem_kind::reader;
+  bool refusal = true;    // false: a warning, the maps are still made
+  std::string key;        // the key concerned, "" when none
+  std::string where;      // "\"landloom.ini\", line 6", "--set lake_dist=300", or "" for the whole file
+  unsigned line = 0;      // the line of the file, 0 when none
+  std::string nearest;    // for unknown names: the likely one, "" when none is close
+  int status = 0;         // generator_limit: the status landloom ends with
+  std::string generator_message;  // generator_limit: the generator's own message, as it writes it
+  std::string message;    // the whole message, in plain words, without `where`
+};
+
+struct configuration_check {
+  reader_verdict reader;
+  std::string type;                      // the map type read ("" when none could be)
+  std::vector<config_problem> problems;  // refusals and warnings, in the order found
+  // True when the configuration is refused (by the reader or a problem).
+  bool refused() const;
+};
+
+// Checks a configuration held in memory as landloom-pick checks its file:
+// the reader's verdict (as if the text were the file `file_name`), then the
+// keys against the map type `type` (given: it replaces the text's map_type;
+// "": the text's map_type) and the generator's limits.  Never ends the
+// process; the configuration keys are back at their defaults afterwards.
+configuration_check check_configuration(const std::string& ini_text, const std::string& file_name,
+                                        const std::string& type = "");
 
 // A key set from the command line: its name, value text and where it came
 // from ("--size 35", "--set lake_dist=300").
@@ -82,8 +153,9 @@ struct configuration {
   std::vector<std::string> errors;     // refusals (nothing is generated)
 };
 
-// Reads `path`, applies the map type and the keys of the command line and
-// checks every key and value.  Errors and warnings are collected, not printed.
+// Reads `path` with landloom's reader, applies the map type and the keys of
+// the command line and checks every key, value and limit.  Errors and
+// warnings are collected, not printed.
 configuration build_configuration(const std::string& path, const std::string& type_option,
                                   const std::vector<override_key>& overrides);
 // The effective text with one more key set (or replaced) in the map type's
@@ -93,9 +165,9 @@ std::string with_key(const std::string& text, const std::string& type, const std
 // The active map_type of the file's [map_type] section, "" when there is none
 // or the file cannot be read.
 std::string active_map_type(const std::string& path);
-// Runs the generator's own configuration reader on `path` in a child process:
-// "" when it accepts the file, else what it printed.
-std::string dry_read(const std::string& path, const std::string& scratch_dir);
+// Reads `text` with landloom's reader as the file `file_name` and checks the
+// map size as landloom does: "" when it accepts it, else what landloom prints.
+std::string dry_read(const std::string& text, const std::string& file_name);
 
 // --- scoring -----------------------------------------------------------------
 
@@ -114,6 +186,12 @@ struct map_score {
   std::uint16_t closest = 0;        // the closest pair of starts
   std::uint16_t nearest_spread = 0; // largest minus smallest nearest-neighbour distance
   std::uint16_t rating_min = 0, rating_max = 0, rating_spread = 0;  // the fairness figure
+  // The human's start: its site rating and the gap to the best computer
+  // start (that one's rating minus the human's; below 0 when the human's is
+  // the best).  has_gap is false without a human or without a computer start.
+  bool has_human = false, has_gap = false;
+  std::uint16_t human_rating = 0;
+  int human_gap = 0;
   unsigned special_min = 0, special_max = 0, bonus_min = 0, bonus_max = 0;
   std::uint32_t land_hundredths = 0;  // land share in hundredths of a percent
   std::uint32_t river = 0;            // river tiles
@@ -142,17 +220,29 @@ bool ranks_before(const std::string& key, const map_score& a, std::uint16_t seed
 std::string mask_numbers(const std::string& line);
 // The reason of a failed run from its log, standard output and standard error:
 // the last line that is one of the generator's known stop messages, else the
-// last line of the log (or of the output).  Masked.
+// last line of the log (or of the output), as written (numbers kept).
 std::string failure_reason(const std::string& log, const std::string& out, const std::string& err);
-// The hint of a masked reason: which keys move it, in plain words.
-std::string failure_hint(const std::string& masked_reason);
+// The hint of a reason on the named map type: which keys move it, in plain
+// words, naming only keys that map type reads.
+std::string failure_hint(const std::string& type, const std::string& reason);
 
+// One piece of advice of a hint: its words and the keys it names ("{}" in
+// the words stands for them, else they follow in brackets).  Only the keys
+// the map type reads are named; without one the advice is left out.
+struct advice {
+  const char* phrase;
+  const char* keys;  // blank-separated
+};
 struct hint_row {
-  const char* message;  // masked; '*' stands for any text
-  const char* hint;
+  const char* message;   // masked; '*' stands for any text
+  const char* map_type;  // the map type the row is for, nullptr for every one
+  const char* lead;      // the hint's plain words (keys named here must be read by map_type)
+  std::span<const advice> items;
 };
 extern const hint_row HINTS[];
 extern const int HINT_COUNT;
+// The row that gives the hint of a reason on a map type, nullptr when none.
+const hint_row* hint_row_of(const std::string& type, const std::string& reason);
 // Whether a masked line matches a pattern of the table.
 bool matches_pattern(const char* pattern, const std::string& text);
 
@@ -164,7 +254,7 @@ struct seed_result {
   std::uint16_t seed = 0;
   run_status status = run_status::failed;
   int exit_status = 0;     // landloom's status, 128 + signal when killed
-  std::string reason;      // masked, for aborts and failures
+  std::string reason;      // for aborts and failures, numbers as written
   map_score score;         // finished maps
 };
 
@@ -172,6 +262,7 @@ struct kept_map {
   std::uint16_t seed = 0;
   map_score score;
   std::string bytes;  // the map file as landloom wrote it
+  std::string log;    // the run log of the run that wrote it
 };
 
 struct search_request {
@@ -194,6 +285,16 @@ struct search_outcome {
   double seconds = 0;
   std::string start_error;  // why landloom could not be started at all, else ""
 };
+
+// Runs that gave no map, grouped by their reason with the numbers masked.
+struct failure_group {
+  std::string masked;   // the grouping key
+  std::string reason;   // shown: the numbers the runs had, a range where they differ
+  unsigned count = 0;
+  std::vector<std::uint16_t> seeds;
+};
+// Most frequent first, then by masked reason.
+std::vector<failure_group> group_failures(const std::vector<seed_result>& results);
 
 // Installs the SIGINT / SIGTERM handlers (they only note the request).
 void install_stop_handlers();

@@ -44,6 +44,12 @@ int order_by(const std::string& key, const map_score& a, const map_score& b) {
   if (key == "bonus") return better_larger(a.bonus_min, b.bonus_min);
   if (key == "land") return better_larger(a.land_hundredths, b.land_hundredths);
   if (key == "rivers") return better_larger(a.river, b.river);
+  if (key == "human_gap") {
+    // The human not behind first (a start better than every computer's
+    // counts as no gap), maps without a human or a computer start last.
+    if (a.has_gap != b.has_gap) return a.has_gap ? -1 : 1;
+    return better_smaller(static_cast<unsigned>(std::max(a.human_gap, 0)), static_cast<unsigned>(std::max(b.human_gap, 0)));
+  }
   return 0;  // fairness and seed: the default order decides
 }
 
@@ -59,6 +65,7 @@ const rank_key RANK_KEYS[] = {
     {"bonus", "most bonus resources in the poorest start's city area"},
     {"land", "largest land share"},
     {"rivers", "most river tiles"},
+    {"human_gap", "smallest gap between the best computer start's site rating and yours (none when yours is the best)"},
     {"seed", "lowest seed"},
 };
 const int RANK_KEY_COUNT = static_cast<int>(sizeof RANK_KEYS / sizeof RANK_KEYS[0]);
@@ -122,6 +129,17 @@ bool score_map_bytes(const std::string& bytes, map_score& score, std::string& re
     auto [bmin, bmax] = by([](const start_score& s) { return s.bonus; });
     score.bonus_min = bmin;
     score.bonus_max = bmax;
+    int best_computer = -1;
+    for (const start_score& s : score.per_start) {
+      if (s.human) {
+        score.has_human = true;
+        score.human_rating = s.rating;
+      } else {
+        best_computer = std::max(best_computer, int{s.rating});
+      }
+    }
+    score.has_gap = score.has_human && best_computer >= 0;
+    if (score.has_gap) score.human_gap = best_computer - int{score.human_rating};
     if (score.starts >= 2) {
       auto [nmin, nmax] = by([](const start_score& s) { return s.nearest; });
       score.closest = nmin;

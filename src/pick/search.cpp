@@ -126,6 +126,7 @@ leftovers take_leftovers(const slot& s, int status) {
   l.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (l.exit_status == 0) {
     l.map = read_small_file(s.map);
+    l.log = read_small_file(s.log);  // kept beside the map, for its caption
   } else {
     l.log = read_small_file(s.log);
     l.out = read_small_file(s.out);
@@ -159,11 +160,12 @@ seed_result judge(const leftovers& l, const search_request& request) {
 }
 
 void keep_map(std::vector<kept_map>& kept, const search_request& request, const seed_result& r,
-              std::string& bytes) {
+              std::string& bytes, std::string& log) {
   auto before = [&](const kept_map& a, const kept_map& b) { return ranks_before(request.rank, a.score, a.seed, b.score, b.seed); };
-  kept_map candidate{r.seed, r.score, {}};
+  kept_map candidate{r.seed, r.score, {}, {}};
   if (kept.size() >= request.keep && !before(candidate, kept.back())) return;
   candidate.bytes = std::move(bytes);
+  candidate.log = std::move(log);
   kept.insert(std::upper_bound(kept.begin(), kept.end(), candidate, before), std::move(candidate));
   if (kept.size() > request.keep) kept.pop_back();
 }
@@ -346,13 +348,13 @@ search_outcome run_search(const search_request& request) {
       if (r.status == run_status::finished) {
         ++finished;
         if (!request.first) {
-          keep_map(outcome.kept, request, r, l.map);
+          keep_map(outcome.kept, request, r, l.map, l.log);
         } else {
           std::lock_guard<std::mutex> guard(st.lock);
           if (l.index < st.limit) {
             // The first finished map in the order of the seed list, as if
             // the seeds had been tried one after another.
-            outcome.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map)});
+            outcome.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map), std::move(l.log)});
             st.limit = l.index;
             kill_runs(st, st.limit + 1);
           }

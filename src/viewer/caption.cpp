@@ -30,6 +30,20 @@ std::string log_path_beside(const char* map_path) {
   return std::string(map_path, slash + 1) + "landloom.log";
 }
 
+// The map's own run log: its name with ".log" for the map file's ending
+// (".tavu map" or ".tavu"), as landloom-pick keeps "pick-SEED.log" beside
+// "pick-SEED.tavu map"; for the default map "landloom.tavu map" it is the
+// generator's own log.  "" for a name with neither ending.
+std::string own_log_path(const char* map_path) {
+  const std::string path = map_path;
+  for (const char* ending : {".tavu map", ".tavu"}) {
+    const std::size_t n = std::strlen(ending);
+    if (path.size() > n && path.compare(path.size() - n, n, ending) == 0 && path[path.size() - n - 1] != '/')
+      return path.substr(0, path.size() - n) + ".log";
+  }
+  return "";
+}
+
 // The end of the log (at most LOG_TAIL_BYTES), "" when there is none.
 std::string read_log_tail(const std::string& path) {
   struct stat status {};
@@ -86,20 +100,33 @@ bool caption_of_run(const std::string& run_lines, const view_map& map, std::stri
   return true;
 }
 
-std::string caption_from_run_log(const char* map_path, const view_map& map, bool debug) {
-  std::string log = read_log_tail(log_path_beside(map_path));
-  // Runs from the last to the first: a normal map comes from the last run
-  // that wrote one, a debug map from the last run that did not.
+namespace {
+
+// The caption of the last run in `log` that made this kind of map: a normal
+// map comes from the last run that wrote one, a debug map from the last run
+// that did not.
+bool caption_from_log(const std::string& log, const view_map& map, bool debug, std::string& caption) {
   std::size_t end = log.size();
   while (end > 0) {
     std::size_t start = log.rfind(RUN_START, end - 1);
     if (start == std::string::npos) break;
     std::string run = log.substr(start + std::strlen(RUN_START), end - start - std::strlen(RUN_START));
     bool written = run.find(MAP_WRITTEN) != std::string::npos;
-    std::string caption;
-    if (written != debug && caption_of_run(run, map, caption)) return caption;
+    if (written != debug && caption_of_run(run, map, caption)) return true;
     end = start;
   }
+  return false;
+}
+
+}  // namespace
+
+// The map's own run log first, then the generator's log in its directory.
+std::string caption_from_run_log(const char* map_path, const view_map& map, bool debug) {
+  std::string caption;
+  const std::string own = own_log_path(map_path);
+  if (!own.empty() && own != log_path_beside(map_path) && caption_from_log(read_log_tail(own), map, debug, caption))
+    return caption;
+  if (caption_from_log(read_log_tail(log_path_beside(map_path)), map, debug, caption)) return caption;
   std::string grid = std::to_string(map.width) + NBSP "\u00d7" NBSP + std::to_string(map.height);
   unsigned size = nominal_map_size(map.width, map.height);
   if (size) grid += " \u00b7 map" NBSP "size" NBSP + std::to_string(size);

@@ -17,14 +17,13 @@
 #include <nlohmann/json.hpp>
 
 #include "positions/rating.h"
+#include "positions/rating_reason.h"
+#include "viewer/page_files.h"
+#include "viewer/web_page.h"
 #include "world/geometry.h"
 #include "world/grid_load.h"
 
 namespace landloom {
-
-// The page's markup, style and script (html_page_assets.cpp).
-extern const char* const HTML_PAGE_HEAD;
-extern const char* const HTML_PAGE_SCRIPT;
 
 namespace {
 
@@ -104,6 +103,21 @@ int flags_of(TileWord word) {
          (has_bonus_2(word) ? FLAG_BONUS_2 : 0) | (is_human_start(word) ? FLAG_HUMAN : 0) |
          (is_computer_start(word) ? FLAG_COMPUTER : 0);
 }
+
+// The names the page's script gives what a map holds, by its key in the
+// page data.
+constexpr std::pair<const char*, map_feature> NAMED_FEATURES[] = {
+    {"river", map_feature::river},
+    {"bonus_1", map_feature::bonus_1},
+    {"bonus_2", map_feature::bonus_2},
+    {"dead_lands", map_feature::dead_lands},
+    {"special_1", map_feature::special_1},
+    {"special_2", map_feature::special_2},
+    {"special_3", map_feature::special_3},
+    {"special_other", map_feature::special_other},
+    {"human_start", map_feature::human_start},
+    {"computer_start", map_feature::computer_start},
+};
 
 // ---- the preview's look, as data for the page's script ----
 
@@ -287,10 +301,16 @@ json page_data(const view_map& map, const map_stats& stats, const map_facts& fac
                   {"caption_background", colour_text(CAPTION_BACKGROUND_COLOUR)},
                   {"debug_caption", colour_text(DEBUG_CAPTION_COLOUR)},
                   {"background", colour_text(BACKGROUND_COLOUR)}, {"hatch", colour_text(HATCH_COLOUR)}};
-  j["special_names"] = {"", "DEAD_LANDS", "SPECIAL_RESOURCE_1", "SPECIAL_RESOURCE_2", "SPECIAL_RESOURCE_3",
-                        "other"};
+  j["special_names"] = {"", feature_name(map_feature::dead_lands), feature_name(map_feature::special_1),
+                        feature_name(map_feature::special_2), feature_name(map_feature::special_3),
+                        feature_name(map_feature::special_other)};
+  json names = json::object();
+  for (const auto& [key, feature] : NAMED_FEATURES) names[key] = feature_name(feature);
+  j["names"] = names;
   json words = json::array(), cls = json::array(), flags = json::array(), special = json::array(),
-       yields = json::array(), ratings = json::array();
+       yields = json::array(), ratings = json::array(), reasons = json::array();
+  // Each reason's text once, the tiles point to it.
+  std::vector<std::string> reason_texts;
   for (std::size_t loc = 0; loc < map.tiles.size(); ++loc) {
     TileWord word = map.tiles[loc];
     words.push_back(word);
@@ -300,9 +320,18 @@ json page_data(const view_map& map, const map_stats& stats, const map_facts& fac
     const tile_facts& f = facts.tiles[loc];
     yields.push_back(f.has_yield ? json{f.yield.food, f.yield.material, f.yield.trade} : json(nullptr));
     ratings.push_back(f.rated ? json(f.rating) : json(nullptr));
+    if (f.rated && f.rating == 0) {
+      std::string text = unusable_text(f.verdict, grid_word(word));
+      auto at = std::find(reason_texts.begin(), reason_texts.end(), text);
+      if (at == reason_texts.end()) at = reason_texts.insert(at, text);
+      reasons.push_back(at - reason_texts.begin());
+    } else {
+      reasons.push_back(nullptr);
+    }
   }
+  j["rating_reasons"] = reason_texts;
   j["tiles"] = {{"word", words}, {"class", cls},     {"flags", flags},
-                {"special", special}, {"yield", yields}, {"rating", ratings}};
+                {"special", special}, {"yield", yields}, {"rating", ratings}, {"reason", reasons}};
   j["ratings_refused"] = facts.ratings_refused;
   j["caption"] = caption.text;
   j["debug"] = caption.debug;
@@ -313,22 +342,24 @@ json page_data(const view_map& map, const map_stats& stats, const map_facts& fac
   return j;
 }
 
-// JSON text safe inside a <script> element: '<' only occurs inside strings,
-// where its escape means the same, so no "</script" can end the element.
-std::string script_safe(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 64);
-  std::size_t from = 0;
-  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', from)) {
-    out.append(text, from, at - from);
-    out += "\\u003c";
-    from = at + 1;
-  }
-  out.append(text, from, std::string::npos);
-  return out;
-}
-
 }  // namespace
+
+std::string unusable_text(const site_verdict& verdict, TileWord word) {
+  switch (verdict.why) {
+    case unusable_site::usable: break;
+    case unusable_site::site_terrain:
+      return std::string("no first city may stand on ") + tile_class_name(tile_class_of(word));
+    case unusable_site::little_food:
+      return "food " + std::to_string(verdict.food) + " from the site and its best three tiles unimproved, " +
+             std::to_string(FIRST_FOOD_REFUSED + 1) + " needed";
+    case unusable_site::no_material:
+      return "no shield from the site and its best three tiles, even improved";
+    case unusable_site::water_out_of_reach:
+      return "inland, the " + std::to_string(verdict.water_tiles) +
+             " water tiles of its city area cost all it scored";
+  }
+  return "";
+}
 
 modifier_record plain_tile_switches() {
   modifier_record mod{};
@@ -364,7 +395,14 @@ map_facts compute_map_facts(const view_map& map) {
     facts.tiles[loc].rated = true;
   }
   close_rating_batch();
+  for (LocCode loc = 0; loc < total_no_of_tiles; ++loc)
+    if (facts.tiles[loc].rated && facts.tiles[loc].rating == 0) facts.tiles[loc].verdict = judge_site(loc);
   return facts;
+}
+
+std::string page_data_text(const view_map& map, const map_stats& stats, const map_facts& facts,
+                           const std::string& file, const page_caption& caption) {
+  return page_data(map, stats, facts, file, caption).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts,
@@ -374,15 +412,12 @@ std::string html_page(const view_map& map, const map_stats& stats, const map_fac
 
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts, const std::string& file,
                       const page_caption& caption) {
-  std::string data =
-      page_data(map, stats, facts, file, caption).dump(-1, ' ', false, json::error_handler_t::replace);
-  std::string page = HTML_PAGE_HEAD;
-  page += "<script id=\"map-data\" type=\"application/json\">";
-  page += script_safe(data);
-  page += "</script>\n<script>\n";
-  page += HTML_PAGE_SCRIPT;
-  page += "</script>\n</body>\n</html>\n";
-  return page;
+  page_parts parts;
+  parts.html = &page_files::viewer_html;
+  parts.styles = {&page_files::map_view_css, &page_files::viewer_css};
+  parts.scripts = {&page_files::map_view_js, &page_files::viewer_js};
+  parts.data = page_data_text(map, stats, facts, file, caption);
+  return assemble_page(parts);
 }
 
 bool is_html_path(const char* path) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "positions/rating_reason.h"
 #include "positions/yields.h"
 #include "viewer/viewer.h"
 
@@ -23,6 +24,7 @@ struct tile_facts {
   yield_triple yield{0, 0, 0};
   bool rated = false;  // land tiles whose rating could be made
   std::uint16_t rating = 0;
+  site_verdict verdict;  // why a rated tile rates 0
 };
 
 // The facts of every tile, and why the ratings could not be made when they
@@ -37,8 +39,12 @@ struct map_facts {
 modifier_record plain_tile_switches();
 
 // Loads the map into the world grid and runs the yield model and the
-// first-city rating on it.  The world grid holds the map afterwards.
+// first-city rating on it, and says why each tile rated 0 is unusable.  The
+// world grid holds the map afterwards.
 map_facts compute_map_facts(const view_map& map);
+
+// What the page says of a tile rated 0: the test of the rating it fails.
+std::string unusable_text(const site_verdict& verdict, TileWord word);
 
 // What the page says the map is: the preview's caption and whether it is a
 // debug map.
@@ -62,6 +68,10 @@ std::string html_page(const view_map& map, const map_stats& stats, const map_fac
                       const std::string& file);
 std::string html_page(const view_map& map, const map_stats& stats, const map_facts& facts, const std::string& file,
                       const page_caption& caption);
+
+// The page's data alone, as JSON text (what html_page embeds).
+std::string page_data_text(const view_map& map, const map_stats& stats, const map_facts& facts,
+                           const std::string& file, const page_caption& caption);
 
 // Writes `contents` to `path` as write_output_file (viewer.h) writes every
 // file of the viewer.

@@ -199,14 +199,26 @@ void put_wrapped(rgb_image& image, const wrap_area& area, long x, long y, rgb co
 // every scale, and one and a half tiles at large scales.
 long marker_diameter(unsigned scale) { return imax(18, static_cast<int>(scale * 3 / 2)); }
 
+// A part of the image a marker may cover: pixel columns left to right and
+// rows top to bottom (ends excluded).
+struct clip_area {
+  long left, right, top, bottom;
+};
+
+void put_clipped(rgb_image& image, const clip_area& area, long x, long y, rgb colour) {
+  if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) return;
+  put_pixel(image, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), colour);
+}
+
 // A start marker `diameter` pixels across (so its radius is `diameter` half
 // pixels): a disc (yellow for the human player, blue for a computer player)
 // with its label, a black outline that shows on light terrain and
 // glacier, and a thin white halo that shows on dark terrain and water.  The
-// centre (cx, cy) is in half pixels of the area's columns.
-void draw_start_marker(rgb_image& image, const wrap_area& area, long cx, long cy, long diameter, bool human,
+// centre (cx, cy) is in half pixels of the image.
+constexpr long MARKER_OUTLINE_HALF = 4, MARKER_HALO_HALF = 2;
+void draw_start_marker(rgb_image& image, const clip_area& area, long cx, long cy, long diameter, bool human,
                        const char* label) {
-  long radius = diameter, outline = 4, halo = 2;  // half pixels
+  long radius = diameter, outline = MARKER_OUTLINE_HALF, halo = MARKER_HALO_HALF;  // half pixels
   long reach = radius + halo;
   for (long py = floor_div(cy - reach, 2); py <= floor_div(cy + reach, 2); ++py)
     for (long px = floor_div(cx - reach, 2); px <= floor_div(cx + reach, 2); ++px) {
@@ -216,9 +228,9 @@ void draw_start_marker(rgb_image& image, const wrap_area& area, long cx, long cy
                    : d2 > (radius - outline) * (radius - outline) ? MARKER_OUTLINE_COLOUR
                    : human                                        ? HUMAN_RING_COLOUR
                                                                   : COMPUTER_RING_COLOUR;
-      put_wrapped(image, area, px, py, colour);
+      put_clipped(image, area, px, py, colour);
     }
-  // The label, drawn on its own and then copied in, so that it wraps too.
+  // The label, drawn on its own and then copied in, clipped like the disc.
   unsigned dot = diameter >= 30 ? 2 : 1;
   rgb_image text;
   text.width = text_width(label, dot);
@@ -233,7 +245,43 @@ void draw_start_marker(rgb_image& image, const wrap_area& area, long cx, long cy
   long left = floor_div(cx - static_cast<long>(text.width), 2), top = floor_div(cy - 7 * static_cast<long>(dot), 2);
   for (std::uint32_t y = 0; y < text.height; ++y)
     for (std::uint32_t x = 0; x < text.width; ++x)
-      if (text.at(x, y) == ink) put_wrapped(image, area, left + x, top + y, ink);
+      if (text.at(x, y) == ink) put_clipped(image, area, left + x, top + y, ink);
+}
+
+// Where a start's marker is drawn, as centres in half pixels of the map
+// part's columns (`map_half` of them): at its tile, and once more a map's
+// width away when it reaches over the eastern or western edge, so that it
+// shows whole on both sides of the seam, as the map wraps.
+std::vector<long> marker_centres(long cx, long diameter, long map_half) {
+  const long reach = diameter + MARKER_HALO_HALF;
+  std::vector<long> centres = {cx};
+  if (cx + reach > map_half) centres.push_back(cx - map_half);
+  if (cx - reach < 0) centres.push_back(cx + map_half);
+  return centres;
+}
+
+// The centre of the start at `loc` in half pixels of the map part.
+void start_centre(const view_map& map, unsigned scale, std::uint32_t loc, long& cx, long& cy) {
+  const long n = static_cast<long>(scale);
+  std::uint32_t y = loc / map.width, X = 2 * (loc % map.width) + y % 2;
+  cx = static_cast<long>(X) * n + n;
+  cy = static_cast<long>(y) * n + n;
+}
+
+// The pixels the markers reach beyond the map part's eastern or western
+// edge: the room the image keeps on both sides of the map.
+std::uint32_t seam_margin(const view_map& map, unsigned scale) {
+  const long diameter = marker_diameter(scale), reach = diameter + MARKER_HALO_HALF;
+  const long map_half = 2 * static_cast<long>(map.width) * static_cast<long>(scale);
+  long margin = 0;
+  for (std::uint32_t loc = 0; loc < map.tiles.size(); ++loc) {
+    if (!is_human_start(map.tiles[loc]) && !is_computer_start(map.tiles[loc])) continue;
+    long cx = 0, cy = 0;
+    start_centre(map, scale, loc, cx, cy);
+    for (long c : marker_centres(cx, diameter, map_half))
+      margin = std::max({margin, (reach - c + 1) / 2, (c + reach - map_half + 1) / 2});
+  }
+  return static_cast<std::uint32_t>(margin);
 }
 
 // --- legend ------------------------------------------------------------------
@@ -253,10 +301,6 @@ struct legend_entry {
 // Only what the map holds: its terrains in code order, then rivers, bonus
 // resources (unless hidden), special resources and the starts.
 std::vector<legend_entry> legend_entries(const view_map& map, const render_options& options) {
-  static const char* const TERRAIN_LABELS[TILE_CLASS_COUNT] = {
-      "Ocean", "Coast", "Grassland", "Desert", "Prairie", "Tundra", "Glacier",
-      "Terrain 7", "Forest", "Hills", "Mountains", "Unassigned", "Unknown",
-  };
   std::uint32_t terrain[TILE_CLASS_COUNT] = {};
   std::uint32_t river = 0, bonus_1 = 0, bonus_2 = 0, dead = 0, s1 = 0, s2 = 0, s3 = 0, human = 0, computer = 0;
   for (TileWord word : map.tiles) {
@@ -274,21 +318,23 @@ std::vector<legend_entry> legend_entries(const view_map& map, const render_optio
   }
   std::vector<legend_entry> entries;
   for (int i = 0; i < TILE_CLASS_COUNT; ++i)
-    if (terrain[i]) entries.push_back({TERRAIN_LABELS[i], tile_class_word(static_cast<tile_class>(i)), 0, terrain[i], 0});
-  auto add = [&](const char* label, TileWord word, unsigned links, std::uint32_t count, int marker) {
-    if (count) entries.push_back({label, word, links, count, marker});
+    if (terrain[i])
+      entries.push_back({tile_class_name(static_cast<tile_class>(i)), tile_class_word(static_cast<tile_class>(i)), 0,
+                         terrain[i], 0});
+  auto add = [&](map_feature f, TileWord word, unsigned links, std::uint32_t count, int marker) {
+    if (count) entries.push_back({feature_name(f), word, links, count, marker});
   };
-  add("River", GRASSLAND | RIVER, LINK_NE | LINK_SW, river, 0);
+  add(map_feature::river, GRASSLAND | RIVER, LINK_NE | LINK_SW, river, 0);
   if (bonus_marks(options)) {
-    add("Bonus 1", GRASSLAND | BONUS_RESOURCE_1, 0, bonus_1, 0);
-    add("Bonus 2", GRASSLAND | BONUS_RESOURCE_2, 0, bonus_2, 0);
+    add(map_feature::bonus_1, GRASSLAND | BONUS_RESOURCE_1, 0, bonus_1, 0);
+    add(map_feature::bonus_2, GRASSLAND | BONUS_RESOURCE_2, 0, bonus_2, 0);
   }
-  add("Dead lands", DESERT | DEAD_LANDS, 0, dead, 0);
-  add("Special 1", DESERT | SPECIAL_RESOURCE_1, 0, s1, 0);
-  add("Special 2", DESERT | SPECIAL_RESOURCE_2, 0, s2, 0);
-  add("Special 3", DESERT | SPECIAL_RESOURCE_3, 0, s3, 0);
-  add("Human start", GRASSLAND, 0, human, 1);
-  add(computer == 1 ? "Computer start" : "Computer starts", GRASSLAND, 0, computer, 2);
+  add(map_feature::dead_lands, DESERT | DEAD_LANDS, 0, dead, 0);
+  add(map_feature::special_1, DESERT | SPECIAL_RESOURCE_1, 0, s1, 0);
+  add(map_feature::special_2, DESERT | SPECIAL_RESOURCE_2, 0, s2, 0);
+  add(map_feature::special_3, DESERT | SPECIAL_RESOURCE_3, 0, s3, 0);
+  add(map_feature::human_start, GRASSLAND, 0, human, 1);
+  add(map_feature::computer_start, GRASSLAND, 0, computer, 2);
   return entries;
 }
 
@@ -330,8 +376,8 @@ void draw_legend(rgb_image& image, std::uint32_t top, const std::vector<legend_e
     int r = static_cast<int>(l.swatch);
     wrap_area swatch{x0, l.swatch, y0, y0 + l.swatch};
     if (e.marker) {
-      draw_start_marker(image, {x0 - 4, l.swatch + 8, y0 - 4, y0 + l.swatch + 4}, r + 8, 2 * static_cast<long>(y0) + r,
-                        l.swatch - 2, e.marker == 1, e.marker == 1 ? "H" : "1");
+      draw_start_marker(image, {x0 - 4l, x0 + l.swatch + 4l, y0 - 4l, y0 + l.swatch + 4l}, 2 * static_cast<long>(x0) + r,
+                        2 * static_cast<long>(y0) + r, l.swatch - 2, e.marker == 1, e.marker == 1 ? "H" : "1");
     } else {
       for (unsigned py = 0; py < l.swatch; ++py)
         for (unsigned px = 0; px < l.swatch; ++px) {
@@ -462,7 +508,7 @@ render_layout layout_render(const view_map& map, const render_options& options) 
   l.map_height = map_part_height(map, scale);
   l.dot = l.map_width >= 1100 ? 3 : 2;
   l.debug = options.debug || holds_unassigned(map);
-  std::uint32_t width = l.map_width;
+  std::uint32_t width = l.map_width + 2 * seam_margin(map, scale);
   if (options.legend) {
     std::vector<legend_entry> entries = legend_entries(map, options);
     legend_layout legend = measure_legend(entries, l.dot);
@@ -528,15 +574,20 @@ rgb_image render_map(const view_map& map, const render_options& options) {
     }
   if (l.debug) draw_watermark(image, l);
 
-  wrap_area area{l.map_left, l.map_width, l.map_top, l.map_top + l.map_height};
+  // Markers may reach into the room beside the map, never into the caption
+  // band or the legend.
+  const clip_area area{0, static_cast<long>(image.width), l.map_top, static_cast<long>(l.map_top + l.map_height)};
   std::vector<std::string> markers = start_markers(map);
   std::size_t next = 0;
   for (std::uint32_t loc = 0; loc < map.tiles.size(); ++loc) {
     TileWord word = map.tiles[loc];
     if (!is_human_start(word) && !is_computer_start(word)) continue;
-    std::uint32_t y = loc / map.width, X = 2 * (loc % map.width) + y % 2;
-    draw_start_marker(image, area, static_cast<long>(X) * n + n, static_cast<long>(y) * n + n + 2 * l.map_top,
-                      marker_diameter(scale), is_human_start(word), markers[next++].c_str());
+    long cx = 0, cy = 0;
+    start_centre(map, scale, loc, cx, cy);
+    const char* label = markers[next++].c_str();
+    for (long c : marker_centres(cx, marker_diameter(scale), 2 * static_cast<long>(l.map_width)))
+      draw_start_marker(image, area, c + 2 * static_cast<long>(l.map_left), cy + 2 * static_cast<long>(l.map_top),
+                        marker_diameter(scale), is_human_start(word), label);
   }
   if (options.legend) {
     std::vector<legend_entry> entries = legend_entries(map, options);

@@ -60,6 +60,23 @@ std::string hex_bytes(const char* text) {
 
 }  // namespace
 
+const char* feature_name(map_feature f) {
+  // In the order of map_feature: the tile word's own names where it has them.
+  static const char* const NAMES[] = {
+      "RIVER",              // river
+      "BONUS_RESOURCE_1",   // bonus_1
+      "BONUS_RESOURCE_2",   // bonus_2
+      "DEAD_LANDS",         // dead_lands
+      "SPECIAL_RESOURCE_1", // special_1
+      "SPECIAL_RESOURCE_2", // special_2
+      "SPECIAL_RESOURCE_3", // special_3
+      "other special",      // special_other: a value of the field no map file holds
+      "human start",        // human_start
+      "computer start",     // computer_start
+  };
+  return NAMES[static_cast<int>(f)];
+}
+
 std::uint32_t share_hundredths(std::uint32_t count, std::uint32_t total) {
   if (total == 0) return 0;
   std::uint64_t scaled = static_cast<std::uint64_t>(count) * 10000 + total / 2;
@@ -131,12 +148,16 @@ void print_stats_text(std::FILE* out, const char* path, const map_stats& stats) 
   print_share(out, stats.land, stats.tiles);
   std::fprintf(out, "%%\n");
   std::fprintf(out, "river:     %lu tiles\n", static_cast<unsigned long>(stats.river));
-  std::fprintf(out, "bonus:     BONUS_RESOURCE_1 %lu, BONUS_RESOURCE_2 %lu\n",
-               static_cast<unsigned long>(stats.bonus_1), static_cast<unsigned long>(stats.bonus_2));
-  std::fprintf(out, "special:   DEAD_LANDS %lu, SPECIAL_RESOURCE_1 %lu, SPECIAL_RESOURCE_2 %lu, SPECIAL_RESOURCE_3 %lu",
-               static_cast<unsigned long>(stats.dead_lands), static_cast<unsigned long>(stats.special_1),
-               static_cast<unsigned long>(stats.special_2), static_cast<unsigned long>(stats.special_3));
-  if (stats.special_other) std::fprintf(out, ", other %lu", static_cast<unsigned long>(stats.special_other));
+  auto name = [](map_feature f) { return feature_name(f); };
+  std::fprintf(out, "bonus:     %s %lu, %s %lu\n", name(map_feature::bonus_1), static_cast<unsigned long>(stats.bonus_1),
+               name(map_feature::bonus_2), static_cast<unsigned long>(stats.bonus_2));
+  std::fprintf(out, "special:   %s %lu, %s %lu, %s %lu, %s %lu", name(map_feature::dead_lands),
+               static_cast<unsigned long>(stats.dead_lands), name(map_feature::special_1),
+               static_cast<unsigned long>(stats.special_1), name(map_feature::special_2),
+               static_cast<unsigned long>(stats.special_2), name(map_feature::special_3),
+               static_cast<unsigned long>(stats.special_3));
+  if (stats.special_other)
+    std::fprintf(out, ", %s %lu", name(map_feature::special_other), static_cast<unsigned long>(stats.special_other));
   std::fprintf(out, "\nstarts:    %zu\n", stats.starts.size());
   for (const start_info& s : stats.starts) {
     std::fprintf(out, "  %-8s  column %lu, row %lu, nearest other start ", start_kind(s),

@@ -88,6 +88,17 @@ std::uint32_t view_distance(std::uint32_t width, std::uint32_t a, std::uint32_t 
 // any other width and height.
 unsigned nominal_map_size(std::uint32_t width, std::uint32_t height);
 
+// --- names ------------------------------------------------------------------
+
+// What a map holds beside its terrains.  The PNG legend, the page, the
+// terminal legend and the statistics all name them by feature_name, and the
+// terrains by tile_class_name.
+enum class map_feature : std::uint8_t {
+  river, bonus_1, bonus_2, dead_lands, special_1, special_2, special_3, special_other, human_start, computer_start,
+};
+// "RIVER", "BONUS_RESOURCE_1", ..., "other special", "human start", "computer start".
+const char* feature_name(map_feature f);
+
 // --- statistics -----------------------------------------------------------
 
 struct start_info {
@@ -133,8 +144,9 @@ void print_ascii(std::FILE* out, const view_map& map, bool colour, unsigned colu
 // The tiles per character (k above) print_ascii uses for `columns`: 0 for
 // the full size with blanks, else k.
 unsigned ascii_shrink(const view_map& map, unsigned columns);
-// The character that stands for a tile word in the terminal preview.
-char ascii_char_of(TileWord word);
+// What stands for a tile word in the terminal preview: one character, or a
+// start's two-digit number.  `marker` is the start's label (start_markers).
+std::string ascii_mark(TileWord word, const std::string& marker);
 
 // --- PNG preview ------------------------------------------------------------
 
@@ -225,9 +237,11 @@ read_result write_png(const rgb_image& image, const char* path);
 
 // --- caption ----------------------------------------------------------------
 
-// "Mountains · 60 × 70 · map size 100 · seed 1234" from the run log
-// "landloom.log" in the map's directory: the last run that wrote a map (for a
-// debug map: the last run that did not) and whose map size matches the grid.
+// "Mountains · 60 × 70 · map size 100 · seed 1234" from the map's own run
+// log beside it ("pick-7.log" for "pick-7.tavu map", as landloom-pick keeps
+// them), else the run log "landloom.log" in the map's directory: the last
+// run that wrote a map (for a debug map: the last run that did not) and
+// whose map size matches the grid.
 // Without such a run: the grid and map size, and that the log is missing.
 std::string caption_from_run_log(const char* map_path, const view_map& map, bool debug);
 // The caption of one run, from its lines of the run log (its part after the

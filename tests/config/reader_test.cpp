@@ -285,7 +285,7 @@ TEST(ReadIniFailures, InterceptedExitsLeaveAResettableReader) {
 
 // Random files built from the characters that matter to the reader (and some
 // that do not): every run ends with one of the reader's statuses, never with a
-// signal.
+// signal, and the reporting entry says the same.
 TEST(ReadIniRobustness, ArbitraryBytesNeverCrash) {
   const std::vector<std::string> pieces = {
       "[", "]", "=", " ", "\t", "\n", "\r", "#", "\"", std::string(1, '\0'), "\x1a", "\xff", "5", "-", "abc",
@@ -301,11 +301,118 @@ TEST(ReadIniRobustness, ArbitraryBytesNeverCrash) {
     std::string contents = round % 2 ? ARCTIC : "";
     const unsigned count = next() % 60;
     for (unsigned i = 0; i < count; ++i) contents += pieces[next() % pieces.size()];
-    const child_result r = read_in_child(write_config(contents));
+    const std::string path = write_config(contents);
+    const child_result r = read_in_child(path);
     ASSERT_TRUE(r.status == 0 || r.status == 1 || r.status == 44) << "status " << r.status << " for round " << round;
     ++statuses[r.status];
+    // The reporting entry comes to the same end with the same words.
+    config_error error;
+    const config_request request{.path = path.c_str(), .text = contents.data(), .size = contents.size()};
+    const bool read = read_ini_reporting(request, error);
+    EXPECT_EQ(read ? 0 : error.status, r.status) << "round " << round;
+    EXPECT_EQ(error.message, error.to_stderr ? r.err : r.out) << "round " << round;
   }
   EXPECT_GT(statuses[0], 0u);  // the mix reaches complete reads too
+}
+
+// The reporting entry and landloom's entry say the same about every file:
+// the same message on the same stream with the same status, from the file and
+// from the same bytes in memory, and the reader is free again afterwards.
+TEST(ReadIniReporting, SaysWhatReadIniPrintsAndEndsWith) {
+  for (const failure_case& c : failure_cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write_config(c.contents);
+    for (bool in_memory : {false, true}) {
+      config_error error;
+      config_request request{.path = path.c_str()};
+      if (in_memory) {
+        request.text = c.contents.data();
+        request.size = c.contents.size();
+      }
+      EXPECT_FALSE(read_ini_reporting(request, error));
+      EXPECT_EQ(error.status, c.status);
+      EXPECT_EQ(error.message, with_path(error.to_stderr ? c.err : c.out, path));
+      EXPECT_EQ(error.to_stderr ? c.out : c.err, "");
+      EXPECT_EQ(error.file, path);
+    }
+  }
+  config_error error;
+  const std::string good = write_config(ARCTIC + "map_size = 70\n");
+  EXPECT_TRUE(read_ini_reporting(config_request{.path = good.c_str()}, error));
+  EXPECT_EQ(error.status, 0);
+  EXPECT_EQ(map_size, 70);
+  reset_reader();
+}
+
+// The fault, its line and its key, for the faults of one line.
+TEST(ReadIniReporting, NamesTheLineAndKeyAtFault) {
+  struct line_case {
+    std::string contents;
+    reader_fault fault;
+    unsigned line;
+    std::string key;
+  };
+  const line_case cases[] = {
+      {"# top\n[map_type]\nmap_type = Arctic\n\n[Arctic]\nmap_size = 50\nmapsize = 5\n", reader_fault::unknown_key, 7,
+       "mapsize"},
+      {"[map_type]\nmap_type = Arctic\n[Arctic]\r\nmap_size = 50\r\n\r\nmap_size = 70\r\n", reader_fault::redefinition, 6,
+       "map_size"},
+      {ARCTIC + "map_size = 34", reader_fault::out_of_range, 4, "map_size"},
+      {ARCTIC + "lake_dist = far\n", reader_fault::not_a_number, 4, "lake_dist"},
+      {"[map_type]\nmap_type = Arctic\n# x\nmap_type = Desert\n", reader_fault::two_map_types, 4, "map_type"},
+      {ARCTIC + "mapfile = \"open\n", reader_fault::quote_missing, 4, "mapfile"},
+      {ARCTIC + "\n\n" + LONG_LINE + "\n", reader_fault::line_too_long, 6, ""},
+      {"[map_type]\nmap_type = Arctic\n", reader_fault::no_type_section, 0, ""},
+  };
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(c.contents);
+    config_error error;
+    EXPECT_FALSE(read_ini_reporting(config_request{.path = "c.ini", .text = c.contents.data(), .size = c.contents.size()},
+                                    error));
+    EXPECT_EQ(error.fault, c.fault);
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.key, c.key);
+  }
+  reset_reader();
+}
+
+// Where the reader found what it read: the headers, the map_type lines, every
+// key's line and value; and a map type given by the caller stands for
+// [map_type], which may then be missing or name several.
+TEST(ReadIniReporting, LayoutAndAGivenMapType) {
+  const std::string text =
+      "# comment\n[map_type]\nmap_type = Desert\n#map_type = Arctic\n\n[Arctic]\nwater_width = 5\n"
+      "mapfile = \"a b\"  # name\n[Desert]\nmap_size = 35\n";
+  config_error error;
+  config_layout layout;
+  config_request request{.path = "c.ini", .text = text.data(), .size = text.size()};
+  ASSERT_TRUE(read_ini_reporting(request, error, &layout));
+  EXPECT_STREQ(map_type_name, "Desert");
+  EXPECT_EQ(layout.map_type_header, 2u);
+  EXPECT_EQ(layout.map_type_lines, std::vector<unsigned>{3});
+  EXPECT_EQ(layout.section_header, 9u);
+  EXPECT_EQ(layout.key_line[1], 10u);  // map_size
+  EXPECT_EQ(layout.value[1], "35");
+
+  request.map_type = "Arctic";
+  ASSERT_TRUE(read_ini_reporting(request, error, &layout));
+  EXPECT_STREQ(map_type_name, "Arctic");
+  EXPECT_EQ(layout.section_header, 6u);
+  EXPECT_EQ(layout.key_line[17], 7u);  // water_width
+  EXPECT_EQ(water_width, 5);
+  EXPECT_STREQ(mapfile, "a b");
+  EXPECT_EQ(layout.value[0], "a b");
+  EXPECT_EQ(found_map_size, 0);
+
+  for (const std::string& head : {std::string(), std::string("[map_type]\nmap_type = A\nmap_type = B\n")}) {
+    const std::string given = head + "[Arctic]\nmap_size = 50\n";
+    request.text = given.data();
+    request.size = given.size();
+    EXPECT_TRUE(read_ini_reporting(request, error, &layout)) << error.message;
+    EXPECT_EQ(map_size, 50);
+  }
+  reset_reader();
+  EXPECT_EQ(map_size, 100);
 }
 
 }  // namespace

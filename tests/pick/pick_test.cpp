@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "viewer/viewer.h"
 
 namespace landloom {
 namespace {
@@ -56,6 +57,7 @@ std::string config(const std::string& type, const std::string& keys) {
 TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
   std::string dir = test::make_temp_dir();
   test::write_file(dir + "/landloom.ini", test::read_file(SOURCE + "/landloom.ini"));
+  test::write_file(dir + "/landloom.log", "an earlier run\n");
   test::run_result r = pick(dir, {"--type", "Desert", "--size", "35", "--set", "mapfile=my map.tavu map", "--seeds",
                                   "1-8", "--keep", "3", "--jobs", "3", "--out", "kept"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -73,6 +75,12 @@ TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
     ASSERT_EQ(test::run_landloom(again, {"-g", "-i", "landloom.ini", "-" + seed}).status, 0);
     EXPECT_EQ(test::read_file(dir + "/kept/" + name), test::read_file(again + "/my map.tavu map")) << "seed " << seed;
     EXPECT_TRUE(test::file_exists(dir + "/kept/pick-" + seed + ".png"));
+    // Its own run log beside it gives it its caption in the viewer.
+    view_map view;
+    ASSERT_EQ(read_map_file((dir + "/kept/" + name).c_str(), view).status, VIEW_OK);
+    std::string caption = caption_from_run_log((dir + "/kept/" + name).c_str(), view, false);
+    EXPECT_EQ(caption.rfind("Desert", 0), 0u) << caption;
+    EXPECT_EQ(caption.substr(caption.rfind(' ') + 1), "seed\u00a0" + seed) << caption;
   }
   EXPECT_EQ(kept, 3);
   EXPECT_TRUE(test::file_exists(dir + "/kept/contact-sheet.png"));
@@ -84,6 +92,13 @@ TEST(PickSearch, KeptMapsAreTheMapsLandloomMakesFromTheEffectiveConfiguration) {
   // The generator beside the picker is not on the PATH here: the command names it by its path.
   EXPECT_EQ(last, "reproduce the best map: " + std::string(LANDLOOM_EXE) + " -i landloom-pick.ini -" + seed + "\n");
   EXPECT_EQ(test::read_file(dir + "/my map.tavu map"), test::read_file(dir + "/kept/pick-" + seed + ".tavu map"));
+  // The run that made it is appended to the run log beside it, whose caption
+  // in the viewer then names its seed.
+  EXPECT_EQ(test::read_file(dir + "/landloom.log").rfind("an earlier run\n########", 0), 0u);
+  view_map best;
+  ASSERT_EQ(read_map_file((dir + "/my map.tavu map").c_str(), best).status, VIEW_OK);
+  std::string best_caption = caption_from_run_log((dir + "/my map.tavu map").c_str(), best, false);
+  EXPECT_EQ(best_caption.substr(best_caption.rfind(' ') + 1), "seed\u00a0" + seed) << best_caption;
   for (const std::string& name : test::names_in(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
 }
 
@@ -162,10 +177,6 @@ TEST(PickSearch, ReasonSummaryOfConfigurationsThatAbort) {
   const abort_case cases[] = {
       {"Hard_fight", "map_size = 35\nwater_width = 1000\nbig_island_dist = 2200\n",
        "cannot find tile to add to island", "smaller islands"},
-      {"Hard_fight", "map_size = 35\n", "Parameter missing: \"big_island_dist\"", "needs big_island_dist"},
-      {"Navigation_required", "map_size = 35\ncomp_opponents = 5\n",
-       "Parameter 'min_no_of_comp_islands' must be greater or equal to parameter 'comp_opponents'",
-       "raise min_no_of_comp_islands"},
   };
   for (const abort_case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -183,14 +194,14 @@ TEST(PickSearch, ReasonSummaryOfConfigurationsThatAbort) {
   }
   // JSON: every seed with its status and reason.
   std::string dir = test::make_temp_dir();
-  test::write_file(dir + "/landloom.ini", config("Hard_fight", "map_size = 35\n"));
+  test::write_file(dir + "/landloom.ini", config("Hard_fight", cases[0].keys));
   test::run_result r = pick(dir, {"--seeds", "3-4", "--json"});
   nlohmann::json j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j["seeds"].size(), 2u);
   EXPECT_EQ(j["seeds"][1]["seed"], 4);
   EXPECT_EQ(j["seeds"][1]["status"], "aborted");
   EXPECT_EQ(j["seeds"][1]["exit_status"], 19);
-  EXPECT_EQ(j["seeds"][1]["reason"], "Parameter missing: \"big_island_dist\"");
+  EXPECT_EQ(j["seeds"][1]["reason"], cases[0].reason);
   EXPECT_EQ(j["failures"][0]["count"], 2);
 }
 
@@ -228,12 +239,13 @@ TEST(PickConfiguration, MessagesOfTyposRangesWrongTypeAndFjords) {
       {"", {"--type", "The_big_river", "--size", "35", "--opponents", "2", "--seeds", "1-1"}, -1,
        "comp_opponents is not read by The_big_river (it changes nothing); set comp_opponents_area1 and "
        "comp_opponents_area2 instead"},
-      {"", {"--type", "Volcano_Islands", "--size", "35", "--set", "island_min_size=50", "--set", "island_max_size=20",
-            "--seeds", "1-2"}, 19,
-       "warning: island_min_size = 50 is above island_max_size = 20: landloom stops with \"random_draw_range: max < min\""},
+      {"", {"--type", "Volcano_Islands", "--size", "35", "--set", "island_min_size=50", "--set", "island_max_size=20"}, 44,
+       "landloom stops every Volcano_Islands run with \"random_draw_range: max < min\" (island_min_size = 50, "
+       "island_max_size = 20"},
       {"", {"--type", "Fjords"}, 44, "Fjords never finishes: landloom always stops after its fjord stage"},
       {sample, {"--preset", "duel", "--type", "Desert"}, -1, "reading preset Desert-duel from \"" + PRESETS},
       {sample, {"--preset", "Fjords-duel"}, 20, "no preset Fjords-duel in"},
+      {sample, {"--preset", "Hard_fight-duel"}, 20, "\n  Hard_fight has no duel: you and two computer players start"},
       {"", {"--rank", "fair"}, 11, "unknown ranking key \"fair\""},
       {"", {"--seeds", "9-2"}, 11, "--seeds needs A-B with 0 <= A <= B <= 65535"},
   };
@@ -299,6 +311,58 @@ TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
     EXPECT_NE(out.find("rank   seed"), std::string::npos) << out;
     for (const std::string& name : test::names_in(dir)) EXPECT_EQ(name.find(".landloom-pick-"), std::string::npos) << name;
   }
+}
+
+}  // namespace
+}  // namespace landloom
+
+namespace landloom {
+namespace {
+
+// The human's start on every kept map: its rating and the gap to the best
+// computer start, as the start list gives them; --rank human_gap puts the
+// smallest gap first; on Mountains the notes say the start is apart by
+// design and name the even-start key, and warn when the best map's gap is
+// above 10; the even setting leaves no note.
+TEST(PickFairness, HumanStartRatingGapAndNotes) {
+  const std::string presets = SOURCE + "/presets";
+  for (const char* rank : {"fairness", "human_gap"}) {
+    SCOPED_TRACE(rank);
+    std::string dir = test::make_temp_dir();
+    test::run_result r =
+        pick(dir, {"-i", presets + "/Mountains-small.ini", "--seeds", "1-12", "--keep", "12", "--rank", rank, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_GE(j["kept"].size(), 2u);
+    int previous_gap = -1000;
+    for (const nlohmann::json& m : j["kept"]) {
+      int human = -1, best_computer = -1;
+      for (const nlohmann::json& s : m["start_positions"]) {
+        if (s["human"]) human = s["rating"];
+        else best_computer = std::max(best_computer, int(s["rating"]));
+      }
+      ASSERT_GE(human, 0);
+      EXPECT_EQ(m["human_rating"], human);
+      EXPECT_EQ(m["human_gap"], best_computer - human);
+      if (std::string(rank) == "human_gap") {
+        EXPECT_GE(std::max(int(m["human_gap"]), 0), previous_gap) << "seed " << m["seed"];
+        previous_gap = std::max(int(m["human_gap"]), 0);
+      }
+    }
+    const std::string notes = j["human_start"].dump();
+    EXPECT_NE(notes.find("your start on Mountains: a small valley"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("even start: human_start_pos = 0"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("warning: on the best map your start is rated") != std::string::npos,
+              int(j["kept"][0]["human_gap"]) > 10)
+        << notes;
+  }
+  std::string dir = test::make_temp_dir();
+  test::run_result text = pick(dir, {"-i", presets + "/Mountains-small.ini", "--seeds", "1-12"});
+  EXPECT_NE(text.out.find(" fairness human  gap special "), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nyour start on Mountains: "), std::string::npos) << text.out;
+  test::run_result even = pick(dir, {"-i", presets + "/Mountains-even.ini", "--seeds", "1-12"});
+  ASSERT_EQ(even.status, 0) << even.err;
+  EXPECT_EQ(even.out.find("your start on Mountains"), std::string::npos) << even.out;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # tools/presets.sh refuses a preset that is not a valid configuration for its
 # map type (status 2, a message naming the fault) before it runs anything, and
 # fails (status 1) on a preset that finishes too rarely.
-#   tests/presets/invalid_presets.sh <landloom executable>
+#   tests/presets/invalid_presets.sh <landloom-pick executable>
 set -uo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-badpresets-XXXXXX")
@@ -14,7 +14,7 @@ while IFS='|' read -r name file edit expect; do
   mkdir -p "$work/$name"
   sed -e "$edit" "$good" > "$work/$name/$file"
   status=0
-  out=$("$src/tools/presets.sh" --landloom "$1" --seeds 1-1 "$work/$name/$file" 2>&1) || status=$?
+  out=$("$src/tools/presets.sh" --pick "$1" --seeds 1-1 "$work/$name/$file" 2>&1) || status=$?
   if [ $status -ne 2 ] || ! grep -qF -- "$expect" <<< "$out"; then
     echo "FAIL $name: status $status, output:"; echo "$out"; failed=1
   fi
@@ -27,20 +27,23 @@ map size of another class|Desert-small.ini|s/^map_size = 70/map_size = 100/|map_
 map type other than the name|Desert-small.ini|s/^map_type = Desert/map_type = Arctic/|exactly one active line map_type = Desert
 two active map types|Desert-small.ini|/^map_type = Desert/a map_type = Arctic|exactly one active line map_type = Desert
 no section of its map type|Desert-small.ini|s/^\[Desert\]/[Deserts]/|no section [Desert]
-unknown class|Desert-tiny.ini||name is not <Map_type>-<duel|small|medium|large>.ini
+unknown class|Desert-tiny.ini||name is not <Map_type>-<duel|small|medium|large|even>.ini
+even class of a map type without an even-start key|Desert-even.ini|s/^map_size = 70/map_size = 100/|Desert places no start apart: it has no even class
 unknown map type|Dessert-small.ini||unknown map type Dessert
 Fjords|Fjords-small.ini||Fjords never finishes a map
 map file outside the working directory|Desert-small.ini|s,^mapfile = .*,mapfile = "/tmp/x.tavu map"   # elsewhere,|mapfile must name a file in the working directory
 CASES
 # A preset that finishes too rarely fails the rate check (Hard_fight at map
-# size 35 with the sample's islands never finishes), and no scratch directory
+# size 70 with islands of 900 tiles never finishes), and no scratch directory
 # is left behind.
 mkdir -p "$work/rate" "$work/tmp"
-sed -e 's/^comp_island_m.*//; s/^water_width = 500 .*/water_width = 1000   # x/; s/^big_island_dist = 1200 .*/big_island_dist = 2200   # x/' \
-  "$src/presets/Hard_fight-duel.ini" > "$work/rate/Hard_fight-duel.ini"
+{ cat "$src/presets/Hard_fight-small.ini"
+  for k in human_island_min_size human_island_max_size comp_island_min_size comp_island_max_size; do
+    echo "$k = 900   # too large for the map"
+  done; } > "$work/rate/Hard_fight-small.ini"
 status=0
-out=$(TMPDIR=$work/tmp "$src/tools/presets.sh" --landloom "$1" --seeds 1-4 --min 90 --reasons "$work/rate/Hard_fight-duel.ini" 2>&1) || status=$?
-if [ $status -ne 1 ] || ! grep -q "0/4 .*below 90 %" <<< "$out" || ! grep -q "4 status 19: cannot find tile to add to island" <<< "$out"; then
+out=$(TMPDIR=$work/tmp "$src/tools/presets.sh" --pick "$1" --seeds 1-4 --min 90 --reasons "$work/rate/Hard_fight-small.ini" 2>&1) || status=$?
+if [ $status -ne 1 ] || ! grep -q "0/4 .*below 90 %" <<< "$out" || ! grep -q " 4  cannot find tile to add to island" <<< "$out"; then
   echo "FAIL rate below --min: status $status, output:"; echo "$out"; failed=1
 fi
 [ -z "$(ls -A "$work/tmp")" ] || { echo "FAIL scratch left behind: $(ls -A "$work/tmp")"; failed=1; }

@@ -17,6 +17,7 @@
 #include "positions/yields.h"
 #include "viewer/html_page.h"
 #include "viewer/viewer.h"
+#include "viewer/web_page.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -172,7 +173,7 @@ json shown_for(const view_map& map, std::uint32_t column, std::uint32_t row) {
   std::string rating = "none (not land)";
   if (tile_class_is_land(c)) {
     std::uint16_t r = rate_1st_pos(loc);
-    rating = std::to_string(r) + (r == 0 ? " (unusable)" : "");
+    rating = std::to_string(r) + (r == 0 ? " (unusable: " + unusable_text(judge_site(loc), world[loc]) + ")" : "");
   }
   return {{"column", column}, {"row", row}, {"location", std::to_string(loc)}, {"word", hex},
           {"terrain", tile_class_name(c)}, {"river", has_river(word) ? "yes" : "no"}, {"bonus", bonus},
@@ -248,11 +249,13 @@ TEST(Page, SelfContainedAndSafeForAnyFileName) {
   const std::string file = "</script><script>alert(1)<!--/page<b>\xff\xfe.tavu";
   std::string page = html_page(map, compute_stats(map), compute_map_facts(map), file);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_EQ(count_of(page, "</script"), 2u);  // the data's and the script's own
-  EXPECT_EQ(count_of(page, "<script"), 2u);
+  EXPECT_EQ(count_of(page, "</script"), 3u);  // the data's and the two scripts' own
+  EXPECT_EQ(count_of(page, "<script"), 3u);
   for (const char* external : {"http:", "https:", "src=", "href=", "@import", "url("})
     EXPECT_EQ(page.find(external), std::string::npos) << external;
-  EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'"), std::string::npos);
+  EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-"),
+            std::string::npos);
+  EXPECT_EQ(page.find("unsafe-inline"), std::string::npos);
   json data = embedded_data(page);
   EXPECT_EQ(data["title"], "page<b>\xef\xbf\xbd\xef\xbf\xbd.tavu");
   EXPECT_EQ(data["stats"]["file"], "</script><script>alert(1)<!--/" + data["title"].get<std::string>());
@@ -269,6 +272,29 @@ TEST(Page, SelfContainedAndSafeForAnyFileName) {
   EXPECT_EQ(data["stats"]["land"]["count"], stats.land);
   EXPECT_EQ(data["stats"]["starts"].size(), stats.starts.size());
   EXPECT_EQ(data["stats"]["closest_starts"], 1450);
+}
+
+// A page put together from its parts: every script and style inline, in
+// order and byte for byte (what their digests cover), named by digest in the
+// policy and nothing else allowed; data that looks like markup stays data.
+TEST(WebPage, PartsInlineAndNamedByDigestInThePolicy) {
+  const web_file html{"t.html", "<head><!--@policy@--><!--@styles@--></head><body><!--@data@--><!--@scripts@--></body>",
+                      "sha256-html"};
+  const web_file css{"a.css", "p { color: red; }\n", "sha256-css="};
+  const web_file js1{"a.js", "\"use strict\";\nlet a = 1;\n", "sha256-one="}, js2{"b.js", "a += 1;", "sha256-two="};
+  page_parts parts;
+  parts.html = &html;
+  parts.styles = {&css};
+  parts.scripts = {&js1, &js2};
+  parts.data = "{\"x\": \"</script><!--@scripts@-->\"}";
+  EXPECT_EQ(assemble_page(parts),
+            "<head><meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src "
+            "'sha256-one=' 'sha256-two='; style-src 'sha256-css='; base-uri 'none'; form-action 'none'\">"
+            "<style>p { color: red; }\n</style>\n</head><body>"
+            "<script id=\"map-data\" type=\"application/json\">{\"x\": \"\\u003c/script>\\u003c!--@scripts@-->\"}</script>"
+            "<script>\"use strict\";\nlet a = 1;\n</script>\n<script>a += 1;</script>\n</body>");
+  parts.styles.clear();
+  EXPECT_NE(page_policy(parts).find("style-src 'none'"), std::string::npos);
 }
 
 // ---- the preview's look ----

@@ -31,5 +31,8 @@ cp "$data/desert-35.run.log" "$out/map/landloom.log"
 cp "$data/debug-35.tavu" "$out/debug/debug.tavu map"
 "$view" "$out/map/desert-35.tavu" -o "$out/desert-35.html"
 "$view" "$out/debug/debug.tavu map" -o "$out/debug.html"
+# Starts on the east-west seam: a computer on the last tile of row 1, the
+# human on the first of row 4.
+"$view" "$data/seam-12x10.tavu" -o "$out/seam.html"
 CHROMIUM=$chromium node "$here/page_test.mjs" "$out/desert-35.html" "$data/desert-35.expect.json" \
-  "$here/desert-35.png" "$out" "$out/debug.html" "$@"
+  "$here/desert-35.png" "$out" "$out/debug.html" "$out/seam.html" "$@"

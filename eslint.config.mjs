@@ -1,0 +1,33 @@
+// The linter of the pages' web files.  Their scripts are classic scripts
+// (each page inlines them in order), so a page module's API is a global that
+// the file marks with an "exported" comment and its users with "global".
+import js from "@eslint/js";
+import globals from "globals";
+
+export default [
+  { ignores: ["build*/**", "node_modules/**", "**/node_modules/**"] },
+  {
+    files: ["src/**/page/*.js"],
+    ...js.configs.recommended,
+    languageOptions: {
+      ecmaVersion: 2022,
+      sourceType: "script",
+      globals: { ...globals.browser },
+    },
+    rules: {
+      ...js.configs.recommended.rules,
+      "no-implicit-globals": "error",
+      "no-var": "error",
+      "prefer-const": "error",
+      eqeqeq: "error",
+      strict: ["error", "global"],
+      "no-shadow": "error",
+      "no-use-before-define": ["error", { functions: false }],
+    },
+  },
+  {
+    files: ["tests/viewer/browser/*.mjs"],
+    ...js.configs.recommended,
+    languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.node, ...globals.browser } },
+  },
+];
