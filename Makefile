@@ -41,7 +41,7 @@ test32:
 # and the package landloom-VERSION-windows.zip; test-windows runs the golden
 # cases and the file tests through both under wine.
 windows:
-	@tools/ensure-deps.sh --extra g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32 zip
+	@tools/ensure-deps.sh -DLANDLOOM_WINDOWS_ARCH=x86_64 -DLANDLOOM_WINDOWS_ARCH=i686
 	@tools/windows.sh $(JOBS) $(BUILD)
 
 test-windows: windows
