@@ -28,6 +28,7 @@ case $machine in
   014c) export WINEPREFIX=$prefixes/win32 WINEARCH=win32; loader=/usr/lib/wine/wine ;;
   *) echo "wine-run: $exe is no x86 Windows program" >&2; exit 2 ;;
 esac
+loader=${LANDLOOM_WINE_LOADER:-$loader}  # the retry test's stand-in for wine
 if [ ! -x "$loader" ]; then
   echo "wine-run: $loader is missing (Debian packages wine64, and wine32:i386 for 32-bit programs)" >&2
   exit 2

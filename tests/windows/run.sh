@@ -189,6 +189,8 @@ build_holder() {
 kill_in_write="$work/kill_in_write"
 gcc -O2 -o "$kill_in_write" "$src/tests/windows/kill_in_write.c" || { echo "windows: cannot build kill_in_write"; exit 1; }
 
+"$src/tests/windows/retry_test.sh" "$1" || failures=$((failures + 1))
+
 for exe in "$@"; do
   exe=$(realpath "$exe")
   label=$(basename "$(dirname "$exe")")
