@@ -21,8 +21,9 @@
 // mark is taken off and the file is renamed over the map through the same
 // handle, with replace.  Ctrl-C, Ctrl-Break and closing the console wait
 // while those two steps run (the console handler takes the same lock), so
-// they cannot come between them.  The new map gets the permissions the
-// directory gives new files.
+// they cannot come between them; only a process killed outright in that
+// moment leaves something beside the map, and then a complete copy of the
+// new one.  The new map gets the permissions the directory gives new files.
 //
 // Links.  A symbolic link or junction at a name written is followed only
 // when the running user, the Administrators group or the system owns it:
