@@ -188,6 +188,11 @@ const security_calls& advapi() {
   if (!loaded) {
     loaded = true;
     HMODULE module = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module == nullptr) {  // a system that predates the search flag: the full path instead
+      wchar_t system[MAX_PATH];
+      const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+      if (length > 0 && length < MAX_PATH - 16) module = LoadLibraryW((std::wstring(system) + L"\\advapi32.dll").c_str());
+    }
     if (module != nullptr) {
       calls.get_security_info = reinterpret_cast<get_security_info_call>(
           reinterpret_cast<void*>(GetProcAddress(module, "GetSecurityInfo")));
