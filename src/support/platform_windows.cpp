@@ -10,7 +10,8 @@
 // Bytes.  Standard output, standard error and every file are binary: "\n"
 // stays one byte, so the run log and the messages are the bytes the Linux
 // build writes, and a configuration is read to its real end (a 0x1A byte
-// would end a text-mode read).
+// would end a text-mode read).  On a console the output code page is UTF-8
+// for the run (and put back after it), so that names show as typed.
 //
 // The map writer.  The words go to a new file beside the map,
 // ".landloom-map-<process><clock><attempt>", marked for deletion at once
@@ -39,6 +40,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -154,8 +156,29 @@ std::wstring unmarked_temporary;
 // but only once no step is in progress, and at once: buffered output is lost
 // as with an interrupt on Linux, and no exit routine runs into a lock the
 // main thread holds.
+// The console's output code page before the run, while the run has it at
+// UTF-8 (so that the names in the messages show as typed); 0 when unchanged.
+UINT console_code_page_before = 0;
+
+void restore_console_code_page() {
+  if (console_code_page_before != 0) SetConsoleOutputCP(console_code_page_before);
+  console_code_page_before = 0;
+}
+
+// Shows UTF-8 output as such on a console, for this run only.
+void use_utf8_console() {
+  DWORD mode = 0;
+  const bool console = GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) ||
+                       GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+  const UINT before = GetConsoleOutputCP();
+  if (!console || before == 0 || before == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  console_code_page_before = before;
+  std::atexit(restore_console_code_page);
+}
+
 BOOL WINAPI on_console_event(DWORD) {
   EnterCriticalSection(&hold_lock);  // never left: the process ends now
+  restore_console_code_page();
   if (!unmarked_temporary.empty()) DeleteFileW(unmarked_temporary.c_str());
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return TRUE;
@@ -391,6 +414,7 @@ void platform_start(int& argc, char**& argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   make_hold_lock_ready();
+  use_utf8_console();
   int count = 0;
   wchar_t** arguments = nullptr;
   wchar_t** environment = nullptr;
