@@ -34,17 +34,19 @@ for target in config options view; do
     cp "$src/landloom.ini" "$corpus/"
     cp "$src"/fuzz/regressions/*.ini "$corpus/" 2>/dev/null || true
   elif [ "$target" = view ]; then
-    cp "$src"/tests/viewer/data/*.tavu "$corpus/" 2>/dev/null || true
+    cp "$src"/tests/viewer/data/*.tavu "$src"/fuzz/view-regressions/* "$corpus/" 2>/dev/null || true
   else
     printf -- '-ag\0-i\0file\0-0x1F' > "$corpus/grouped"
     printf -- '-gi\0x.ini\0-08\0--help' > "$corpus/mixed"
   fi
-  max_len=20000
-  [ "$target" = view ] && max_len=38425   # the largest map file and one byte more
+  max_len=20000 limits=()
+  # The largest map file and one byte more; no allocation beyond 64 MB (the
+  # largest picture the target draws takes 24 MB).
+  [ "$target" = view ] && max_len=38425 limits=(-rss_limit_mb=1024 -malloc_limit_mb=64)
   echo "fuzz: $target for ${seconds}s"
   (cd "$src/fuzz/findings" &&
     ASAN_OPTIONS=detect_leaks=0 "$out/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
-      -max_len="$max_len" -print_final_stats=1 "$corpus" 2>&1 | tail -5)
+      -max_len="$max_len" "${limits[@]}" -print_final_stats=1 "$corpus" 2>&1 | tail -5)
 done
 if ls "$src"/fuzz/findings/crash-* "$src"/fuzz/findings/timeout-* "$src"/fuzz/findings/oom-* >/dev/null 2>&1; then
   echo "fuzz: findings in fuzz/findings/"; exit 1

@@ -306,12 +306,6 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool make_directories(const std::string& dir) {
-  if (is_directory(dir)) return true;
-  std::string::size_type slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !make_directories(dir.substr(0, slash))) return false;
-  return mkdir(dir.c_str(), 0777) == 0 || is_directory(dir);
-}
 
 
 // --- the steps of a search, in the order of the usage text ---------------------
@@ -468,8 +462,10 @@ run_counts count_runs(const search_outcome& outcome) {
 }
 
 // --out: the effective configuration, the best map, and with --out all kept
-// maps with their previews and the contact sheet.  The problems met.
-std::vector<std::string> keep_files(const pick_options& o, const configuration& cfg, const search_outcome& outcome) {
+// maps with their previews and the contact sheet, in `out_dir` (--out past
+// its trusted links).  The problems met.
+std::vector<std::string> keep_files(const pick_options& o, const configuration& cfg, const search_outcome& outcome,
+                                    const std::string& out_dir) {
   std::vector<std::string> problems;
   auto keep_file = [&](const std::string& path, const std::string& bytes) {
     if (std::string why = write_file_atomically(path, bytes); !why.empty()) problems.push_back(why);
@@ -487,14 +483,14 @@ std::vector<std::string> keep_files(const pick_options& o, const configuration& 
   }
   if (o.out.empty()) return problems;
   const std::string title = cfg.type + " " + std::to_string(cfg.map_size) + "  BY " + o.rank;
-  keep_file(o.out + "/" + EFFECTIVE_INI, cfg.text);
+  keep_file(out_dir + "/" + EFFECTIVE_INI, cfg.text);
   for (const kept_map& k : outcome.kept) {
-    std::string base = o.out + "/pick-" + std::to_string(k.seed);
+    std::string base = out_dir + "/pick-" + std::to_string(k.seed);
     keep_file(base + ".tavu map", k.bytes);
     keep_file(base + ".log", k.log);  // the map's own run log: its caption in the viewer
     if (std::string why = write_preview(k, cfg.type, cfg.map_size, base + ".png"); !why.empty()) problems.push_back(why);
   }
-  if (std::string why = write_contact_sheet(outcome.kept, title, o.out + "/contact-sheet.png"); !why.empty())
+  if (std::string why = write_contact_sheet(outcome.kept, title, out_dir + "/contact-sheet.png"); !why.empty())
     problems.push_back(why);
   return problems;
 }
@@ -521,10 +517,12 @@ void print_json(const pick_options& o, const configuration& cfg, const std::stri
   nlohmann::ordered_json j;
   j["map_type"] = cfg.type;
   j["map_size"] = cfg.map_size;
-  j["configuration"] = source;
+  put_json_name(j, "configuration", source);
   j["effective_configuration"] = EFFECTIVE_INI;
   j["rank_by"] = o.rank;
   j["interrupted"] = outcome.interrupted;
+  if (outcome.stopped_status)
+    j["stopped"] = {{"exit_status", outcome.stopped_status}, {"reason", outcome.stopped_reason}};
   j["seconds"] = outcome.seconds;
   j["tried"] = outcome.results.size();
   j["finished"] = n.finished;
@@ -541,11 +539,11 @@ void print_json(const pick_options& o, const configuration& cfg, const std::stri
       starts.push_back({{"column", s.column}, {"row", s.row}, {"human", s.human}, {"nearest", s.nearest},
                         {"rating", s.rating}, {"special", s.special}, {"bonus", s.bonus}});
     m["start_positions"] = starts;
-    if (!o.out.empty()) m["file"] = o.out + "/pick-" + std::to_string(outcome.kept[k].seed) + ".tavu map";
+    if (!o.out.empty()) put_json_name(m, "file", o.out + "/pick-" + std::to_string(outcome.kept[k].seed) + ".tavu map");
     kept.push_back(m);
   }
   j["kept"] = kept;
-  if (!outcome.kept.empty()) j["best_map"] = cfg.mapfile;
+  if (!outcome.kept.empty()) put_json_name(j, "best_map", cfg.mapfile);
   nlohmann::ordered_json seeds = nlohmann::ordered_json::array();
   for (const seed_result& r : outcome.results) {
     nlohmann::ordered_json s;
@@ -561,9 +559,11 @@ void print_json(const pick_options& o, const configuration& cfg, const std::stri
   for (const failure_group& g : groups)
     failures.push_back({{"reason", g.reason}, {"count", g.count}, {"hint", failure_hint(cfg.type, g.masked)}, {"seeds", g.seeds}});
   j["failures"] = failures;
-  j["reproduce"] = reproduce;
+  put_json_name(j, "reproduce", reproduce);
   j["human_start"] = human_start_notes(cfg.type, cfg.text, outcome.kept);
-  std::printf("%s\n", j.dump(2).c_str());
+  // Names are given as put_json_name says; any other text that is not
+  // UTF-8 (a reason quoting such a name) gets U+FFFD for its bad bytes.
+  std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
 }
 
 // The table of the kept maps, the failures by reason, where things went.
@@ -573,7 +573,7 @@ void print_text(const pick_options& o, const configuration& cfg, const search_re
                                          : "seeds " + range_text(o.first_seed, o.last_seed);
   double rate = outcome.seconds > 0 ? static_cast<double>(outcome.results.size()) / outcome.seconds : 0;
   std::printf("%s, map size %u, %s%s: %zu tried, %u finished, %u without a map (%.1f s, %.0f maps/s, %u jobs)\n",
-              cfg.type.c_str(), cfg.map_size, seeds_text.c_str(), outcome.interrupted ? " (interrupted)" : "",
+              cfg.type.c_str(), cfg.map_size, seeds_text.c_str(), outcome.interrupted ? " (interrupted)" : outcome.stopped_status ? " (stopped)" : "",
               outcome.results.size(), n.finished, n.aborted + n.failed, outcome.seconds, rate, request.jobs);
   if (!outcome.kept.empty()) {
     std::printf("\n");
@@ -588,6 +588,19 @@ void print_text(const pick_options& o, const configuration& cfg, const search_re
   if (!o.out.empty() && !outcome.kept.empty())
     std::printf("kept maps, previews and contact sheet: \"%s\"\n", o.out.c_str());
   std::printf("effective configuration: \"%s\"\n", EFFECTIVE_INI);
+}
+
+// The search stopped because a run met a full disk, an unwritable scratch
+// directory or a lack of memory: said as what it is, with the program's
+// message, and ended with that status.
+int report_stopped_search(const search_outcome& outcome, const std::string& scratch) {
+  const std::string where = directory_of(scratch);
+  const std::string advice = outcome.stopped_status == 31
+                                 ? "fewer --jobs, or more memory"
+                                 : "free space in \"" + where + "\" or set TMPDIR to a directory with room";
+  std::fprintf(stderr, "landloom-pick: the search stopped: %s in the scratch directory under \"%s\"; %s\n",
+               outcome.stopped_reason.c_str(), where.c_str(), advice.c_str());
+  return outcome.stopped_status;
 }
 
 }  // namespace
@@ -608,7 +621,9 @@ int landloom_pick_main(int argc, char** argv) {
 
   install_stop_handlers();
   prepare_scratch(cfg, request);
-  if (!o.out.empty() && !make_directories(o.out)) fail(PICK_CANNOT_WRITE, "cannot make the directory \"" + o.out + "\"");
+  std::string out_dir;  // o.out past its trusted links
+  if (!o.out.empty())
+    if (std::string why = prepare_out_directory(o.out, out_dir); !why.empty()) fail(PICK_CANNOT_WRITE, why);
   choose_seeds_and_jobs(o, request);
   search_outcome outcome;
   if (stop_requested()) outcome.interrupted = true;
@@ -619,13 +634,14 @@ int landloom_pick_main(int argc, char** argv) {
 
   const run_counts n = count_runs(outcome);
   const std::vector<failure_group> groups = group_failures(outcome.results);
-  const std::vector<std::string> problems = keep_files(o, cfg, outcome);
+  const std::vector<std::string> problems = keep_files(o, cfg, outcome, out_dir);
   const std::string reproduce = reproduce_command(request.landloom, outcome, groups);
   if (o.json) print_json(o, cfg, source, outcome, n, groups, reproduce);
   else print_text(o, cfg, request, outcome, n, groups);
   for (const std::string& p : problems) std::fprintf(stderr, "landloom-pick: %s\n", p.c_str());
   print_reproduce(o.json ? stderr : stdout, outcome, reproduce);
   if (outcome.interrupted) return PICK_INTERRUPTED;
+  if (outcome.stopped_status) return report_stopped_search(outcome, request.scratch);
   if (!problems.empty()) return PICK_CANNOT_WRITE;
   return n.finished > 0 ? PICK_OK : PICK_NONE_FINISHED;
 }

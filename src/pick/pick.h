@@ -284,6 +284,12 @@ struct search_outcome {
   bool interrupted = false;
   double seconds = 0;
   std::string start_error;  // why landloom could not be started at all, else ""
+  // A run that ended with a status of the files or memory of the place the
+  // runs work in (29, 30, 31) stops the search: that status (0 when none
+  // did) and what happened ("the run of seed 7 ended with status 30 (cannot
+  // close: disk full?)").
+  int stopped_status = 0;
+  std::string stopped_reason;
 };
 
 // Runs that gave no map, grouped by their reason with the numbers masked.
@@ -302,7 +308,9 @@ bool stop_requested();
 search_outcome run_search(const search_request& request);
 
 // The scratch root: made under $TMPDIR (else /dev/shm, else /tmp) and removed, with all it
-// holds, by remove_scratch (also at exit).
+// holds, by remove_scratch (also at exit).  It carries a lock held while the
+// picker runs; roots there that a killed picker of the same user left (their
+// lock free) are removed first.
 std::string make_scratch();
 void remove_scratch();
 

@@ -17,6 +17,7 @@
 
 #include "pick/pick.h"
 #include "pick/report.h"
+#include "support/trusted_links.h"
 #include "viewer/viewer.h"
 
 namespace landloom::pick {
@@ -60,6 +61,73 @@ void paste(rgb_image& sheet, const rgb_image& part, std::uint32_t x0, std::uint3
 
 std::string range_text(unsigned lo, unsigned hi) {
   return lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi);
+}
+
+namespace {
+
+// Makes `dir` and its missing parents (mode 0777 less the umask).
+bool make_directories(const std::string& dir) {
+  if (is_directory(dir)) return true;
+  std::string::size_type slash = dir.rfind('/');
+  if (slash != std::string::npos && slash > 0 && !make_directories(dir.substr(0, slash))) return false;
+  return mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+// True when `text` is valid UTF-8, as the JSON library checks it.
+bool is_utf8(const std::string& text) {
+  try {
+    (void)nlohmann::ordered_json(text).dump();
+    return true;
+  } catch (const nlohmann::ordered_json::type_error&) {
+    return false;
+  }
+}
+
+std::string hex_bytes(const std::string& text) {
+  static const char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : text) {
+    hex += DIGITS[c >> 4];
+    hex += DIGITS[c & 15];
+  }
+  return hex;
+}
+
+}  // namespace
+
+void put_json_name(nlohmann::ordered_json& doc, const std::string& key, const std::string& name) {
+  using json = nlohmann::ordered_json;
+  if (is_utf8(name)) {
+    doc[key] = name;
+    return;
+  }
+  // Dumped with every invalid byte replaced, the name is a valid JSON
+  // string again; key_bytes keeps it exactly.
+  doc[key] = json::parse(json(name).dump(-1, ' ', false, json::error_handler_t::replace));
+  doc[key + "_bytes"] = hex_bytes(name);
+}
+
+// The name is taken past its trusted links, then made if nothing is there;
+// when something appears there meanwhile (a link planted between the look and
+// the mkdir), the name is looked at again.  The directory reached is used by
+// its own name from then on, so no link at `out` is passed through again.
+std::string prepare_out_directory(const std::string& out, std::string& directory) {
+  std::string name = out;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();  // a trailing '/' would follow any link
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string resolved, refusal;
+    if (!resolve_trusted_links(name.c_str(), resolved, refusal)) return "cannot write into \"" + out + "\": " + refusal;
+    struct stat status {};
+    if (lstat(resolved.c_str(), &status) != 0) {
+      if (!make_directories(resolved)) return "cannot make the directory \"" + out + "\": " + std::strerror(errno);
+      continue;
+    }
+    if (S_ISLNK(status.st_mode)) continue;
+    if (!S_ISDIR(status.st_mode)) return "cannot write into \"" + out + "\": not a directory";
+    directory = resolved;
+    return "";
+  }
+  return "cannot write into \"" + out + "\": it keeps changing";
 }
 
 namespace {

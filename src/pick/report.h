@@ -38,4 +38,18 @@ std::string write_contact_sheet(const std::vector<kept_map>& kept, const std::st
 // log "landloom.log" beside it; "" or the reason it could not.
 std::string append_to_run_log(const std::string& map_path, const std::string& run_log);
 
+// Sets doc[key] to a file name (or a command that holds one) as the viewer
+// gives names in its JSON: as it is when it is valid UTF-8; otherwise with
+// each invalid byte replaced by U+FFFD, and exactly, as hexadecimal digits,
+// under key + "_bytes" (a key present only for such names).
+void put_json_name(nlohmann::ordered_json& doc, const std::string& key, const std::string& name);
+
+// The directory --out names, made with its parents when missing.  A symbolic
+// link at its name is followed only when it belongs to the user or root, the
+// rule of every file written, so that a link another user planted in a
+// shared directory cannot send the kept files into one of the user's own
+// directories.  "" with `directory` set to where the files go (past the
+// links), else the reason.
+std::string prepare_out_directory(const std::string& out, std::string& directory);
+
 }  // namespace landloom::pick

@@ -3,8 +3,11 @@
 // never a shell), with "-g -a -i <effective configuration> -SEED".  Finished
 // maps are scored as they come in and the best `keep` kept; aborted runs are
 // reduced to their reason.  SIGINT and SIGTERM stop the workers; the scratch
-// root and everything in it is removed on every way out.
+// root and everything in it is removed on every way out, and a root left by a
+// picker that was killed is removed by the next one.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <ftw.h>
 #include <signal.h>
 #include <spawn.h>
@@ -43,6 +46,60 @@ int remove_entry(const char* path, const struct stat*, int, struct FTW*) {
 }
 
 void remove_scratch_at_exit() { remove_scratch(); }
+
+void remove_tree(const std::string& path) { nftw(path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+// A scratch root holds the lock file ".lock", locked (flock) by the picker
+// that made it for as long as that picker runs; the kernel lets go of it
+// however the picker ends, SIGKILL included, and the runs never hold it
+// (it is closed at their exec).  The file is made and locked under another
+// name and only then renamed to ".lock", so a lock file that can be seen is
+// one that was locked.
+constexpr const char* SCRATCH_PREFIX = "landloom-pick-";
+constexpr const char* SCRATCH_LOCK = ".lock";
+// A root without a lock file is one a picker has just made, or one an older
+// picker left: removed only once it is this old.
+constexpr time_t UNLOCKED_SCRATCH_AGE = 24 * 60 * 60;
+int scratch_lock = -1;
+
+bool lock_scratch(const std::string& root) {
+  const std::string fresh = root + "/.lock-new";
+  int fd = open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX) != 0 || std::rename(fresh.c_str(), (root + "/" + SCRATCH_LOCK).c_str()) != 0) {
+    close(fd);
+    return false;
+  }
+  scratch_lock = fd;
+  return true;
+}
+
+// Whether the scratch root at `path` (a directory of the user's) belongs to
+// no running picker: its lock can be taken, or it has none and is old.
+// The lock taken stays held in `held` while the root is removed.
+bool is_stale_scratch(const std::string& path, const struct stat& status, int& held) {
+  held = open((path + "/" + SCRATCH_LOCK).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (held >= 0) return flock(held, LOCK_EX | LOCK_NB) == 0;
+  return errno == ENOENT && status.st_mtime + UNLOCKED_SCRATCH_AGE < time(nullptr);
+}
+
+// Removes the scratch roots under `base` that pickers of this user left when
+// they were killed.  Only directories of the picker's name that belong to the
+// user are looked at; links and other users' entries are left alone.
+void remove_stale_scratch(const std::string& base) {
+  DIR* listing = opendir(base.c_str());
+  if (!listing) return;
+  while (const dirent* entry = readdir(listing)) {
+    if (std::strncmp(entry->d_name, SCRATCH_PREFIX, std::strlen(SCRATCH_PREFIX)) != 0) continue;
+    const std::string path = base + "/" + entry->d_name;
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != geteuid()) continue;
+    int held = -1;
+    if (is_stale_scratch(path, status, held)) remove_tree(path);
+    if (held >= 0) close(held);
+  }
+  closedir(listing);
+}
 
 double now_seconds() {
   timespec t;
@@ -135,6 +192,22 @@ leftovers take_leftovers(const slot& s, int status) {
   return l;
 }
 
+// Statuses with which landloom says a file could not be opened (29) or
+// closed (30, a full disk) or memory ran out (31): faults of the place the
+// runs work in, the same for every seed, never of the configuration.
+bool is_environment_status(int status) { return status == 29 || status == 30 || status == 31; }
+
+// The program's own message for such a status: the last line it wrote on
+// standard error (the log may hold older lines of generation that say
+// nothing about the stop).
+std::string environment_reason(const leftovers& l) {
+  std::string err = l.err;
+  while (!err.empty() && (err.back() == '\n' || err.back() == '\r' || err.back() == ' ')) err.pop_back();
+  std::string::size_type start = err.rfind('\n');
+  err = start == std::string::npos ? err : err.substr(start + 1);
+  return err.empty() ? "landloom ended with status " + std::to_string(l.exit_status) : err;
+}
+
 seed_result judge(const leftovers& l, const search_request& request) {
   seed_result r;
   r.seed = request.seeds[l.index];
@@ -154,6 +227,8 @@ seed_result judge(const leftovers& l, const search_request& request) {
     r.reason = "landloom could not be started";
   else if (r.exit_status > 128)
     r.reason = std::string("landloom was killed by signal ") + std::to_string(r.exit_status - 128);
+  else if (is_environment_status(r.exit_status))
+    r.reason = environment_reason(l);
   else
     r.reason = failure_reason(l.log, l.out, l.err);
   return r;
@@ -205,8 +280,13 @@ std::string make_scratch() {
   // many small files of the runs cost least; else /tmp.
   const char* base = std::getenv("TMPDIR");
   std::string dir = base && *base ? base : (is_directory("/dev/shm") && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-  std::string pattern = dir + "/landloom-pick-XXXXXX";
+  remove_stale_scratch(dir);
+  std::string pattern = dir + "/" + SCRATCH_PREFIX + "XXXXXX";
   if (!mkdtemp(pattern.data())) return "";
+  if (!lock_scratch(pattern)) {
+    remove_tree(pattern);
+    return "";
+  }
   scratch_root = pattern;
   scratch_owner = getpid();
   if (!cleanup_registered) {
@@ -218,8 +298,10 @@ std::string make_scratch() {
 
 void remove_scratch() {
   if (scratch_root.empty() || getpid() != scratch_owner) return;
-  nftw(scratch_root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+  remove_tree(scratch_root);
   scratch_root.clear();
+  if (scratch_lock >= 0) close(scratch_lock);
+  scratch_lock = -1;
 }
 
 namespace {
@@ -292,6 +374,28 @@ void kill_runs(search_state& st, std::size_t from_index) {
     if (s.pid != 0 && s.index >= from_index) kill(s.pid, SIGTERM);
 }
 
+// A run that met a full disk, an unwritable scratch directory or a lack of
+// memory stops the search: every further run would meet it too.  The first
+// such run is noted; the runs under way are ended.
+void stop_at_environment_fault(search_state& st, search_outcome& outcome, const seed_result& r) {
+  if (r.status == run_status::finished || !is_environment_status(r.exit_status) || outcome.stopped_status) return;
+  outcome.stopped_status = r.exit_status;
+  outcome.stopped_reason = "the run of seed " + std::to_string(r.seed) + " ended with status " +
+                           std::to_string(r.exit_status) + " (" + r.reason + ")";
+  std::lock_guard<std::mutex> guard(st.lock);
+  st.stop = true;
+  kill_runs(st, 0);
+}
+
+// A slot's directory; when even that cannot be made (a full scratch disk),
+// the search ends before it starts, as a run that met it would have (29).
+bool make_slot_directory(const std::string& dir, search_outcome& outcome) {
+  if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  outcome.stopped_status = 29;
+  outcome.stopped_reason = "cannot make the scratch directory \"" + dir + "\": " + std::strerror(errno);
+  return false;
+}
+
 }  // namespace
 
 search_outcome run_search(const search_request& request) {
@@ -303,7 +407,7 @@ search_outcome run_search(const search_request& request) {
   for (std::size_t k = 0; k < st.slots.size(); ++k) {
     slot& s = st.slots[k];
     s.dir = request.scratch + "/run-" + std::to_string(k);
-    mkdir(s.dir.c_str(), 0700);
+    if (!make_slot_directory(s.dir, outcome)) return outcome;
     s.out = s.dir + "/.landloom-pick-stdout";
     s.err = s.dir + "/.landloom-pick-stderr";
     s.log = s.dir + "/landloom.log";
@@ -345,6 +449,7 @@ search_outcome run_search(const search_request& request) {
                         l.exit_status == 128 + SIGHUP))
         continue;
       seed_result r = judge(l, request);
+      stop_at_environment_fault(st, outcome, r);
       if (r.status == run_status::finished) {
         ++finished;
         if (!request.first) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "support/exit_status.h"
 #include "support/platform.h"
 #include "support/process_exit.h"
 
@@ -14,29 +15,36 @@ namespace {
 // The most links followed for one name, as the kernel's own limit.
 constexpr int MAX_LINKS = 40;
 
-[[noreturn]] void refuse_link(const char* path, const std::string& link, unsigned long owner) {
-  std::fprintf(stderr, "cannot open \"%s\": symbolic link \"%s\" belongs to another user (uid %lu) and is not followed\n",
-               path, link.c_str(), owner);
-  process_exit(STATUS_CANNOT_OPEN);
-}
-
-[[noreturn]] void refuse_chain(const char* path) {
-  std::fprintf(stderr, "cannot open \"%s\": more than %d symbolic links in a row\n", path, MAX_LINKS);
-  process_exit(STATUS_CANNOT_OPEN);
-}
-
 }  // namespace
 
-std::string follow_trusted_links(const char* path) {
+bool resolve_trusted_links(const char* path, std::string& resolved, std::string& refusal) {
   std::string current = path;
   for (int links = 0;; ++links) {
     const link_examination link = platform_examine_link(current);
-    if (!link.is_link) return current;  // also nothing there yet: the writer's open reports what is wrong
-    if (!link.trusted) refuse_link(path, current, link.owner);
-    if (links == MAX_LINKS) refuse_chain(path);
-    if (link.target.empty()) return current;  // unreadable: opening it fails and is reported
+    if (!link.is_link) break;  // also nothing there yet: the writer's open reports what is wrong
+    if (!link.trusted) {
+      refusal = "symbolic link \"" + current + "\" belongs to another user (uid " + std::to_string(link.owner) +
+                ") and is not followed";
+      return false;
+    }
+    if (links == MAX_LINKS) {
+      refusal = "more than " + std::to_string(MAX_LINKS) + " symbolic links in a row";
+      return false;
+    }
+    if (link.target.empty()) break;  // unreadable: opening it fails and is reported
     current = platform_path_is_absolute(link.target) ? link.target : platform_directory_part(current) + link.target;
   }
+  resolved = current;
+  return true;
+}
+
+std::string follow_trusted_links(const char* path) {
+  std::string resolved, refusal;
+  if (!resolve_trusted_links(path, resolved, refusal)) {
+    std::fprintf(stderr, "cannot open \"%s\": %s\n", path, refusal.c_str());
+    process_exit(STATUS_CANNOT_OPEN);
+  }
+  return resolved;
 }
 
 }  // namespace landloom

@@ -21,4 +21,10 @@ namespace landloom {
 // own choice.
 std::string follow_trusted_links(const char* path);
 
+// The same rule for a caller that reports a refusal itself (the companions,
+// which write several files and say which failed): true with the file in
+// `resolved`, or false with the reason in `refusal` ("symbolic link "x"
+// belongs to another user (uid 1001) and is not followed").
+bool resolve_trusted_links(const char* path, std::string& resolved, std::string& refusal);
+
 }  // namespace landloom

@@ -35,7 +35,8 @@ const char* const USAGE =
     "  --stats        print size, terrain shares, rivers, resources and start positions (the default)\n"
     "  --json         print the statistics as JSON (implies --stats)\n"
     "Exit status: 0 done, 11 bad command line, 20 no such map file, 29 a file (or standard output)\n"
-    "cannot be opened, read or written, 30 it cannot be closed, 44 not a valid map file.\n";
+    "cannot be opened, read or written, 30 it cannot be closed, 44 not a valid map file (or a PNG of\n"
+    "more than 64 million pixels).\n";
 
 struct view_options {
   const char* map = nullptr;
@@ -175,6 +176,24 @@ int finish_standard_output() {
   return VIEW_OK;
 }
 
+// A picture beyond PICTURE_MAX_PIXELS is refused before anything is drawn,
+// with the largest scale that fits (only a grid far from any the generator
+// makes, such as 9600 x 1 at the largest scales, comes near it).  Returns 0
+// when the picture may be drawn.
+int refuse_large_picture(const char* map_path, const view_map& map, const render_options& look) {
+  const render_layout layout = layout_render(map, look);
+  if (picture_pixels(layout) <= PICTURE_MAX_PIXELS) return 0;
+  const unsigned fits = largest_fitting_scale(map, look);
+  char advice[64] = "no scale makes it small enough";
+  if (fits) std::snprintf(advice, sizeof advice, "--scale %u or less fits", fits);
+  std::fprintf(stderr,
+               "landloom-view: \"%s\": at scale %u the picture would be %lu x %lu pixels, more than the viewer's limit "
+               "of %lu million pixels; %s\n",
+               map_path, look.scale, static_cast<unsigned long>(layout.width), static_cast<unsigned long>(layout.height),
+               static_cast<unsigned long>(PICTURE_MAX_PIXELS / 1000000), advice);
+  return VIEW_INVALID_MAP;
+}
+
 }  // namespace
 
 // Reads the map once, then writes the PNG, the terminal preview and the
@@ -209,6 +228,7 @@ int landloom_view_main(int argc, char** argv) {
       look.bonus = options.bonus;
       look.debug = is_debug_map(options.map, map);
       look.caption = options.caption ? options.caption : caption_from_run_log(options.map, map, look.debug);
+      if (int refused = refuse_large_picture(options.map, map, look)) return refused;
       written = write_png(render_map(map, look), options.png);
     }
     if (written.status != VIEW_OK) {

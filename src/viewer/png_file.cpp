@@ -1,16 +1,9 @@
-// Writing the viewer's files (the PNG preview, the interactive page): each is
-// written into a temporary file beside its name and renamed over it only when
-// complete, so that a full disk or a failed write never costs the previous
-// file.
-#include <fcntl.h>
+// Encoding the PNG preview: the whole file is made in memory and then handed
+// to the viewer's one file writer (output_file.cpp).
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -72,125 +65,7 @@ bool encode_png(std::string* out, const rgb_image* image, png_failure* failure) 
   return true;
 }
 
-std::string quoted(const char* path) { return std::string("\"") + path + "\""; }
-
-// Writes all of `bytes` to `fd`; false with errno set when it cannot.
-bool write_all(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes the bytes and closes `fd`; the status and reason name `path`.  A
-// temporary file is also synced, so that the rename never puts an empty file
-// in place after a crash (EINVAL: a file system that keeps nothing to sync).
-read_result write_and_close(int fd, const std::string& bytes, const char* path, bool sync) {
-  bool written = write_all(fd, bytes);
-  int error = errno;
-  if (written && sync && fsync(fd) != 0 && errno != EINVAL) {
-    written = false;
-    error = errno;
-  }
-  bool closed = close(fd) == 0;
-  if (!written) return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": " + std::strerror(error)};
-  if (!closed) return {VIEW_CANNOT_CLOSE, "cannot close " + quoted(path) + ": " + std::strerror(errno)};
-  return {};
-}
-
-read_result cannot_open(const char* path, int error) {
-  return {VIEW_CANNOT_OPEN, "cannot open " + quoted(path) + ": " + std::strerror(error)};
-}
-
-// A device, a FIFO or another file that is not a regular file: written in
-// place (a FIFO without a reader is refused at once rather than waited on).
-read_result write_in_place(const std::string& bytes, const char* path, bool regular) {
-  int fd = regular ? open(path, O_WRONLY | O_TRUNC | O_NOCTTY) : open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return cannot_open(path, errno);
-  if (!regular) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return write_and_close(fd, bytes, path, false);
-}
-
-std::string directory_of(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  if (!slash) return ".";
-  if (slash == path) return "/";
-  return std::string(path, slash);
-}
-
 }  // namespace
-
-read_result write_output_file(const char* path, const std::string& bytes) {
-  struct stat old {};
-  bool exists = lstat(path, &old) == 0;
-  if (exists && S_ISLNK(old.st_mode)) {
-    // A link is followed only when it is ours or root's, so that a link
-    // another user planted in a shared directory cannot aim the preview at
-    // one of our files.
-    if (old.st_uid != geteuid() && old.st_uid != 0)
-      return {VIEW_CANNOT_OPEN, "cannot write " + quoted(path) + ": a symbolic link owned by another user"};
-    struct stat target {};
-    if (stat(path, &target) == 0) {
-      if (!S_ISREG(target.st_mode)) return write_in_place(bytes, path, false);
-      char* resolved = realpath(path, nullptr);
-      if (resolved) {
-        std::string real = resolved;
-        std::free(resolved);
-        struct stat real_status {};
-        if (lstat(real.c_str(), &real_status) == 0 && S_ISREG(real_status.st_mode)) {
-          read_result written = write_output_file(real.c_str(), bytes);
-          if (written.status != VIEW_OK) written.reason += " (the target of " + quoted(path) + ")";
-          return written;
-        }
-      }
-    }
-    // A dangling link is replaced by the new file.
-  }
-  if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) return write_in_place(bytes, path, false);
-
-  std::string temporary = directory_of(path) + "/.landloom-view-XXXXXX";
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    int error = errno;
-    // A directory where no file can be made (read-only, not ours) may still
-    // hold a file we may overwrite.
-    if (exists && S_ISREG(old.st_mode) && (error == EACCES || error == EROFS || error == EPERM))
-      return write_in_place(bytes, path, true);
-    return cannot_open(path, error);
-  }
-  // A replaced file keeps its mode (and, for root, its owner); a new one
-  // gets the usual mode for a new file.
-  if (exists && S_ISREG(old.st_mode)) {
-    fchmod(fd, old.st_mode & 07777);
-    if (geteuid() == 0 && fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // The mode was set; an owner that cannot be kept is no reason to fail.
-    }
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-  }
-  read_result written = write_and_close(fd, bytes, path, true);
-  if (written.status != VIEW_OK) {
-    unlink(temporary.c_str());
-    return written;
-  }
-  if (std::rename(temporary.c_str(), path) != 0) {
-    int error = errno;
-    unlink(temporary.c_str());
-    return {VIEW_CANNOT_OPEN, "cannot rename the new file to " + quoted(path) + ": " + std::strerror(error)};
-  }
-  return {};
-}
 
 read_result write_png(const rgb_image& image, const char* path) {
   std::string bytes;
@@ -198,10 +73,6 @@ read_result write_png(const rgb_image& image, const char* path) {
   if (!encode_png(&bytes, &image, &failure))
     return {VIEW_CANNOT_OPEN, "cannot write \"" + std::string(path) + "\": " + failure.message};
   return write_output_file(path, bytes);
-}
-
-read_result write_file_atomically(const std::string& contents, const char* path) {
-  return write_output_file(path, contents);
 }
 
 }  // namespace landloom

@@ -430,24 +430,28 @@ constexpr std::size_t CAPTION_MAX_LINES = 4;
 std::uint32_t caption_line_height(unsigned dot) { return (FONT_HEIGHT + 2) * dot; }
 
 // Lightens the map under large "DEBUG MAP" letters, repeated down the map.
+// The letters grow with the map's width but never beyond its height, and
+// each pixel looks up the dot it lies in on the text drawn once at dot size
+// 1 (54 x 9 pixels): so the work and memory stay within the map part of the
+// picture whatever its shape.  (Drawn at full size first, the letters of a
+// 9600 x 1 map would need an image of gigabytes for a map 12 pixels high.)
 void draw_watermark(rgb_image& image, const render_layout& l) {
-  unsigned dot = std::max(2u, l.map_width * 2 / 3 / text_width(WATERMARK, 1));
-  std::uint32_t w = text_width(WATERMARK, dot), h = FONT_HEIGHT * dot;
-  rgb_image text;
-  text.width = w;
-  text.height = h;
-  text.pixels.assign(static_cast<std::size_t>(w) * h * 3, 0);
-  draw_text(text, 0, 0, WATERMARK, dot, {255, 255, 255});
-  unsigned copies = std::max(1u, std::min(3u, l.map_height / (4 * h)));
+  const std::uint32_t unit = text_width(WATERMARK, 1);
+  const unsigned dot = std::max(2u, std::min(l.map_width * 2 / 3 / unit, l.map_height / FONT_HEIGHT));
+  const long w = static_cast<long>(unit) * dot, h = static_cast<long>(FONT_HEIGHT) * dot;
+  rgb_image small;
+  small.width = unit;
+  small.height = FONT_HEIGHT;
+  small.pixels.assign(static_cast<std::size_t>(unit) * FONT_HEIGHT * 3, 0);
+  draw_text(small, 0, 0, WATERMARK, 1, {255, 255, 255});
+  const long map_top = l.map_top, map_bottom = static_cast<long>(l.map_top + l.map_height);
+  unsigned copies = std::max(1u, std::min(3u, static_cast<unsigned>(l.map_height / (4 * h))));
   for (unsigned k = 0; k < copies; ++k) {
-    long top = static_cast<long>(l.map_top) + static_cast<long>(l.map_height) * (2 * k + 1) / (2 * copies) - h / 2;
-    long left = static_cast<long>(l.map_left) + (static_cast<long>(l.map_width) - static_cast<long>(w)) / 2;
-    for (std::uint32_t y = 0; y < h; ++y)
-      for (std::uint32_t x = 0; x < w; ++x) {
-        long px = left + x, py = top + y;
-        if (!text.pixels[(static_cast<std::size_t>(y) * w + x) * 3]) continue;
-        if (px < 0 || py < static_cast<long>(l.map_top) || px >= static_cast<long>(image.width) ||
-            py >= static_cast<long>(l.map_top + l.map_height))
+    long top = map_top + static_cast<long>(l.map_height) * (2 * k + 1) / (2 * copies) - h / 2;
+    long left = static_cast<long>(l.map_left) + (static_cast<long>(l.map_width) - w) / 2;
+    for (long py = std::max(top, map_top); py < std::min(top + h, map_bottom); ++py)
+      for (long px = std::max(left, 0L); px < std::min(left + w, static_cast<long>(image.width)); ++px) {
+        if (small.at(static_cast<std::uint32_t>((px - left) / dot), static_cast<std::uint32_t>((py - top) / dot)).r == 0)
           continue;
         std::size_t at = (static_cast<std::size_t>(py) * image.width + static_cast<std::size_t>(px)) * 3;
         for (int c = 0; c < 3; ++c) image.pixels[at + c] = static_cast<std::uint8_t>((image.pixels[at + c] + 2 * 255) / 3);
@@ -536,6 +540,16 @@ render_layout layout_render(const view_map& map, const render_options& options) 
   l.legend_top = band + l.map_height;
   l.height += l.legend_top;
   return l;
+}
+
+std::uint64_t picture_pixels(const render_layout& layout) { return std::uint64_t{layout.width} * layout.height; }
+
+unsigned largest_fitting_scale(const view_map& map, render_options options) {
+  for (unsigned scale = clamp_scale(options.scale); scale >= SCALE_MIN; --scale) {
+    options.scale = scale;
+    if (picture_pixels(layout_render(map, options)) <= PICTURE_MAX_PIXELS) return scale;
+  }
+  return 0;
 }
 
 // Every pixel of the map part finds its tile: in half pixels the tile

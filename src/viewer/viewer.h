@@ -203,6 +203,15 @@ render_layout layout_render(const view_map& map, const render_options& options);
 rgb_image render_map(const view_map& map, const render_options& options);
 // The same with the default options at `scale`.
 rgb_image render_map(const view_map& map, unsigned scale);
+// The most pixels a picture may have: render_map needs about three bytes a
+// pixel and nothing larger than the picture, so this bounds its memory (the
+// largest grid at the largest scale with a long caption comes to about 81
+// million; the generator's own maps stay under 7 million).
+inline constexpr std::uint64_t PICTURE_MAX_PIXELS = 64'000'000;
+std::uint64_t picture_pixels(const render_layout& layout);
+// The largest scale from options.scale down to SCALE_MIN whose picture stays
+// within PICTURE_MAX_PIXELS; 0 when none does.
+unsigned largest_fitting_scale(const view_map& map, render_options options);
 // The legend's entries as "Label count", in its order: only what the map holds.
 std::vector<std::string> legend_texts(const view_map& map, const render_options& options);
 // The pixel at the centre of tile (column, row) relative to the top-left of
@@ -220,17 +229,23 @@ void draw_text(rgb_image& image, std::uint32_t x, std::uint32_t y, const char* t
 std::uint32_t text_width(const char* text, unsigned dot);
 inline constexpr unsigned FONT_HEIGHT = 9;  // dots, 7 above the baseline and 2 for descenders
 
-// Writes one of the viewer's files (preview, page), whose whole contents are
-// `bytes` (so nothing can fail half-way for want of memory).  The file goes to a temporary file beside `path`, renamed into
-// place when complete, so that a failed write keeps the previous file; a
-// replaced file keeps its mode (and, for root, its owner).  A symbolic link at
-// `path` is followed only when it belongs to the user or root (a dangling one
-// is replaced); a device or FIFO is written in place and never removed (a FIFO
-// without a reader is refused at once); when no temporary file can be made
-// beside an existing regular file (a read-only directory), that file is
-// written in place.  Failures: VIEW_CANNOT_OPEN or VIEW_CANNOT_CLOSE with the
-// reason.
+// Writes one of the viewer's or the picker's files, whose whole contents are
+// `bytes` (so nothing can fail half-way for want of memory), so that nobody
+// can redirect it and nothing is left behind (output_file.cpp tells how).
+// The file goes to a temporary file beside `path` placed only when complete,
+// so that a failed write keeps the previous file; a replaced file keeps its
+// mode (and, for root, its owner).  A symbolic link at `path` is followed only
+// when it belongs to the user or root (a dangling one is replaced); a device
+// or FIFO is written in place and never removed (a FIFO without a reader is
+// refused at once); when no temporary file can be made beside an existing
+// regular file (a read-only directory), that file is rewritten in place once
+// it is seen to be the file examined, with no other name.  A signal that ends
+// the program meanwhile leaves no temporary file.  Failures: VIEW_CANNOT_OPEN
+// or VIEW_CANNOT_CLOSE with the reason.
 read_result write_output_file(const char* path, const std::string& bytes);
+// Tests: false makes the writer use a named temporary file, as on a file
+// system without unnamed files.
+void output_files_use_unnamed_files_for_test(bool use);
 
 // Writes an 8-bit RGB PNG as write_output_file writes every file.
 read_result write_png(const rgb_image& image, const char* path);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -278,6 +279,98 @@ TEST(PickConfiguration, WithoutLandloomIniTheSampleIsRead) {
             std::string::npos)
       << r.err;
   EXPECT_TRUE(test::file_exists(dir + "/landloom.tavu map"));
+}
+
+// A scratch disk that fills up (a file-size limit on the picker and its
+// runs stands in for it): the runs that met it are reported with the
+// program's own message, not as a failure of generation, and the search
+// stops there with landloom's status.
+TEST(PickSearch, FullScratchDiskStopsTheSearchWithItsStatus) {
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/landloom.ini", config("Desert", "map_size = 100\n"));
+  test::run_result r = test::run_program(
+      dir, "/bin/sh",
+      {"-c", "ulimit -f 20; trap '' XFSZ; exec \"$0\" \"$@\"", PICK, "--seeds", "1-500", "--jobs", "2", "--json"});
+  EXPECT_EQ(r.status, 30) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  EXPECT_LE(j["tried"].get<int>(), 4) << "the search went on";
+  ASSERT_FALSE(j["failures"].empty());
+  EXPECT_EQ(j["failures"][0]["reason"], "cannot close: disk full?");
+  EXPECT_EQ(j["stopped"]["exit_status"], 30);
+  EXPECT_NE(r.err.find("landloom-pick: the search stopped: the run of seed "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" ended with status 30 (cannot close: disk full?) in the scratch directory under"),
+            std::string::npos) << r.err;
+}
+
+// --json for names that are not UTF-8 (the configuration, the map file, the
+// --out directory): the viewer's rule, U+FFFD for each bad byte in the name
+// and the exact bytes in hexadecimal beside it; plain names get no _bytes key.
+TEST(PickOutput, JsonIsValidForAnyName) {
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/conf\xff.ini", config("Desert", "map_size = 35\n"));
+  test::run_result r = pick(dir, {"-i", "conf\xff.ini", "--set", "mapfile=m\xfe.tavu map", "--seeds", "1-2", "--out",
+                                  "o\xfd", "--json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json j = nlohmann::json::parse(r.out);
+  struct name_case {
+    nlohmann::json node;
+    const char* key;
+    std::string shown, hex;
+  };
+  ASSERT_FALSE(j["kept"].empty());
+  const std::vector<name_case> cases = {
+      {j, "configuration", "conf\ufffd.ini", "636f6e66ff2e696e69"},
+      {j, "best_map", "m\ufffd.tavu map", "6dfe2e74617675206d6170"},
+      {j["kept"][0], "file", "o\ufffd/pick-" + j["kept"][0]["seed"].dump() + ".tavu map", ""},
+      {j, "effective_configuration", "landloom-pick.ini", ""},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(c.node[c.key], c.shown);
+    const std::string bytes_key = std::string(c.key) + "_bytes";
+    if (c.key == std::string("effective_configuration")) {
+      EXPECT_FALSE(c.node.contains(bytes_key));
+    } else if (!c.hex.empty()) {
+      EXPECT_EQ(c.node[bytes_key], c.hex);
+    } else {
+      EXPECT_EQ(c.node[bytes_key].get<std::string>().substr(0, 4), "6ffd");
+    }
+  }
+  EXPECT_TRUE(test::file_exists(dir + "/m\xfe.tavu map"));
+}
+
+// --out through a link: one's own (or root's) is followed, one that another
+// user planted in a shared sticky directory is refused before any run, and
+// the directory it points to stays untouched.
+TEST(PickOutput, OutDirectoryLinkIsFollowedOnlyWhenTrusted) {
+  if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+  struct link_case {
+    unsigned owner;
+    bool followed;
+  };
+  for (const link_case& c : {link_case{0, true}, link_case{4243, false}}) {
+    SCOPED_TRACE(c.owner);
+    const std::string dir = test::make_temp_dir(), shared = dir + "/shared", private_dir = dir + "/private";
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(private_dir.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(private_dir.c_str(), (shared + "/picks").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/picks").c_str(), c.owner, c.owner), 0);
+    test::write_file(dir + "/landloom.ini", config("Desert", "map_size = 35\n"));
+    test::run_result r = pick(dir, {"--seeds", "1-2", "--jobs", "2", "--out", "shared/picks/"});
+    if (c.followed) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(test::file_exists(private_dir + "/contact-sheet.png"));
+    } else {
+      EXPECT_EQ(r.status, 29);
+      EXPECT_NE(r.err.find("landloom-pick: cannot write into \"shared/picks/\": symbolic link \"shared/picks\" belongs "
+                           "to another user (uid 4243) and is not followed\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_TRUE(test::names_in(private_dir).empty());
+      EXPECT_FALSE(test::file_exists(dir + "/landloom.tavu map")) << "refused before the search";
+    }
+  }
 }
 
 // SIGINT and SIGTERM in the middle of a search: the workers stop, the

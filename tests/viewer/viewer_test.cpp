@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -673,6 +675,82 @@ TEST(Caption, DebugMapCaptionAndWatermark) {
   EXPECT_GT(lighter, 200);
 }
 
+// The virtual memory of this process, in bytes (0 when unknown).
+std::uint64_t address_space_in_use() {
+  std::string status = test::read_file("/proc/self/status");
+  std::string::size_type at = status.find("VmSize:");
+  return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 7, nullptr, 10) * 1024;
+}
+
+// One row of 9600 tiles named as the debug map.  Its watermark once took an
+// image as wide as the picture and about as tall (2.9 GB at the default
+// scale for a picture 12 pixels high); now each scale is drawn within its
+// own picture's bytes a few times over, which a child holds to with a limit
+// on its address space.
+TEST(PngPreview, WideDebugMapStaysWithinItsPictureAtEveryScale) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+  view_map map;
+  map.width = 9600;
+  map.height = 1;
+  map.tiles.assign(9600, GRASSLAND);
+  render_options options;
+  options.debug = true;
+  options.caption = "Hand-made \u00b7 9600 \u00d7 1";
+  for (unsigned scale = SCALE_MIN; scale <= SCALE_MAX; ++scale) {
+    SCOPED_TRACE(scale);
+    options.scale = scale;
+    const render_layout layout = layout_render(map, options);
+    const std::uint64_t picture = picture_pixels(layout) * 3;
+    ASSERT_LE(picture_pixels(layout), PICTURE_MAX_PIXELS);
+    pid_t child = fork();
+    if (child == 0) {
+      const rlim_t limit = address_space_in_use() + 3 * picture + (64u << 20);
+      rlimit space{limit, limit};
+      if (setrlimit(RLIMIT_AS, &space) != 0) _exit(2);
+      rgb_image image = render_map(map, options);
+      _exit(image.width == layout.width && image.height == layout.height ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  // The watermark still shows on it.
+  options.scale = SCALE_DEFAULT;
+  render_options plain = options;
+  plain.debug = false;
+  const rgb_image marked = render_map(map, options), unmarked = render_map(map, plain);
+  EXPECT_NE(marked.pixels, unmarked.pixels);
+#endif
+}
+
+// Beyond the limit a picture is refused before anything is drawn, with the
+// largest scale that fits.
+TEST(PngPreview, PictureBeyondTheLimitIsRefused) {
+  std::string dir = test::make_temp_dir();
+  test::write_file(dir + "/debug.tavu map", map_bytes(9600, 1, std::vector<TileWord>(9600, GRASSLAND)));
+  std::string caption;
+  for (int i = 0; i < 20000; ++i) caption += "word ";
+  test::run_result run = run_view(dir, {"debug.tavu map", "-o", "p.png", "--scale", "32", "--caption", caption});
+  EXPECT_EQ(run.status, VIEW_INVALID_MAP);
+  EXPECT_EQ(run.err,
+            "landloom-view: \"debug.tavu map\": at scale 32 the picture would be 307200 x 263 pixels, more than the "
+            "viewer's limit of 64 million pixels; --scale 25 or less fits\n");
+  EXPECT_FALSE(test::file_exists(dir + "/p.png"));
+  view_map map;
+  map.width = 9600;
+  map.height = 1;
+  map.tiles.assign(9600, GRASSLAND);
+  render_options options;
+  options.debug = true;
+  options.caption = caption;
+  options.scale = 32;
+  EXPECT_EQ(largest_fitting_scale(map, options), 25u);
+  options.scale = 12;
+  EXPECT_EQ(largest_fitting_scale(map, options), 12u);
+}
+
 TEST(PngPreview, TextWidthAndUtf8) {
   EXPECT_EQ(text_width("", 2), 0u);
   EXPECT_EQ(text_width("A", 1), 5u);
@@ -809,13 +887,20 @@ TEST(PngOutput, DevicesAndLinks) {
   ASSERT_EQ(lstat((dir + "/mine.png").c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
 
+  // /dev/stdout on a pipe: a chain of trusted links into /proc/self/fd that
+  // ends in a pipe, written through.
+  test::write_file(dir + "/m", map_bytes(FIXTURE_W, FIXTURE_H, FIXTURE));
+  test::run_result piped = run_view(dir, {"m", "-o", "/dev/stdout"});
+  EXPECT_EQ(piped.status, VIEW_OK) << piped.err;
+  EXPECT_EQ(piped.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
+
   if (geteuid() != 0) GTEST_SKIP() << "a link owned by another user needs root to make";
   test::write_file(dir + "/victim", "keep me");
   ASSERT_EQ(symlink("victim", (dir + "/planted.png").c_str()), 0);
   ASSERT_EQ(lchown((dir + "/planted.png").c_str(), 65534, 65534), 0);
   read_result planted = write_png(image, (dir + "/planted.png").c_str());
   EXPECT_EQ(planted.status, VIEW_CANNOT_OPEN);
-  EXPECT_NE(planted.reason.find("a symbolic link owned by another user"), std::string::npos) << planted.reason;
+  EXPECT_NE(planted.reason.find("belongs to another user (uid 65534) and is not followed"), std::string::npos) << planted.reason;
   EXPECT_EQ(test::read_file(dir + "/victim"), "keep me");
 }
 
@@ -859,6 +944,141 @@ TEST(PngOutput, ReadOnlyDirectoryWritesInPlace) {
   ASSERT_TRUE(read_png(path, decoded));
   EXPECT_TRUE(decoded.pixels == image.pixels);
   EXPECT_EQ(directory_names(dir), std::vector<std::string>{"preview.png"});
+
+  // A file there with a second name elsewhere is not rewritten: that name
+  // could be one of the user's files that another user linked in.
+  const std::string other = test::make_temp_dir();
+  test::write_file(other + "/mine", "keep me");
+  ASSERT_EQ(link((other + "/mine").c_str(), (dir + "/twin.png").c_str()), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && !drop_permission_overrides()) _exit(2);
+    read_result twin = write_png(image, (dir + "/twin.png").c_str());
+    _exit(twin.status == VIEW_CANNOT_OPEN && twin.reason.find("more than one name") != std::string::npos ? 0 : 1);
+  }
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(dir.c_str(), 0755);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(test::read_file(other + "/mine"), "keep me");
+}
+
+// Ends the calling (forked) process's privileges: it becomes user `id`.
+bool become_user(unsigned id) { return setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0; }
+
+// A write the user makes into another user's directory, where only an
+// existing file may be rewritten in place, while that user swaps the file
+// with a link to one of the writer's own files as fast as the kernel allows
+// (an exchange of the two names, so one of them is always the link).  The
+// writer's file must never change; the writes themselves land in the
+// other user's file or are refused.
+TEST(PngOutput, SwappedLinkNeverRedirectsTheWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "two users need root to set up";
+  constexpr unsigned VICTIM = 4242, ATTACKER = 4243;
+  constexpr int RUNS = 500;
+  const std::string base = test::make_temp_dir();
+  ASSERT_EQ(chmod(base.c_str(), 0755), 0);
+  const std::string home = base + "/victim", shared = base + "/attacker";
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  test::write_file(home + "/secret", "the victim's own file");
+  test::write_file(shared + "/out.png", "the attacker's file");
+  ASSERT_EQ(chmod((home + "/secret").c_str(), 0600), 0);
+  ASSERT_EQ(chmod((shared + "/out.png").c_str(), 0666), 0);
+  ASSERT_EQ(symlink((home + "/secret").c_str(), (shared + "/swap").c_str()), 0);
+  for (const std::string& path : {home, home + "/secret"}) ASSERT_EQ(chown(path.c_str(), VICTIM, VICTIM), 0);
+  for (const std::string& path : {shared, shared + "/out.png", shared + "/swap"})
+    ASSERT_EQ(lchown(path.c_str(), ATTACKER, ATTACKER), 0);
+
+  pid_t attacker = fork();
+  if (attacker == 0) {
+    if (!become_user(ATTACKER)) _exit(2);
+    const std::string a = shared + "/out.png", b = shared + "/swap";
+    for (;;) renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+  }
+  const std::string bytes = "PNG bytes of the preview";
+  pid_t victim = fork();
+  if (victim == 0) {
+    if (!become_user(VICTIM)) _exit(2);
+    int hits = 0, written = 0;
+    for (int run = 0; run < RUNS; ++run) {
+      written += write_output_file((shared + "/out.png").c_str(), bytes).status == VIEW_OK;
+      if (test::read_file(home + "/secret") != "the victim's own file") {
+        ++hits;
+        test::write_file(home + "/secret", "the victim's own file");
+      }
+    }
+    std::printf("%d hits, %d of %d writes done\n", hits, written, RUNS);
+    std::fflush(stdout);
+    _exit(hits == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(victim, &status, 0), victim);
+  kill(attacker, SIGKILL);
+  waitpid(attacker, nullptr, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the victim's file was overwritten";
+  EXPECT_EQ(test::read_file(home + "/secret"), "the victim's own file");
+}
+
+// Interrupted runs per signal: a few in the suite, the full count with
+// tools/signal-soak.sh (LANDLOOM_SIGNAL_RUNS=1000).
+int signal_runs() {
+  const char* runs = std::getenv("LANDLOOM_SIGNAL_RUNS");
+  return runs && std::atoi(runs) > 0 ? std::atoi(runs) : 40;
+}
+
+// Whether the run in `child` ended by `sig`, after `delay_us` microseconds.
+bool ended_by(pid_t child, int sig, unsigned delay_us) {
+  usleep(delay_us);
+  kill(child, sig);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == sig;
+}
+
+// SIGINT, SIGTERM and SIGHUP at any moment of a write leave the file or its
+// previous state and nothing else: the writer's loop in a child (half the
+// runs through a named temporary file, as on a file system without unnamed
+// files), and the program itself writing a PNG and a page.
+TEST(PngOutput, SignalsWhileWritingLeaveNoTemporaryFile) {
+  const int runs = signal_runs();
+  const std::string dir = test::make_temp_dir();
+  const std::string bytes(1 << 20, 'x');
+  view_map big;
+  big.width = 100;
+  big.height = 96;
+  for (std::uint32_t i = 0; i < 9600; ++i) big.tiles.push_back(i % 7 ? GRASSLAND : (i % 3 ? OCEAN : HILLS | RIVER));
+  test::write_file(dir + "/m.tavu map", map_bytes(100, 96, big.tiles));
+  std::srand(7);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    int ended = 0;
+    for (int run = 0; run < runs; ++run) {
+      pid_t child = fork();
+      if (child == 0) {
+        output_files_use_unnamed_files_for_test(run % 2 != 0);
+        for (;;) write_output_file((dir + "/p.bin").c_str(), bytes);
+      }
+      ended += ended_by(child, sig, static_cast<unsigned>(std::rand() % 4000));
+      std::vector<std::string> left = directory_names(dir);
+      left.erase(std::remove_if(left.begin(), left.end(), [](const std::string& n) { return n.rfind(".landloom-view-", 0) != 0; }),
+                 left.end());
+      ASSERT_TRUE(left.empty()) << "run " << run << " left " << left[0];
+    }
+    EXPECT_EQ(ended, runs);
+    for (int run = 0; run < runs / 4; ++run) {
+      const char* out = run % 2 ? "p.html" : "p.png";
+      pid_t child = fork();
+      if (child == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(2);
+        execl(LANDLOOM_VIEW_EXE, LANDLOOM_VIEW_EXE, "m.tavu map", "--scale", "32", "-o", out, static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      ended_by(child, sig, static_cast<unsigned>(std::rand() % 150000));
+      for (const std::string& name : directory_names(dir))
+        ASSERT_NE(name.rfind(".landloom-view-", 0), 0u) << "run " << run << " of the program left " << name;
+    }
+  }
 }
 
 // Standard output on a full device: the output is checked at the end, so
