@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 # the one list for every target).
 configure = tools/ensure-deps.sh $(2) && cmake -S . -B $(1) $(2) >/dev/null
 
-.PHONY: all build run test test32 windows test-windows sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean
+.PHONY: all build run test test32 windows test-windows sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm
 
 all: build
 
@@ -79,6 +79,23 @@ bench-baseline:
 PICK_SEEDS ?= 1000
 bench-pick: build
 	@bench/pick_throughput.sh $(BUILD) $(PICK_SEEDS)
+# The engine for the browser: build-wasm/landloom-engine.js, one ES module
+# holding the generator compiled to WebAssembly (README: "The engine in the
+# browser").
+WASM_BUILD ?= build-wasm
+wasm:
+	@tools/ensure-deps.sh -DLANDLOOM_WASM=ON
+	@emcmake cmake -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WASM_BUILD) -j$(JOBS)
+
+# Time per map of the engine in node and in Chromium beside the native
+# process and the native generation alone (every map type at sizes 35, 100
+# and 230; BENCH_WASM_RUNS maps each).
+BENCH_WASM_RUNS ?= 25
+bench-wasm: wasm build
+	@cmake --build $(BUILD) --target landloom-native-timer -j$(JOBS) >/dev/null
+	@node bench/wasm/bench.mjs $(WASM_BUILD)/landloom-engine.js . $(BUILD) $(BENCH_WASM_RUNS)
+
 # Coverage-guided fuzzing of the configuration reader, the command line and
 # the viewer (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.
 FUZZ_SECONDS ?= 600
@@ -96,4 +113,4 @@ golden: build
 	@tools/golden.sh make $(BUILD)/landloom tests/golden/golden.txt
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) build-win64 build-win32 landloom-*-windows.zip build-asan build-bench build-baseline build-baseline-src build-fuzz run
+	rm -rf $(BUILD) $(BUILD32) $(WASM_BUILD) build-win64 build-win32 landloom-*-windows.zip build-asan build-bench build-baseline build-baseline-src build-fuzz run

@@ -26,6 +26,20 @@ export default [
     },
   },
   {
+    // The engine's module (the template of landloom-engine.js), its build
+    // step, its tests and its benchmark.
+    files: ["src/engine/*.js", "src/engine/*.mjs", "tests/engine/*.mjs", "bench/wasm/*.mjs"],
+    ...js.configs.recommended,
+    languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.node, ...globals.browser } },
+    rules: {
+      ...js.configs.recommended.rules,
+      "no-var": "error",
+      "prefer-const": "error",
+      eqeqeq: "error",
+      "no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
+    },
+  },
+  {
     files: ["tests/viewer/browser/*.mjs"],
     ...js.configs.recommended,
     languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.node, ...globals.browser } },

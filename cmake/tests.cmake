@@ -113,6 +113,19 @@ if(TARGET landloom-view)
   set_tests_properties(viewer.browser.InteractivePage PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
 
+# The WebAssembly engine (make wasm builds it into build-wasm/): the golden
+# cases in node and a sample in Chromium, and its answers against the native
+# programs.  Skipped when it is not built; .ci/run builds it and sets
+# LANDLOOM_ENGINE_TEST=required.
+set(LANDLOOM_ENGINE_JS ${CMAKE_SOURCE_DIR}/build-wasm/landloom-engine.js CACHE FILEPATH "landloom-engine.js to test")
+if(TARGET landloom-pick)
+  foreach(part lint golden programs browser)
+    add_test(NAME engine.${part} COMMAND ${CMAKE_SOURCE_DIR}/tests/engine/run.sh ${part} ${LANDLOOM_ENGINE_JS}
+                                         ${CMAKE_BINARY_DIR})
+    set_tests_properties(engine.${part} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  endforeach()
+endif()
+
 # The pages' web files pass the linter the lock file pins (skipped when
 # node_modules is missing; .ci/run installs it and requires the check).
 add_test(NAME lint.WebFiles COMMAND ${CMAKE_SOURCE_DIR}/tools/lint-web.sh ${CMAKE_SOURCE_DIR})

@@ -2,8 +2,8 @@
 # Checks that every include under src/ runs downward through the layers:
 #   support <- world <- shapes, rivers, positions <- maptypes <- driver
 # with config beside world on support; the companion programs use world,
-# positions, config and support (the picker the viewer's library too), never
-# the driver.
+# positions, config and support (the picker the viewer's library too, the
+# browser engine both), never the driver.
 #   tools/check-layers.sh [source directory]
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/.." && pwd)}/src
@@ -18,6 +18,7 @@ declare -A may_use=(
   [driver]="driver maptypes shapes rivers positions world config support"
   [viewer]="viewer positions world config support"
   [pick]="pick viewer positions world config support"
+  [engine]="engine pick viewer positions world config support"
 )
 status=0
 for dir in "$src"/*/; do

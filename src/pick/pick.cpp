@@ -534,11 +534,7 @@ void print_json(const pick_options& o, const configuration& cfg, const std::stri
     m["rank"] = k + 1;
     m["seed"] = outcome.kept[k].seed;
     m.update(score_json(outcome.kept[k].score));
-    nlohmann::ordered_json starts = nlohmann::ordered_json::array();
-    for (const start_score& s : outcome.kept[k].score.per_start)
-      starts.push_back({{"column", s.column}, {"row", s.row}, {"human", s.human}, {"nearest", s.nearest},
-                        {"rating", s.rating}, {"special", s.special}, {"bonus", s.bonus}});
-    m["start_positions"] = starts;
+    m["start_positions"] = start_positions_json(outcome.kept[k].score);
     if (!o.out.empty()) put_json_name(m, "file", o.out + "/pick-" + std::to_string(outcome.kept[k].seed) + ".tavu map");
     kept.push_back(m);
   }

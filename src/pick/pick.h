@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace landloom::pick {
 
 // Exit statuses.
@@ -200,6 +202,9 @@ struct map_score {
 
 // Scores a map file's bytes; false (with the reason) when it is no sound map.
 bool score_map_bytes(const std::string& bytes, map_score& score, std::string& reason);
+// The scores as --json prints them: the map's figures, and its starts.
+nlohmann::ordered_json score_json(const map_score& score);
+nlohmann::ordered_json start_positions_json(const map_score& score);
 
 // Ranking keys.
 struct rank_key {

@@ -165,25 +165,6 @@ void print_list() {
   for (int k = 0; k < RANK_KEY_COUNT; ++k) std::printf("  %-9s %s\n", RANK_KEYS[k].name, RANK_KEYS[k].meaning);
 }
 
-nlohmann::ordered_json score_json(const map_score& s) {
-  nlohmann::ordered_json j;
-  j["starts"] = s.starts;
-  j["closest"] = s.closest;
-  j["spacing"] = s.nearest_spread;
-  j["rating_min"] = s.rating_min;
-  j["rating_max"] = s.rating_max;
-  j["fairness"] = s.rating_spread;
-  j["human_rating"] = s.has_human ? nlohmann::ordered_json(s.human_rating) : nlohmann::ordered_json(nullptr);
-  j["human_gap"] = s.has_gap ? nlohmann::ordered_json(s.human_gap) : nlohmann::ordered_json(nullptr);
-  j["special_min"] = s.special_min;
-  j["special_max"] = s.special_max;
-  j["bonus_min"] = s.bonus_min;
-  j["bonus_max"] = s.bonus_max;
-  j["land_percent"] = static_cast<double>(s.land_hundredths) / 100.0;
-  j["river_tiles"] = s.river;
-  return j;
-}
-
 void print_table(const std::vector<kept_map>& kept) {
   std::printf("%4s %6s %6s %7s %7s %7s %8s %5s %4s %7s %6s %6s %6s\n", "rank", "seed", "starts", "closest", "spacing",
               "rating", "fairness", "human", "gap", "special", "bonus", "land", "rivers");

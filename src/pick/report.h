@@ -28,8 +28,6 @@ void print_failures(std::FILE* out, const std::vector<failure_group>& groups, un
 std::vector<std::string> human_start_notes(const std::string& type, const std::string& configuration_text,
                                            const std::vector<kept_map>& kept);
 inline constexpr int HUMAN_GAP_WARNING = 10;
-// A map's scores as JSON.
-nlohmann::ordered_json score_json(const map_score& s);
 // "lo-hi", or one number when they are the same.
 std::string range_text(unsigned lo, unsigned hi);
 

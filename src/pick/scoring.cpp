@@ -4,6 +4,7 @@
 // starts.
 #include <algorithm>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "pick/pick.h"
 #include "positions/rating.h"
@@ -147,6 +148,33 @@ bool score_map_bytes(const std::string& bytes, map_score& score, std::string& re
     }
   }
   return true;
+}
+
+nlohmann::ordered_json score_json(const map_score& s) {
+  nlohmann::ordered_json j;
+  j["starts"] = s.starts;
+  j["closest"] = s.closest;
+  j["spacing"] = s.nearest_spread;
+  j["rating_min"] = s.rating_min;
+  j["rating_max"] = s.rating_max;
+  j["fairness"] = s.rating_spread;
+  j["human_rating"] = s.has_human ? nlohmann::ordered_json(s.human_rating) : nlohmann::ordered_json(nullptr);
+  j["human_gap"] = s.has_gap ? nlohmann::ordered_json(s.human_gap) : nlohmann::ordered_json(nullptr);
+  j["special_min"] = s.special_min;
+  j["special_max"] = s.special_max;
+  j["bonus_min"] = s.bonus_min;
+  j["bonus_max"] = s.bonus_max;
+  j["land_percent"] = static_cast<double>(s.land_hundredths) / 100.0;
+  j["river_tiles"] = s.river;
+  return j;
+}
+
+nlohmann::ordered_json start_positions_json(const map_score& score) {
+  nlohmann::ordered_json starts = nlohmann::ordered_json::array();
+  for (const start_score& s : score.per_start)
+    starts.push_back({{"column", s.column}, {"row", s.row}, {"human", s.human}, {"nearest", s.nearest},
+                      {"rating", s.rating}, {"special", s.special}, {"bonus", s.bonus}});
+  return starts;
 }
 
 }  // namespace landloom::pick

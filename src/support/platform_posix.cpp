@@ -241,8 +241,8 @@ bool place_unnamed(int fd, const std::string& destination, bool replaces) {
 
 // Starts writing the file out, so that its blocks are allocated now rather
 // than inside the rename that replaces a map (where the file system would do
-// it, making that step long).  Where the system has no such call the rename
-// allocates them.
+// it, making that step long).  Only Linux has the call; elsewhere (WebAssembly
+// among them, whose files are in memory anyway) the rename allocates them.
 void start_write_out(int fd) {
 #if defined(__linux__)
   sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);

@@ -376,7 +376,10 @@ void draw_legend(rgb_image& image, std::uint32_t top, const std::vector<legend_e
     int r = static_cast<int>(l.swatch);
     wrap_area swatch{x0, l.swatch, y0, y0 + l.swatch};
     if (e.marker) {
-      draw_start_marker(image, {x0 - 4l, x0 + l.swatch + 4l, y0 - 4l, y0 + l.swatch + 4l}, 2 * static_cast<long>(x0) + r,
+      draw_start_marker(image,
+                        {static_cast<long>(x0) - 4, static_cast<long>(x0 + l.swatch) + 4, static_cast<long>(y0) - 4,
+                         static_cast<long>(y0 + l.swatch) + 4},
+                        2 * static_cast<long>(x0) + r,
                         2 * static_cast<long>(y0) + r, l.swatch - 2, e.marker == 1, e.marker == 1 ? "H" : "1");
     } else {
       for (unsigned py = 0; py < l.swatch; ++py)
@@ -590,7 +593,8 @@ rgb_image render_map(const view_map& map, const render_options& options) {
 
   // Markers may reach into the room beside the map, never into the caption
   // band or the legend.
-  const clip_area area{0, static_cast<long>(image.width), l.map_top, static_cast<long>(l.map_top + l.map_height)};
+  const clip_area area{0, static_cast<long>(image.width), static_cast<long>(l.map_top),
+                       static_cast<long>(l.map_top + l.map_height)};
   std::vector<std::string> markers = start_markers(map);
   std::size_t next = 0;
   for (std::uint32_t loc = 0; loc < map.tiles.size(); ++loc) {

@@ -1,0 +1,242 @@
+// landloom-engine.js: the landloom map generator as an ES module for pages,
+// Web Workers and node.  It is the same C++ code as the native programs,
+// compiled to WebAssembly: the same configuration and seed give the same map,
+// byte for byte.  Nothing is fetched: the module's bytes are inlined below.
+//
+//   import * as engine from "./landloom-engine.js";
+//   const run = await engine.generate({ini, seed: 1234});
+//   run.status, run.stdout, run.stderr, run.log, run.files["landloom.tavu map"]
+//
+// Every request runs in an instance of its own: the module is compiled once,
+// and each generate, check, score, pageData, rank or hint instantiates it
+// afresh (well under a millisecond) and drops it afterwards, because the
+// generator keeps its run in global state and ends through exit().
+//
+// The README's "The engine in the browser" section documents every function.
+//
+// This file is the template; src/engine/assemble.mjs puts emscripten's code
+// for the module (which defines createLandloomModule), its bytes and the two
+// tables in the places marked below.
+
+/* global createLandloomModule */
+/*@GLUE@*/
+
+const WASM_BASE64 = "@WASM_BASE64@";
+const KEY_TABLE = /*@KEY_TABLE@*/ [];
+const MAP_TYPE_TABLE = /*@MAP_TYPE_TABLE@*/ [];
+
+// The folder of the in-memory file system where a run works.
+const WORK = "/work";
+const CONFIG_NAME = "landloom.ini";
+const LOG_NAME = "landloom.log";
+// The generator's status for a usage error; misuse of this module's functions
+// is reported with it too.
+const USAGE_STATUS = 11;
+
+let compiled = null;
+const utf8 = new TextDecoder();
+
+function bytesOfBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+function misuse(message) {
+  const error = new Error(message);
+  error.status = USAGE_STATUS;
+  return error;
+}
+
+// Compiles the module once; `wasm` (bytes or a compiled WebAssembly.Module)
+// replaces the inlined bytes when given before the first request.
+export function init(wasm) {
+  if (wasm instanceof WebAssembly.Module) compiled = Promise.resolve(wasm);
+  else if (wasm) compiled = WebAssembly.compile(wasm);
+  else if (!compiled) compiled = WebAssembly.compile(bytesOfBase64(WASM_BASE64));
+  return compiled;
+}
+
+// A fresh instance with its standard output and error collected as bytes.
+async function freshInstance() {
+  const wasmModule = await init();
+  const out = [], err = [];
+  const instance = await createLandloomModule({
+    noInitialRun: true,
+    // Instantiating a compiled module is quick; done at once it saves a
+    // turn of the event loop per request.
+    instantiateWasm(imports, receive) {
+      receive(new WebAssembly.Instance(wasmModule, imports), wasmModule);
+      return {};
+    },
+    preRun: [(m) => m.FS.init(null, (c) => { if (c !== null) out.push(c); }, (c) => { if (c !== null) err.push(c); })],
+    print: () => {},
+    printErr: () => {},
+  });
+  instance.FS.mkdir(WORK);
+  instance.FS.chdir(WORK);
+  const text = (bytes) => utf8.decode(new Uint8Array(bytes));
+  return { instance, stdout: () => text(out), stderr: () => text(err) };
+}
+
+// Copies `bytes` into the instance's memory; the caller frees the pointer.
+function copyIn(m, bytes) {
+  const at = m._malloc(Math.max(1, bytes.length));
+  m.HEAPU8.set(bytes, at);
+  return at;
+}
+
+function cString(m, text) {
+  return copyIn(m, new TextEncoder().encode(text + "\0"));
+}
+
+// Calls an exported function of the engine that answers with JSON text.
+function callJson(m, name, ...args) {
+  const pointers = [];
+  const values = args.map((a) => {
+    if (typeof a === "string") { const p = cString(m, a); pointers.push(p); return p; }
+    return a;
+  });
+  try {
+    return JSON.parse(m.UTF8ToString(m["_" + name](...values)));
+  } finally {
+    for (const p of pointers) m._free(p);
+  }
+}
+
+// Runs `body` on the instance: its result, or the status when the code ends
+// the instance through exit() (how every failure of the generator ends).
+function statusOf(body) {
+  try {
+    return body();
+  } catch (e) {
+    if (e && e.name === "ExitStatus") return e.status;
+    throw e;
+  }
+}
+
+function iniBytes(ini, what) {
+  if (typeof ini === "string") return new TextEncoder().encode(ini);
+  if (ini instanceof Uint8Array) return ini;
+  if (ini instanceof ArrayBuffer) return new Uint8Array(ini);
+  throw misuse(`${what}: ini must be the configuration's text (a string or bytes)`);
+}
+
+function mapBytesOf(bytes, what) {
+  if (bytes instanceof Uint8Array) return bytes;
+  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
+  throw misuse(`${what}: the map must be given as bytes (a Uint8Array or ArrayBuffer)`);
+}
+
+// Every file the run left but the configuration as given and the log: those
+// in the working folder by their path from it, any other (a map file named by
+// an absolute path) by its absolute path.  The devices are passed by.
+const SYSTEM_FOLDERS = new Set(["/dev", "/proc"]);
+function sameBytes(a, b) {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+}
+
+function filesLeft(FS, dir, config, files) {
+  for (const name of FS.readdir(dir)) {
+    if (name === "." || name === "..") continue;
+    const path = dir === "/" ? `/${name}` : `${dir}/${name}`;
+    const mode = FS.stat(path).mode;
+    if (FS.isDir(mode)) {
+      if (!SYSTEM_FOLDERS.has(path)) filesLeft(FS, path, config, files);
+    } else if (FS.isFile(mode) && path !== `${WORK}/${LOG_NAME}`) {
+      const bytes = FS.readFile(path);
+      // The configuration only when the run wrote over it (a map file named so).
+      if (path !== `${WORK}/${CONFIG_NAME}` || !sameBytes(bytes, config))
+        files[path.startsWith(`${WORK}/`) ? path.slice(WORK.length + 1) : path] = bytes;
+    }
+  }
+  return files;
+}
+
+// One run of the generator: landloom -g -a -i landloom.ini -SEED on a file
+// system holding only the configuration.  Resolves with the run's outcome
+// whatever its status; rejects only on misuse.
+export async function generate({ ini, seed } = {}) {
+  const config = iniBytes(ini, "generate");
+  if (seed !== undefined && !(Number.isInteger(seed) && seed >= 0 && seed <= 0xffff))
+    throw misuse("generate: seed must be a whole number from 0 to 65535 (or left out for a seed from the clock)");
+  const { instance: m, stdout, stderr } = await freshInstance();
+  m.FS.writeFile(`${WORK}/${CONFIG_NAME}`, config);
+  const args = ["-g", "-a", "-i", CONFIG_NAME];
+  if (seed !== undefined) args.push(`-${seed}`);
+  const status = statusOf(() => m.callMain(args));
+  let log = "";
+  try { log = utf8.decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch { /* the run made no log */ }
+  return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, "/", config, {}) };
+}
+
+// The key table, as the generator holds it and the sample configuration
+// explains it (made when the module was built).
+export function keys() {
+  return structuredClone(KEY_TABLE);
+}
+
+// The ten map types as landloom-pick describes them.
+export function mapTypes() {
+  return structuredClone(MAP_TYPE_TABLE);
+}
+
+// The generator's reader verdict on the configuration (without generating)
+// and landloom-pick's checks of it; `type` (optional) chooses the map type as
+// landloom-pick's --type does.
+export async function check(ini, type = "") {
+  const config = iniBytes(ini, "check");
+  if (typeof type !== "string") throw misuse("check: type must be a map type's name or left out");
+  const { instance: m } = await freshInstance();
+  const at = copyIn(m, config);
+  return callJson(m, "engine_check", at, config.length, type);
+}
+
+// landloom-pick's scores of a map: the fields of its --json output per seed
+// and the start positions of its kept maps.  The scores read the map alone;
+// the configuration is accepted for the workbench's convenience and not read.
+export async function score(mapBytes, _ini) {
+  const bytes = mapBytesOf(mapBytes, "score");
+  const { instance: m } = await freshInstance();
+  const at = copyIn(m, bytes);
+  const result = callJson(m, "engine_score", at, bytes.length);
+  return result;
+}
+
+// What landloom-view's interactive page draws of a map (the JSON it embeds),
+// under the caption given; `file` is the name it is shown under (its last
+// part is the title; "debug.tavu map" marks a debug map).
+export async function pageData(mapBytes, caption = "", file = "landloom.tavu map") {
+  const bytes = mapBytesOf(mapBytes, "pageData");
+  if (typeof caption !== "string" || typeof file !== "string") throw misuse("pageData: caption and file must be text");
+  const { instance: m } = await freshInstance();
+  const at = copyIn(m, bytes);
+  return callJson(m, "engine_page_data", at, bytes.length, caption, file);
+}
+
+// landloom-pick's order of finished maps, best first: `results` is an array
+// of {seed, score} (score as score() gives it); `by` one of its rank keys
+// (fairness by default).  Resolves to a new array of the same objects.
+export async function rank(results, by = "fairness") {
+  if (!Array.isArray(results) || !results.every((r) => r && typeof r === "object" && r.score && typeof r.score === "object"))
+    throw misuse("rank: results must be an array of {seed, score}");
+  if (typeof by !== "string") throw misuse("rank: by must be the name of a rank key");
+  const { instance: m } = await freshInstance();
+  const order = callJson(m, "engine_rank", JSON.stringify(results.map((r) => ({ seed: r.seed, score: r.score }))), by);
+  return order.map((i) => results[i]);
+}
+
+// landloom-pick's reason and hint for a run that ended without a map: give
+// the run (as generate resolved it) or the text of its message, and the map
+// type (when left out: the one the run's log names), whose keys the hint
+// names.
+export async function hint(reason, type) {
+  const run = typeof reason === "string" ? { log: "", stdout: "", stderr: reason } : reason;
+  if (!run || typeof run !== "object") throw misuse("hint: give a run's outcome or its message");
+  if (type !== undefined && typeof type !== "string") throw misuse("hint: type must be a map type's name");
+  const logged = /^map_type_name = (.*)$/m.exec(String(run.log ?? ""));
+  const { instance: m } = await freshInstance();
+  return callJson(m, "engine_hint", String(run.log ?? ""), String(run.stdout ?? ""), String(run.stderr ?? ""),
+                  type ?? (logged ? logged[1] : ""));
+}
