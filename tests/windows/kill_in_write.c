@@ -1,6 +1,6 @@
 /* Runs a command and kills it (SIGKILL) the moment it first writes to a
-   temporary map file (".landloom-map-*") in the given directory, as a power
-   cut or a killed task would end it in mid-write; prints "killed" or, when
+   temporary map file (".landloom-map-*") in the given directory, as a task
+   killed from outside ends in mid-write; prints "killed" or, when
    the command finished without such a write, "finished".
      kill_in_write <directory> <command> [arguments...] */
 #define _GNU_SOURCE

@@ -141,7 +141,7 @@ landloom.log" ] || fail "$what: files beside the configuration: $(ls "$d" | tr '
 }
 
 # Runs that replace a map (Volcano_Islands 230, a 38 KB map) killed
-# (SIGKILL, as a killed task or a power cut ends them) the moment they first
+# (SIGKILL, as a task killed from outside ends them) the moment they first
 # write to their temporary file: the map at its name must stay the old one
 # (or be the new one whole), and nothing partial may stay beside it.  The
 # one thing a kill can leave is a complete copy of the new map, when it
