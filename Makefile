@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 # the one list for every target).
 configure = tools/ensure-deps.sh $(2) && cmake -S . -B $(1) $(2) >/dev/null
 
-.PHONY: all build run test test32 windows test-windows sanitize bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm
+.PHONY: all build run test test32 windows test-windows sanitize coverage literal-reach bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm
 
 all: build
 
@@ -55,6 +55,25 @@ sanitize:
 	@cmake --build build-asan -j$(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j$(JOBS) -E golden
 	@tools/sweep.sh build-asan/landloom 1 $(SWEEP_SEEDS) $(JOBS)
+
+# Line coverage (gcov) of the whole suite but the golden runs and the runs
+# whose failing allocations or file-size limits would spoil the counts files:
+# lines executed per source file, and the lines no test executed, in
+# build-coverage/coverage.txt; then the check that every "Literal form:" line
+# names tests that reach its code.
+coverage:
+	@$(call configure,build-coverage,-DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON)
+	@cmake --build build-coverage -j$(JOBS)
+	@find build-coverage -name '*.gcda' -delete
+	@cd build-coverage && ctest -j$(JOBS) -E 'golden|OutOfMemory|FullyWritten|FailedOrInterruptedWrite|FailedWrite|DeviceIsWritten' >/dev/null || true
+	@tools/coverage-summary.sh build-coverage
+	@tools/check-literal-forms.sh --reach build-coverage $(JOBS)
+
+# The literal-form check alone: only the test programs it runs, with coverage.
+literal-reach:
+	@$(call configure,build-coverage,-DCMAKE_BUILD_TYPE=Debug -DLANDLOOM_COVERAGE=ON)
+	@cmake --build build-coverage -j$(JOBS) --target test_world test_shapes test_rivers test_positions test_maptypes
+	@tools/check-literal-forms.sh --reach build-coverage $(JOBS)
 
 # Whole-run timings of every map type at every size (Google Benchmark).
 bench:

@@ -17,13 +17,11 @@
 #include "support/run_log.h"
 #include "world/flags.h"
 #include "world/geometry.h"
+#include "world/map_format.h"
 #include "world/world.h"
 
 namespace landloom {
 namespace {
-
-// Bits 27 to 30 are set in every word of a map file and mean nothing in the grid.
-constexpr TileWord kFileBits = 0x78000000;
 
 void load_sample_map() {
   static bool loaded = false;
@@ -35,14 +33,14 @@ void load_sample_map() {
                               "map_size = 230\\nlake_percentage = 2\\n' > b.ini && '" LANDLOOM_EXE "' -g -i b.ini -1 >/dev/null";
   if (std::system(command.c_str()) != 0) std::abort();
   std::FILE* map = std::fopen((dir + "/landloom.tavu map").c_str(), "rb");
-  unsigned char header[24];
+  unsigned char header[MAP_HEADER_BYTES];
   if (!map || std::fread(header, 1, sizeof header, map) != sizeof header) std::abort();
   auto word_at = [&](int i) { return header[i] | header[i + 1] << 8 | header[i + 2] << 16 | std::uint32_t(header[i + 3]) << 24; };
   world_reset_for_test(word_at(16), word_at(20));
   for (LocCode t = 0; t < total_no_of_tiles; ++t) {
     unsigned char b[4];
     if (std::fread(b, 1, 4, map) != 4) std::abort();
-    world[t] = (b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24) & ~kFileBits;
+    world[t] = (b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t(b[3]) << 24) & ~MAP_FILE_BITS;
   }
   std::fclose(map);
   std::system(("rm -rf '" + dir + "'").c_str());

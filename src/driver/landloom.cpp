@@ -20,6 +20,7 @@
 #include "support/run_log.h"
 #include "support/version.h"
 #include "world/map_file.h"
+#include "world/map_format.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -42,22 +43,6 @@ const option_entry optlist[] = {
     {OPT_NUMBER, &flag_count, &count},
     {0, nullptr, nullptr},
 };
-
-struct map_size_entry {
-  std::uint8_t map_size;
-  std::uint32_t lx, ly;
-};
-
-// The nominal map sizes and their grids; the row gives map_size_idx.
-constexpr std::array<map_size_entry, 6> size_table = {{
-    {35, 30, 46},    // 0
-    {50, 40, 52},    // 1
-    {70, 50, 60},    // 2
-    {100, 60, 70},   // 3
-    {150, 75, 82},   // 4
-    {230, 100, 96},  // 5
-}};
-static_assert(size_table.back().lx * size_table.back().ly == MAX_TILES, "the largest grid sets the world's tile limit");
 
 struct map_type_entry {
   const char* name;
@@ -134,10 +119,10 @@ void start_run_log() {
 }
 
 void set_grid_size() {
-  for (std::uint32_t i = 0; i < size_table.size(); ++i) {
-    if (size_table[i].map_size == map_size) {
-      LX = size_table[i].lx;
-      LY = size_table[i].ly;
+  for (std::uint32_t i = 0; i < MAP_GRIDS.size(); ++i) {
+    if (MAP_GRIDS[i].map_size == map_size) {
+      LX = MAP_GRIDS[i].lx;
+      LY = MAP_GRIDS[i].ly;
       map_size_idx = i;
       return;
     }

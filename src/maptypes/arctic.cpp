@@ -20,9 +20,9 @@
 #include "support/process_exit.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

@@ -8,20 +8,20 @@
 #include <cstdio>
 
 #include "config/keys.h"
-#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
 #include "shapes/coast.h"
+#include "shapes/pattern_sets.h"
 #include "shapes/terrain_draw.h"
 #include "support/process_exit.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

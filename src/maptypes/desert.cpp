@@ -8,21 +8,21 @@
 #include <vector>
 
 #include "config/keys.h"
-#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
-#include "maptypes/grid_counts.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
 #include "shapes/clusters.h"
 #include "shapes/coast.h"
+#include "shapes/pattern_sets.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
+#include "world/grid_counts.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -160,23 +160,16 @@ void add_desert_patches(std::uint8_t percentage, std::uint16_t min_size, std::ui
   std::fprintf(log_fp, "no_of_tiles_target = %u\n", unsigned{target});
   claim_flags(PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
   clear_flags(PATCH_KEPT_CLEAR | PATCH_TILE);
-  std::uint16_t sum = 0;
-  while (sum < target) {
-    const std::uint16_t size = random_draw_range(min_size, max_size);
-    cluster_params p{.method = GROW_BY_CITY_AREA,
-                     .start_points = 1,
-                     .area_mask = PATCH_KEPT_CLEAR | PATCH_AREA,
-                     .area_flags = PATCH_AREA,
-                     .grow_anywhere = grow_anywhere,
-                     .size = size,
-                     .min_size = 1,
-                     .set_tile = set_tile,
-                     .tag_mask = PATCH_TILE,
-                     .ttl = TTL_DESERT,
-                     .name = name};
-    add_clusters(&p);
-    sum = static_cast<std::uint16_t>(sum + p.tiles_added);
-  }
+  grow_patches(target, min_size, max_size,
+               {.method = GROW_BY_CITY_AREA,
+                .area_mask = PATCH_KEPT_CLEAR | PATCH_AREA,
+                .area_flags = PATCH_AREA,
+                .grow_anywhere = grow_anywhere,
+                .min_size = 1,
+                .set_tile = set_tile,
+                .tag_mask = PATCH_TILE,
+                .ttl = TTL_DESERT,
+                .name = name});
   release_flags(PATCH_KEPT_CLEAR | PATCH_TILE, WHO);
   log_with_timestamp(placed);
 }

@@ -9,7 +9,7 @@
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
 #include "rivers/rivers.h"
-#include "world/map_file.h"
+#include "world/abort.h"
 #include "world/world.h"
 
 namespace landloom {

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "config/keys.h"
-#include "maptypes/grid_counts.h"
-#include "maptypes/growth_zones.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
 #include "positions/resources.h"
@@ -20,12 +18,14 @@
 #include "rivers/rivers.h"
 #include "shapes/clusters.h"
 #include "shapes/coast.h"
+#include "shapes/pattern_sets.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
+#include "world/grid_counts.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -257,24 +257,16 @@ std::uint16_t patch_target(std::uint8_t percentage) {
 // been added.
 void add_plains_patches(std::uint16_t target, std::uint16_t min_size, std::uint16_t max_size, growth_method method,
                         terrain_setter set_tile, const char* name) {
-  std::uint16_t sum = 0;
-  while (sum < target) {
-    const std::uint16_t size = random_draw_range(min_size, max_size);
-    cluster_params p{.method = method,
-                     .start_points = 1,
-                     .area_mask = PATCH_KEPT_CLEAR | PATCH_AREA,
-                     .area_flags = PATCH_AREA,
-                     .grow_anywhere = TRUE_BYTE,
-                     .size = size,
-                     .min_size = 1,
-                     .set_tile = set_tile,
-                     .tag_mask = PATCH_TILE,
-                     .border_mask = 0,
-                     .ttl = TTL_PRAIRIE,
-                     .name = name};
-    add_clusters(&p);
-    sum = static_cast<std::uint16_t>(sum + p.tiles_added);
-  }
+  grow_patches(target, min_size, max_size,
+               {.method = method,
+                .area_mask = PATCH_KEPT_CLEAR | PATCH_AREA,
+                .area_flags = PATCH_AREA,
+                .grow_anywhere = TRUE_BYTE,
+                .min_size = 1,
+                .set_tile = set_tile,
+                .tag_mask = PATCH_TILE,
+                .ttl = TTL_PRAIRIE,
+                .name = name});
 }
 
 // GRASSLAND clusters starting on shore tiles and spreading over PRAIRIE.

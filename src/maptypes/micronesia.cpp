@@ -16,8 +16,8 @@
 #include "support/process_exit.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
-#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -79,18 +79,9 @@ void place_starts() {
 // the run.
 void place_special_resources() {
   for (unsigned k = 0; k < 12; ++k) {
-    std::uint16_t best_rating = 0;
-    LocCode best_index = 0;
-    open_rating_batch();
-    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-      if (world_flags[t] & CLOSED_CITY_AREA) continue;
-      std::uint16_t rating = rate_1st_pos(t);
-      if (rating > best_rating) {
-        best_rating = rating;
-        best_index = t;
-      }
-    }
-    close_rating_batch();
+    const rated_site site = best_rated_site(CLOSED_CITY_AREA, 0, rating_width::full);
+    const std::uint16_t best_rating = site.rating;
+    const LocCode best_index = site.tile;
     std::fprintf(log_fp, "best_rating = %u\n", unsigned{best_rating});
     std::fprintf(log_fp, "best_index = %lu\n", static_cast<unsigned long>(best_index));
     if (best_rating == 0) {

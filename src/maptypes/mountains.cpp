@@ -10,7 +10,6 @@
 #include "config/keys.h"
 #include "maptypes/maptypes.h"
 #include "maptypes/scratch_bits.h"
-#include "maptypes/grid_counts.h"
 #include "positions/resources.h"
 #include "positions/start_positions.h"
 #include "rivers/rivers.h"
@@ -19,9 +18,10 @@
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
+#include "world/grid_counts.h"
 #include "world/world.h"
 
 namespace landloom {

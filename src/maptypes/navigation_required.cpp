@@ -13,8 +13,8 @@
 #include "shapes/islands.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
-#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

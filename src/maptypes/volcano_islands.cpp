@@ -15,8 +15,8 @@
 #include "shapes/coast.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
-#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -124,19 +124,11 @@ void place_starts() {
 // areas of the starts and earlier sites; fewer than three ends the run.
 void place_special_resources() {
   for (std::uint8_t j = 0; j < 12; ++j) {
-    std::uint8_t best_rating = 0;
-    LocCode best_index = 0;
-    open_rating_batch();
-    for (LocCode t = 0; t < total_no_of_tiles; ++t) {
-      if (world_flags[t] & CLOSED_CITY_AREA) continue;
-      // Cut to its low byte on purpose (256 or more counts as the remainder): the sites a seed picks depend on it.
-      std::uint8_t rating = static_cast<std::uint8_t>(rate_1st_pos(t));
-      if (rating > best_rating) {
-        best_rating = rating;
-        best_index = t;
-      }
-    }
-    close_rating_batch();
+    // The ratings are cut to their low byte on purpose (256 or more counts as
+    // the remainder): the sites a seed picks depend on it.
+    const rated_site site = best_rated_site(CLOSED_CITY_AREA, 0, rating_width::low_byte);
+    const std::uint16_t best_rating = site.rating;
+    const LocCode best_index = site.tile;
     std::fprintf(log_fp, "best_rating = %u\n", unsigned{best_rating});
     std::fprintf(log_fp, "best_index = %lu\n", static_cast<unsigned long>(best_index));
     if (best_rating == 0) {

@@ -1,10 +1,11 @@
 // Rating batches: while a search rates many sites on a grid that does not
 // change, the land masses the rating needs are labelled once for the whole
 // grid instead of being flooded again for every site, the yields are looked
-// up by tile word, and ratings are kept from one batch to the next and made
-// again only for sites whose city area (or the land masses) changed.  The
-// ratings, the globals they set and the scratch bits they leave are those of
-// the rating made alone (rate_alone in positions/rating.cpp).
+// up by tile word, the sums of the best tiles are taken without sorting, and
+// ratings are kept from one batch to the next and made again only for sites
+// whose city area (or the land masses) changed.  The rule is that of
+// positions/rating_rule.h; the ratings, the globals they set and the scratch
+// bits they leave are those of the rating made alone (positions/rating.cpp).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,7 +15,7 @@
 #include <memory>
 
 #include "positions/rating.h"
-#include "positions/rating_steps.h"
+#include "positions/rating_rule.h"
 #include "positions/yields.h"
 #include "support/memory.h"
 #include "world/flags.h"
@@ -22,51 +23,29 @@
 
 namespace landloom {
 
-using namespace rating_steps;
+using namespace rating_rule;
 
 namespace {
 
 // Rows a city area reaches above and below its centre.
 constexpr std::uint32_t CITY_ROW_REACH = 3;
 
-// Land masses of an open rating batch: one label per tile, the same for all
-// TTL_LAND tiles connected through TTL_LAND neighbours, NO_MASS for the rest.
+// The label of a tile that belongs to no land mass.
 constexpr std::uint32_t NO_MASS = 0xFFFFFFFF;
-unsigned batch_depth = 0;
-bool batch_prepared = false;
-bool batch_usable = false;
-std::uint32_t* mass_label = nullptr;
-LocCode* mass_work = nullptr;
 
-// How far a rating got, which decides what it leaves behind.
-enum : std::uint8_t {
-  STEP_UNRATED = 0xFF,  // no rating kept
-  STEP_QUIET = 0,       // unusable terrain or too little food: nothing touched
-  STEP_LAND_MASS = 1,   // no material: bit 0x08 left on the land mass
-  STEP_CITY_AREA = 2,   // full rating: bit 0x08 left on the city area
-};
-
-// The ratings kept from earlier batches.  A rating depends only on the
-// RATED_BITS of the site and of its city area and on which city-area tiles
-// share the site's land mass, so a kept rating stays right until one of
-// those words changes, or until any tile goes from land to non-land or back
-// (which may join or split land masses anywhere).  Each batch compares the
-// grid with the words it saw last.
+// A rating kept from an earlier batch, with how far it got (which decides
+// what it leaves behind) and the globals it set.
 struct kept_rating {
+  bool made;
+  rating_step step;
   std::uint16_t rating;
-  std::uint8_t step;
   std::uint8_t coast;
   yield_triple best_four;
 };
-kept_rating* kept = nullptr;
-TileWord* seen_words = nullptr;
-// The memo key (below) of each seen word.  Held outside the memory falloc
-// counts, so that an out-of-memory report counts the chunks it always did.
-std::unique_ptr<std::uint8_t[]> seen_keys;
-std::uint8_t* row_changed = nullptr;
-std::uint32_t kept_capacity = 0;
-bool kept_valid = false;
-std::uint32_t kept_lx = 0, kept_ly = 0;
+
+// What the last rating of a batch leaves of bit 0x08: nothing noted yet, the
+// city area or the land mass of a site.
+enum class site_bits_state { unknown, city_area, land_mass };
 
 // The memo key of a tile word: its seven RATED_BITS packed side by side,
 // terrain code in bits 0-3, BONUS_RESOURCE_1 (bit 5) in bit 4, RIVER (bit 7)
@@ -77,6 +56,96 @@ constexpr unsigned memo_key(TileWord rated) {
 }
 static_assert(std::popcount(RATED_BITS) == 7 && memo_key(RATED_BITS) == MEMO_KEYS - 1,
               "every rated bit has a bit of its own in the memo key");
+
+// The rated bits of a memo key's words.
+constexpr TileWord memo_word(unsigned key) {
+  return (key & 0xF) | ((key & 0x10) << 1) | ((key & 0x20) << 2) | (TileWord{key & 0x40} << 18);
+}
+
+// The switch sets the yields are kept for: those of the four looks, the
+// developed look once more for tiles off the site's land mass (undeveloped
+// land has no full tiles at all, so its set is the reduced one).
+enum : int { UNDEVELOPED, DEVELOPED, DEVELOPED_REDUCED, FREE_GOVERNMENT_SET, HARVEST, SWITCH_SETS };
+constexpr modifier_record MEMO_SWITCHES[SWITCH_SETS] = {
+    reduced_switches(UNDEVELOPED_SWITCHES),  // UNDEVELOPED
+    DEVELOPED_SWITCHES,                      // DEVELOPED
+    reduced_switches(DEVELOPED_SWITCHES),    // DEVELOPED_REDUCED
+    FREE_GOVERNMENT_SWITCHES,                // FREE_GOVERNMENT_SET
+    HARVEST_SWITCHES,                        // HARVEST
+};
+
+// The yields of one kept entry, capped under government 2 as fill_idx_table
+// caps them.
+constexpr yield_triple capped_yield(const yield_triple& y, const modifier_record& mod) {
+  if (mod.government != 2) return y;
+  return {std::min<std::uint8_t>(y.food, 3), std::min<std::uint8_t>(y.material, 2), std::min<std::uint8_t>(y.trade, 2)};
+}
+
+// The largest yield, and the largest byte sum of the three, of any word the
+// kept sets hold a yield for (the words tile_resources refuses end the run).
+constexpr unsigned largest_kept_yield() {
+  unsigned most = 0;
+  for (unsigned set = 0; set < SWITCH_SETS; ++set)
+    for (unsigned key = 0; key < MEMO_KEYS; ++key) {
+      if (memo_key(memo_word(key)) != key || (memo_word(key) & ~RATED_BITS) != 0) return 128;
+      yield_triple y{};
+      if (!yield_rules::tile_yield(memo_word(key), MEMO_SWITCHES[set], y)) continue;
+      y = capped_yield(y, MEMO_SWITCHES[set]);
+      most = std::max({most, unsigned{y.food}, unsigned{y.material}, unsigned{y.trade},
+                       unsigned{static_cast<std::uint8_t>(y.food + y.material + y.trade)}});
+    }
+  return most;
+}
+// Below 128 the comparators' signed-byte order is the plain order, so the sums
+// without sorting always give what sorting gives.
+static_assert(largest_kept_yield() < 128, "every rated yield and byte sum is below 128 (it is 12)");
+
+struct yield_memo {
+  yield_triple yield;
+  std::uint8_t made;  // 0 until made
+};
+
+// Everything an open batch and the kept ratings hold.
+struct batch_state {
+  unsigned depth = 0;      // batches open (they nest)
+  bool prepared = false;   // the first rating of the batch has made the preparations
+  bool usable = false;     // the short cuts hold for the grid (no reserved terrain code)
+  // Land masses: one label per tile, the same for all TTL_LAND tiles
+  // connected through TTL_LAND neighbours, NO_MASS for the rest; and the
+  // work list of the labelling.
+  std::uint32_t* mass_label = nullptr;
+  LocCode* mass_work = nullptr;
+  // The ratings kept from earlier batches.  A rating depends only on the
+  // RATED_BITS of the site and of its city area and on which city-area
+  // tiles share the site's land mass, so a kept rating stays right until
+  // one of those words changes, or until any tile goes from land to
+  // non-land or back (which may join or split land masses anywhere).  Each
+  // batch compares the grid with the words it saw last (seen_words, with
+  // their memo keys in seen_keys), row by row (row_changed).
+  kept_rating* kept = nullptr;
+  TileWord* seen_words = nullptr;
+  // Held outside the memory falloc counts, so that an out-of-memory report
+  // counts the chunks it always did.
+  std::unique_ptr<std::uint8_t[]> seen_keys;
+  std::uint8_t* row_changed = nullptr;
+  std::uint32_t kept_capacity = 0;
+  bool kept_valid = false;
+  std::uint32_t kept_lx = 0, kept_ly = 0;
+  // Inside a batch the scratch bit 0x08 is touched by nobody but the
+  // ratings, so they only note what the flood or the city-area marks of the
+  // last one would leave, and that is put on the grid when the batch closes.
+  site_bits_state pending_bits = site_bits_state::unknown;  // unknown: as on the grid
+  LocCode pending_centre = 0;
+  bool last_rated = false;  // a rating of the batch got past the terrain test
+  LocCode last_site = 0;
+  // Yields by memo key for the kept switch sets, filled as words are met.
+  // tile_resources depends on nothing but the word's RATED_BITS and the
+  // switches, and the switch sets never change, so an entry once made stays
+  // right; a word tile_resources refuses ends the run when it is first met,
+  // as it would in fill_idx_table.
+  yield_memo yields[SWITCH_SETS][MEMO_KEYS] = {};
+};
+batch_state batch;
 
 // A grid holding a reserved terrain code (8, 12, 13) is left to the literal
 // flood, which stops the run only if such a tile touches the flooded land.
@@ -90,20 +159,20 @@ bool grid_allows_short_cuts() {
 }
 
 void reserve_batch_memory() {
-  if (kept_capacity >= total_no_of_tiles) return;
-  if (mass_label) ffree(mass_label);
-  if (mass_work) ffree(mass_work);
-  if (kept) ffree(kept);
-  if (seen_words) ffree(seen_words);
-  if (row_changed) ffree(row_changed);
-  mass_label = static_cast<std::uint32_t*>(falloc(total_no_of_tiles * sizeof(std::uint32_t)));
-  mass_work = static_cast<LocCode*>(falloc(total_no_of_tiles * sizeof(LocCode)));
-  kept = static_cast<kept_rating*>(falloc(total_no_of_tiles * sizeof(kept_rating)));
-  seen_words = static_cast<TileWord*>(falloc(total_no_of_tiles * sizeof(TileWord)));
-  row_changed = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));  // LY <= tiles
-  seen_keys = std::make_unique<std::uint8_t[]>(total_no_of_tiles);
-  kept_capacity = total_no_of_tiles;
-  kept_valid = false;
+  if (batch.kept_capacity >= total_no_of_tiles) return;
+  if (batch.mass_label) ffree(batch.mass_label);
+  if (batch.mass_work) ffree(batch.mass_work);
+  if (batch.kept) ffree(batch.kept);
+  if (batch.seen_words) ffree(batch.seen_words);
+  if (batch.row_changed) ffree(batch.row_changed);
+  batch.mass_label = static_cast<std::uint32_t*>(falloc(total_no_of_tiles * sizeof(std::uint32_t)));
+  batch.mass_work = static_cast<LocCode*>(falloc(total_no_of_tiles * sizeof(LocCode)));
+  batch.kept = static_cast<kept_rating*>(falloc(total_no_of_tiles * sizeof(kept_rating)));
+  batch.seen_words = static_cast<TileWord*>(falloc(total_no_of_tiles * sizeof(TileWord)));
+  batch.row_changed = static_cast<std::uint8_t*>(falloc(total_no_of_tiles));  // LY <= tiles
+  batch.seen_keys = std::make_unique<std::uint8_t[]>(total_no_of_tiles);
+  batch.kept_capacity = total_no_of_tiles;
+  batch.kept_valid = false;
 }
 
 // Whether a word without a reserved terrain code is land.
@@ -115,19 +184,19 @@ inline bool is_land_word(TileWord rated) { return (TTL_OF_TERRAIN[rated & TERRAI
 void label_land_masses() {
   const TileWord* const words = world;
   const LocCode* const neighbours = neighbour_table();
-  for (LocCode i = 0; i < total_no_of_tiles; ++i) mass_label[i] = NO_MASS;
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) batch.mass_label[i] = NO_MASS;
   for (LocCode seed = 0; seed < total_no_of_tiles; ++seed) {
-    if (mass_label[seed] != NO_MASS || !is_land_word(words[seed])) continue;
+    if (batch.mass_label[seed] != NO_MASS || !is_land_word(words[seed])) continue;
     std::uint32_t n = 0;
-    mass_label[seed] = seed;
-    mass_work[n++] = seed;
+    batch.mass_label[seed] = seed;
+    batch.mass_work[n++] = seed;
     while (n > 0) {
-      const LocCode* const nb = neighbours + 8 * std::size_t{mass_work[--n]};
+      const LocCode* const nb = neighbours + 8 * std::size_t{batch.mass_work[--n]};
       for (int i = 0; i < 8; ++i) {
         const LocCode loc = nb[i];
-        if (on_grid(loc) && mass_label[loc] == NO_MASS && is_land_word(words[loc])) {
-          mass_label[loc] = seed;
-          mass_work[n++] = loc;
+        if (on_grid(loc) && batch.mass_label[loc] == NO_MASS && is_land_word(words[loc])) {
+          batch.mass_label[loc] = seed;
+          batch.mass_work[n++] = loc;
         }
       }
     }
@@ -136,13 +205,13 @@ void label_land_masses() {
 
 void forget_kept_ratings() {
   for (LocCode i = 0; i < total_no_of_tiles; ++i) {
-    kept[i].step = STEP_UNRATED;
-    seen_words[i] = world[i] & RATED_BITS;
-    seen_keys[i] = static_cast<std::uint8_t>(memo_key(seen_words[i]));
+    batch.kept[i].made = false;
+    batch.seen_words[i] = world[i] & RATED_BITS;
+    batch.seen_keys[i] = static_cast<std::uint8_t>(memo_key(batch.seen_words[i]));
   }
-  kept_valid = true;
-  kept_lx = LX;
-  kept_ly = LY;
+  batch.kept_valid = true;
+  batch.kept_lx = LX;
+  batch.kept_ly = LY;
 }
 
 
@@ -156,16 +225,16 @@ struct grid_changes {
 };
 grid_changes compare_with_seen_words() {
   grid_changes c;
-  for (std::uint32_t y = 0; y < LY; ++y) row_changed[y] = 0;
+  for (std::uint32_t y = 0; y < LY; ++y) batch.row_changed[y] = 0;
   const TileWord* const words = world;
   const LocCode tiles = total_no_of_tiles;
   auto look_at = [&](LocCode i) {
     const TileWord now = words[i] & RATED_BITS;
     c.reserved |= is_reserved_terrain(terrain_of(now));
-    if (now == seen_words[i]) return;
+    if (now == batch.seen_words[i]) return;
     c.any_changed = true;
-    row_changed[i / LX] = 1;
-    if (is_land_word(now) != is_land_word(seen_words[i])) c.land_changed = true;
+    batch.row_changed[i / LX] = 1;
+    if (is_land_word(now) != is_land_word(batch.seen_words[i])) c.land_changed = true;
   };
   LocCode i = 0;
 #if defined(__SSE2__)
@@ -182,7 +251,7 @@ grid_changes compare_with_seen_words() {
     const __m128i code = _mm_and_si128(now, terrain);
     reserved = _mm_or_si128(reserved, _mm_or_si128(_mm_cmpeq_epi32(code, code8),
                                                    _mm_or_si128(_mm_cmpeq_epi32(code, code12), _mm_cmpeq_epi32(code, code13))));
-    const __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seen_words + i));
+    const __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(batch.seen_words + i));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(now, seen)) != 0xFFFF)
       for (LocCode k = i; k < i + 4; ++k) look_at(k);
   }
@@ -201,11 +270,11 @@ void drop_stale_ratings() {
   for (std::uint32_t y = 0; y < LY; ++y) {
     bool near = false;
     for (std::uint32_t d = 0; d <= CITY_ROW_REACH && !near; ++d)
-      near = (y >= d && row_changed[y - d]) || (y + d < LY && row_changed[y + d]);
+      near = (y >= d && batch.row_changed[y - d]) || (y + d < LY && batch.row_changed[y + d]);
     if (!near) continue;
     for (LocCode t = y * LX; t < (y + 1) * LX; ++t) {
-      if (kept[t].step == STEP_UNRATED) continue;
-      auto changed = [](LocCode loc) { return (world[loc] & RATED_BITS) != seen_words[loc]; };
+      if (!batch.kept[t].made) continue;
+      auto changed = [](LocCode loc) { return (world[loc] & RATED_BITS) != batch.seen_words[loc]; };
       bool stale = changed(t);
       if (city_area_inside(t)) {
         const std::int32_t* deltas = city_offset_table((t / LX) & 1);
@@ -215,14 +284,14 @@ void drop_stale_ratings() {
         set_city_tiles(t, &city);
         for (int i = 0; i < 20 && !stale; ++i) stale = on_grid(city.loc[i]) && changed(city.loc[i]);
       }
-      if (stale) kept[t].step = STEP_UNRATED;
+      if (stale) batch.kept[t].made = false;
     }
   }
   for (std::uint32_t y = 0; y < LY; ++y) {
-    if (!row_changed[y]) continue;
+    if (!batch.row_changed[y]) continue;
     for (LocCode i = y * LX; i < (y + 1) * LX; ++i) {
-      seen_words[i] = world[i] & RATED_BITS;
-      seen_keys[i] = static_cast<std::uint8_t>(memo_key(seen_words[i]));
+      batch.seen_words[i] = world[i] & RATED_BITS;
+      batch.seen_keys[i] = static_cast<std::uint8_t>(memo_key(batch.seen_words[i]));
     }
   }
 }
@@ -235,19 +304,20 @@ void drop_stale_ratings() {
 // such a change (which may join or split land masses anywhere) makes them
 // afresh and drops every kept rating.
 bool batch_short_cuts() {
-  if (!batch_prepared) {
-    batch_prepared = true;
+  if (!batch.prepared) {
+    batch.prepared = true;
     rating_detail::quiet_zero = true;
-    const bool comparable = kept_capacity >= total_no_of_tiles && kept_valid && kept_lx == LX && kept_ly == LY;
+    const bool comparable =
+        batch.kept_capacity >= total_no_of_tiles && batch.kept_valid && batch.kept_lx == LX && batch.kept_ly == LY;
     grid_changes changes;
     if (comparable) {
       changes = compare_with_seen_words();
-      batch_usable = !changes.reserved;
+      batch.usable = !changes.reserved;
     } else {
-      batch_usable = grid_allows_short_cuts();
+      batch.usable = grid_allows_short_cuts();
     }
-    if (!batch_usable) {
-      kept_valid = false;
+    if (!batch.usable) {
+      batch.kept_valid = false;
     } else if (!comparable || changes.land_changed) {
       reserve_batch_memory();
       label_land_masses();
@@ -256,195 +326,37 @@ bool batch_short_cuts() {
       drop_stale_ratings();
     }
   }
-  return batch_usable;
+  return batch.usable;
 }
 
-// Inside a batch the scratch bit 0x08 is touched by nobody but the ratings,
-// so the ratings only note what the flood or the city-area marks of the last
-// one would leave, and that is put on the grid when the batch closes.
-enum class site_bits_state { unknown, city_area, land_mass };
-site_bits_state site_bits = site_bits_state::unknown;  // what is on the grid
-LocCode site_bits_centre = 0;
-site_bits_state pending_bits = site_bits_state::unknown;  // unknown: as on the grid
-LocCode pending_centre = 0;
-bool last_rated = false;  // a rating of the batch got past the terrain test
-LocCode last_site = 0;
-
-// Clears bit 0x08 on every tile, as clear_flags does.
-void clear_site_bits() {
-  if (site_bits == site_bits_state::city_area) {
-    world_flags[site_bits_centre] = static_cast<std::uint8_t>(world_flags[site_bits_centre] & ~SITE_BIT);
-    for_each_city_tile(site_bits_centre, [](LocCode loc, TileWord) {
-      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] & ~SITE_BIT);
-    });
-  } else {
-    clear_flags(SITE_BIT);
-  }
-}
-
+// Puts on the grid the bit 0x08 the last rating noted.
 void apply_pending_bits() {
-  if (pending_bits == site_bits_state::unknown) return;
-  const LocCode code = pending_centre;
-  const site_bits_state want = pending_bits;
-  pending_bits = site_bits_state::unknown;
-  if (site_bits == want && site_bits_centre == code) return;
-  clear_site_bits();
+  if (batch.pending_bits == site_bits_state::unknown) return;
+  const LocCode code = batch.pending_centre;
+  const site_bits_state want = batch.pending_bits;
+  batch.pending_bits = site_bits_state::unknown;
+  clear_flags(SITE_BIT);
   if (want == site_bits_state::city_area) {
     tag_city_tiles(code, SITE_BIT);
   } else {
     world_flags[code] |= SITE_BIT;
-    const std::uint32_t own = mass_label[code];
+    const std::uint32_t own = batch.mass_label[code];
     if (own != NO_MASS)
       for (LocCode i = 0; i < total_no_of_tiles; ++i)
-        if (mass_label[i] == own) world_flags[i] |= SITE_BIT;
-  }
-  site_bits = want;
-  site_bits_centre = code;
-}
-
-// fill_idx_table with bit 0x08 on the given city-area tiles only: the bit
-// is put on the twenty tiles just for the fill, which reads no other tile,
-// and their scratch bytes are then put back (in reverse, so a tile listed
-// twice gets its own byte back).
-template <class Full>
-void fill_with_site_bits(const city_record& city, Full&& full) {
-  std::uint8_t saved[20];
-  for (int i = 0; i < 20; ++i) {
-    LocCode loc = city.loc[i];
-    if (!on_grid(loc)) continue;
-    saved[i] = world_flags[loc];
-    if (full(loc))
-      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] | SITE_BIT);
-    else
-      world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] & ~SITE_BIT);
-  }
-  fill_idx_table(&city, &common_mod, 0, SITE_BIT);
-  for (int i = 19; i >= 0; --i)
-    if (on_grid(city.loc[i])) world_flags[city.loc[i]] = saved[i];
-}
-
-// Yields by tile word for the five switch sets the ratings use (undeveloped,
-// developed full and reduced, free government, harvest), filled as words are
-// met.  tile_resources depends on nothing but the word's RATED_BITS and the
-// switches, and the switch sets never change, so an entry once made stays
-// right; a word tile_resources refuses ends the run when it is first met, as
-// it would in fill_idx_table.
-enum : int { UNDEVELOPED, DEVELOPED, DEVELOPED_REDUCED, FREE_GOVERNMENT, HARVEST, SWITCH_SETS };
-struct yield_memo {
-  yield_triple yield;
-  std::uint8_t state;  // 0 until made, then MEMO_MADE, with MEMO_BIG as below
-};
-// MEMO_BIG: a yield or the byte sum of the three is 128 or more, which the
-// sums without sorting leave to the sort.
-enum : std::uint8_t { MEMO_MADE = 1, MEMO_BIG = 2 };
-
-yield_memo yield_memos[SWITCH_SETS][MEMO_KEYS];
-
-// The fill_idx_table reduction of a switch set for tiles without a full bit.
-modifier_record reduced_switches(const modifier_record& mod) {
-  modifier_record reduced = mod;
-  reduced.food_plus = 0;
-  reduced.food_half = 0;
-  reduced.road = 0;
-  reduced.material_half = 0;
-  reduced.material_plus = 0;
-  return reduced;
-}
-
-const yield_triple& memo_yield(int set, const modifier_record& mod, TileWord word) {
-  word &= RATED_BITS;
-  yield_memo& m = yield_memos[set][memo_key(word)];
-  if (m.state == 0) {
-    tile_resources(word, &mod, &m.yield);
-    if (mod.government == 2) {
-      if (m.yield.food > 3) m.yield.food = 3;
-      if (m.yield.material > 2) m.yield.material = 2;
-      if (m.yield.trade > 2) m.yield.trade = 2;
-    }
-    const auto sum = static_cast<std::uint8_t>(m.yield.food + m.yield.material + m.yield.trade);
-    const bool big = m.yield.food >= 128 || m.yield.material >= 128 || sum >= 128;
-    m.state = big ? MEMO_MADE | MEMO_BIG : MEMO_MADE;
-  }
-  return m.yield;
-}
-
-// fill_idx_table for the given switch sets by the memo: tiles for which
-// `full` holds take `full_set`, the others `reduced_set`.
-template <class Full>
-void memo_fill(const city_record& city, int full_set, const modifier_record& full_mod, int reduced_set,
-               const modifier_record& reduced_mod, Full&& full) {
-  for (int i = 0; i < 20; ++i) {
-    idx_entry& entry = idx_table[i];
-    entry.loc = city.loc[i];
-    if (!on_grid(entry.loc)) {
-      entry.yield = {0, 0, 0};
-    } else {
-      // The memo entry looked up here, memo_yield called only to make it.
-      const bool is_full = full(entry.loc);
-      const int set = is_full ? full_set : reduced_set;
-      const TileWord word = city.tile[i] & RATED_BITS;
-      const yield_memo& m = yield_memos[set][memo_key(word)];
-      entry.yield = m.state != 0 ? m.yield : memo_yield(set, is_full ? full_mod : reduced_mod, word);
-    }
+        if (batch.mass_label[i] == own) world_flags[i] |= SITE_BIT;
   }
 }
 
-// The rating inside a batch, for a site past the terrain test: the same
-// arithmetic as rate_alone with the flood replaced by the land-mass labels
-// and no scratch bit left on the grid.  `by_sort` sorts the table as
-// rate_alone does (leaving it in the same order); otherwise the sums are
-// taken without sorting.
-kept_rating rate_in_batch(LocCode code, std::uint16_t cap, bool by_sort) {
-  auto food_of = [by_sort](const yield_triple* c, int n) { return by_sort ? food_total(c, n) : fast_food_total(c, n); };
-  std::uint16_t score = 0;
-  city_record city;
-  yield_triple* centre = start_rating(code, &city);
-
-  auto none = [](LocCode) { return false; };
-  auto whole_area = [](LocCode) { return true; };
-  if (by_sort) {
-    fill_idx_table(&city, &common_mod, 0, 0);
-  } else {
-    const modifier_record reduced = reduced_switches(common_mod);
-    memo_fill(city, UNDEVELOPED, reduced, UNDEVELOPED, reduced, none);
+// The yields of `word` under kept switch set `set`, made when first asked for.
+const yield_memo& memo_yield(int set, TileWord word) {
+  yield_memo& m = batch.yields[set][memo_key(word)];
+  if (!m.made) {
+    tile_resources(word, &MEMO_SWITCHES[set], &m.yield);
+    m.yield = capped_yield(m.yield, MEMO_SWITCHES[set]);
+    m.made = 1;
   }
-  if (food_of(centre, 3) <= 7) return {0, STEP_QUIET, 0, {0, 0, 0}};
-
-  claim_flags(SITE_BIT, WHO);
-  set_developed_switches();
-  const std::uint32_t own = mass_label[code];
-  auto own_mass = [own](LocCode loc) { return own != NO_MASS && mass_label[loc] == own; };
-  if (by_sort) {
-    fill_with_site_bits(city, own_mass);
-  } else {
-    memo_fill(city, DEVELOPED, common_mod, DEVELOPED_REDUCED, reduced_switches(common_mod), own_mass);
-  }
-  release_flags(SITE_BIT, WHO);
-  score_food(food_of(centre, 3), score, cap);
-  if (!score_material(by_sort ? material_total(centre) : fast_material_total(centre), score, cap))
-    return {0, STEP_LAND_MASS, 0, {0, 0, 0}};
-
-  is_coast_city = count_neighborhood_tiles(code, TTL_WATER) != 0 ? TRUE_BYTE : FALSE_BYTE;
-  common_mod.government = 4;
-  claim_flags(SITE_BIT, WHO);
-  if (by_sort) {
-    fill_with_site_bits(city, whole_area);
-  } else {
-    memo_fill(city, FREE_GOVERNMENT, common_mod, FREE_GOVERNMENT, common_mod, whole_area);
-  }
-  total = by_sort ? best_four_total() : fast_best_four_total();
-  score = static_cast<std::uint16_t>(score + total.food + total.material + total.trade);
-  set_harvest_switches();
-  if (by_sort) {
-    fill_with_site_bits(city, whole_area);
-  } else {
-    memo_fill(city, HARVEST, common_mod, HARVEST, common_mod, whole_area);
-  }
-  release_flags(SITE_BIT, WHO);
-  if (food_of(centre, 7) <= 15) cap = 40;
-  return {std::min(shore_penalty(code, score), cap), STEP_CITY_AREA, is_coast_city, total};
+  return m;
 }
-
 
 // The city-area entries of an inside site (city_area_inside) that are its
 // eight neighbours, in no particular order: there both lists are fixed
@@ -452,39 +364,55 @@ kept_rating rate_in_batch(LocCode code, std::uint16_t cap, bool by_sort) {
 constexpr int NEIGHBOUR_ENTRIES[8] = {3, 6, 7, 9, 10, 12, 13, 16};
 
 // The yields of the twenty city-area tiles under the switch sets of one fill,
-// one memo entry each (food, material, trade, state in the bytes of a word,
-// lowest first); an entry off the grid is 0.
-static_assert(sizeof(yield_memo) == 4 && offsetof(yield_memo, yield) == 0 && offsetof(yield_memo, state) == 3,
-              "a memo entry is the three yields and the state, one byte each");
+// one memo entry each (food, material, trade, and the made byte, in the bytes
+// of a word, lowest first); an entry off the grid is 0.
+static_assert(sizeof(yield_memo) == 4 && offsetof(yield_memo, yield) == 0 && offsetof(yield_memo, made) == 3,
+              "a memo entry is the three yields and the made byte, one byte each");
 using area_yields = std::uint32_t[20];
 
-// memo_fill into `out` for the tiles `locs` with memo keys `keys` (for
-// `edge` sites some tiles may lie off the grid); false, with `out` part
-// filled, when a tile's yields are MEMO_BIG.  The switch sets are those of
-// common_mod, reduced (reduced_switches) for the tiles `full` does not
-// hold, unless `reduce` is false; they are made only for a memo entry still
-// to make.
-template <bool edge, class Full>
-bool fill_area(const LocCode* locs, const std::uint8_t* keys, int full_set, int reduced_set, bool reduce,
-               Full&& full, area_yields& out) {
-  for (int i = 0; i < 20; ++i) {
-    if (edge && !on_grid(locs[i])) {
-      out[i] = 0;
-      continue;
-    }
-    const bool is_full = full(locs[i]);
-    const int set = is_full ? full_set : reduced_set;
-    const yield_memo& m = yield_memos[set][keys[i]];
-    if (m.state != MEMO_MADE) {
-      if (m.state == 0) {
-        if (is_full || !reduce) memo_yield(set, common_mod, seen_words[locs[i]]);
-        else memo_yield(set, reduced_switches(common_mod), seen_words[locs[i]]);
-      }
-      if (m.state & MEMO_BIG) return false;
-    }
-    std::memcpy(&out[i], &m, 4);
+// The best-four order (larger food + material + trade, then larger food) as
+// one number: the byte sum above the food byte, so that comparing two keys
+// compares the sums and, where they are equal, the foods.  The food field
+// must be exactly the width below the sum for that to hold.
+constexpr unsigned FOOD_KEY_BITS = 8;
+static_assert(std::numeric_limits<decltype(yield_triple::food)>::digits == FOOD_KEY_BITS,
+              "the food byte must fill the low part of the best-four key exactly");
+constexpr unsigned best_four_key(std::uint8_t sum, std::uint8_t food) { return (1u << FOOD_KEY_BITS) * sum + food; }
+
+// Adds one entry's yields to a best-four sum, each byte wrapping.
+inline void add_yield(yield_triple& sum, const yield_triple& y) {
+  sum.food = static_cast<std::uint8_t>(sum.food + y.food);
+  sum.material = static_cast<std::uint8_t>(sum.material + y.material);
+  sum.trade = static_cast<std::uint8_t>(sum.trade + y.trade);
+}
+
+// The `count` largest values of padded[0..19], summed; padded[20..31] are 0.
+// The values are below 128 (largest_kept_yield).  The sum of the `count`
+// largest is, level by level, the number of values above the level, at most
+// `count`, added up over the levels 0, 1, 2, ... up to the largest value.
+inline unsigned sum_of_largest_padded(const std::uint8_t* padded, int count) {
+  const unsigned most = static_cast<unsigned>(count);
+  unsigned sum = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+  const __m128i high = _mm_load_si128(reinterpret_cast<const __m128i*>(padded + 16));
+  for (int level = 0;; ++level) {
+    const __m128i at = _mm_set1_epi8(static_cast<char>(level));
+    const unsigned above = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(low, at))) |
+                           (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(high, at))) << 16);
+    if (above == 0) break;
+    const unsigned n = count_set_bits(above);
+    sum += n < most ? n : most;
   }
-  return true;
+#else
+  for (unsigned level = 0;; ++level) {
+    unsigned n = 0;
+    for (int i = 0; i < 20; ++i) n += padded[i] > level;
+    if (n == 0) break;
+    sum += n < most ? n : most;
+  }
+#endif
+  return sum;
 }
 
 inline yield_triple yield_of(std::uint32_t entry) {
@@ -690,111 +618,171 @@ yield_triple best_four_of_area(const area_yields& area) {
   return sum;
 }
 
-// The rating inside a batch of a site past the terrain test: the arithmetic
-// of rate_in_batch, with the memo keys and shore tests read from the keys
-// kept with the seen words, and the yields in a table of their own, not in
-// the yield table.  An `edge` site's city area may reach off the grid or
-// wrap round; the city area of any other lies inside the grid
-// (city_area_inside) at fixed offsets.  A yield the sums without sorting
-// leave to the sort hands the site to rate_in_batch, which sets every global
-// this one has set the same way.
-// Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
+// The city area of a site inside a batch: the memo keys and shore tests read
+// from the keys kept with the seen words, the land mass from the labels, and
+// the yields in a table of their own, not in the yield table.  An `edge`
+// site's city area may reach off the grid or wrap round; the city area of
+// any other lies inside the grid (city_area_inside) at fixed offsets.
 template <bool edge>
-kept_rating rate_fast(LocCode code, std::uint16_t cap) {
-  LocCode locs[20];
-  std::uint8_t keys[20];
-  if (edge) {
-    city_record city;
-    set_city_tiles(code, &city);
-    for (int i = 0; i < 20; ++i) {
-      locs[i] = city.loc[i];
-      keys[i] = on_grid(locs[i]) ? seen_keys[locs[i]] : 0;
-    }
-  } else {
-    const std::int32_t* deltas = city_offset_table((code / LX) & 1);
-    for (int i = 0; i < 20; ++i) {
-      locs[i] = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
-      keys[i] = seen_keys[locs[i]];
+class memo_area {
+ public:
+  explicit memo_area(LocCode code) : code_(code) {
+    if (edge) {
+      city_record city;
+      set_city_tiles(code, &city);
+      for (int i = 0; i < 20; ++i) {
+        locs_[i] = city.loc[i];
+        keys_[i] = on_grid(locs_[i]) ? batch.seen_keys[locs_[i]] : 0;
+      }
+    } else {
+      const std::int32_t* deltas = city_offset_table((code / LX) & 1);
+      for (int i = 0; i < 20; ++i) {
+        locs_[i] = static_cast<LocCode>(static_cast<std::int32_t>(code) + deltas[i]);
+        keys_[i] = batch.seen_keys[locs_[i]];
+      }
     }
   }
-  reset_common_mod();
-  yield_triple* centre = central_tile_resources(world[code], 1);
-  if (centre->food > 3) centre->food = 3;
 
-  area_yields area;
-  auto none = [](LocCode) { return false; };
-  auto whole_area = [](LocCode) { return true; };
-  if (!fill_area<edge>(locs, keys, UNDEVELOPED, UNDEVELOPED, true, none, area))
-    return rate_in_batch(code, cap, false);
-  if (centre->food + largest_of(area, 0, 3) <= 7) return {0, STEP_QUIET, 0, {0, 0, 0}};
-
+  void fill_undeveloped() {
+    fill(UNDEVELOPED, UNDEVELOPED, [](LocCode) { return false; });
+  }
   // The land-mass claim, given back at once: only a held bit tells it.
-  if (flags_in_use & SITE_BIT) claim_flags(SITE_BIT, WHO);
-  set_developed_switches();
-  const std::uint32_t own = mass_label[code];
-  auto own_mass = [own](LocCode loc) { return own != NO_MASS && mass_label[loc] == own; };
-  if (!fill_area<edge>(locs, keys, DEVELOPED, DEVELOPED_REDUCED, true, own_mass, area))
-    return rate_in_batch(code, cap, false);
-  std::uint16_t score = 0;
-  score_food(centre->food + largest_of(area, 0, 3), score, cap);
-  if (!score_material(centre->material + largest_of(area, 1, 3), score, cap)) return {0, STEP_LAND_MASS, 0, {0, 0, 0}};
+  void fill_land_mass() {
+    if (flags_in_use & SITE_BIT) claim_flags(SITE_BIT, WHO);
+    const std::uint32_t own = batch.mass_label[code_];
+    fill(DEVELOPED, DEVELOPED_REDUCED, [own](LocCode loc) { return own != NO_MASS && batch.mass_label[loc] == own; });
+  }
+  void fill_city_area() {
+    fill(FREE_GOVERNMENT_SET, FREE_GOVERNMENT_SET, [](LocCode) { return true; });
+  }
+  void fill_harvest() {
+    fill(HARVEST, HARVEST, [](LocCode) { return true; });
+  }
 
-  unsigned water = 0;
-  for (int i = 0; i < 20; ++i) water += (!edge || on_grid(locs[i])) && terrain_of(keys[i]) <= COAST;
-  if (edge) {
-    is_coast_city = count_neighborhood_tiles(code, TTL_WATER) != 0 ? TRUE_BYTE : FALSE_BYTE;
-  } else {
-    bool water_next = false;
-    for (int i : NEIGHBOUR_ENTRIES) water_next |= terrain_of(keys[i]) <= COAST;
-    is_coast_city = water_next ? TRUE_BYTE : FALSE_BYTE;
+  unsigned largest_food(int count) const { return largest_of(yields_, 0, count); }
+  unsigned largest_material(int count) const { return largest_of(yields_, 1, count); }
+  yield_triple best_four() const { return best_four_of_area(yields_); }
+
+  bool water_next() const {
+    if (edge) return count_neighborhood_tiles(code_, TTL_WATER) != 0;
+    bool water = false;
+    for (int i : NEIGHBOUR_ENTRIES) water |= terrain_of(keys_[i]) <= COAST;
+    return water;
   }
-  common_mod.government = 4;
-  if (!fill_area<edge>(locs, keys, FREE_GOVERNMENT, FREE_GOVERNMENT, false, whole_area, area))
-    return rate_in_batch(code, cap, false);
-  total = best_four_of_area(area);
-  score = static_cast<std::uint16_t>(score + total.food + total.material + total.trade);
-  set_harvest_switches();
-  if (!fill_area<edge>(locs, keys, HARVEST, HARVEST, false, whole_area, area))
-    return rate_in_batch(code, cap, false);
-  if (centre->food + largest_of(area, 0, 7) <= 15) cap = 40;
-  if (!is_coast_city) {
-    const auto penalty = static_cast<std::uint16_t>(5 * water);
-    score = penalty > score ? 0 : static_cast<std::uint16_t>(score - penalty);
+  unsigned water_tiles() const {
+    unsigned water = 0;
+    for (int i = 0; i < 20; ++i) water += (!edge || on_grid(locs_[i])) && terrain_of(keys_[i]) <= COAST;
+    return water;
   }
-  return {std::min(score, cap), STEP_CITY_AREA, is_coast_city, total};
-}
+
+ private:
+  // The yields of the tiles under kept set `full_set` where `full` holds,
+  // `reduced_set` elsewhere.
+  template <class Full>
+  void fill(int full_set, int reduced_set, Full&& full) {
+    for (int i = 0; i < 20; ++i) {
+      if (edge && !on_grid(locs_[i])) {
+        yields_[i] = 0;
+        continue;
+      }
+      const int set = full(locs_[i]) ? full_set : reduced_set;
+      const yield_memo* m = &batch.yields[set][keys_[i]];
+      if (!m->made) m = &memo_yield(set, batch.seen_words[locs_[i]]);
+      std::memcpy(&yields_[i], m, 4);
+    }
+  }
+
+  LocCode code_;
+  LocCode locs_[20];
+  std::uint8_t keys_[20];
+  area_yields yields_;
+};
+
+// The city area of the batch's last site once more, on the grid's yield
+// table as the rating made alone fills and sorts it, with the land mass from
+// the labels: bit 0x08 is put on the twenty tiles just for each fill, which
+// reads no other tile, and their scratch bytes are then put back (in
+// reverse, so a tile listed twice gets its own byte back).  The claims of
+// the rating made alone are made and given back.
+class table_area : public table_city_area {
+ public:
+  using table_city_area::table_city_area;
+
+  void fill_land_mass() {
+    claim_flags(SITE_BIT, WHO);
+    const std::uint32_t own = batch.mass_label[code_];
+    fill_with_site_bits([own](LocCode loc) { return own != NO_MASS && batch.mass_label[loc] == own; });
+    release_flags(SITE_BIT, WHO);
+  }
+  void fill_city_area() {
+    claim_flags(SITE_BIT, WHO);
+    fill_with_site_bits([](LocCode) { return true; });
+  }
+  void fill_harvest() {
+    fill_with_site_bits([](LocCode) { return true; });
+    release_flags(SITE_BIT, WHO);
+  }
+
+
+ private:
+  template <class Full>
+  void fill_with_site_bits(Full&& full) {
+    std::uint8_t saved[20];
+    for (int i = 0; i < 20; ++i) {
+      const LocCode loc = city_.loc[i];
+      if (!on_grid(loc)) continue;
+      saved[i] = world_flags[loc];
+      if (full(loc))
+        world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] | SITE_BIT);
+      else
+        world_flags[loc] = static_cast<std::uint8_t>(world_flags[loc] & ~SITE_BIT);
+    }
+    fill_idx_table(&city_, &common_mod, 0, SITE_BIT);
+    for (int i = 19; i >= 0; --i)
+      if (on_grid(city_.loc[i])) world_flags[city_.loc[i]] = saved[i];
+  }
+};
+
 }  // namespace
 
-bool rating_batch_active() { return batch_depth > 0 && batch_short_cuts(); }
+bool rating_batch_active() { return batch.depth > 0 && batch_short_cuts(); }
 
-bool rating_batch_unprepared() { return batch_depth > 0 && !batch_prepared; }
+bool rating_batch_unprepared() { return batch.depth > 0 && !batch.prepared; }
 
 // Literal form: RatingBatch.SameAsTheLiteralRatingOnRandomGrids (tests/positions).
 std::uint16_t rate_kept(LocCode code) {
   const std::uint16_t cap = terrain_cap(world[code]);
   if (cap == 0) return 0;
-  last_rated = true;
-  last_site = code;
-  kept_rating& k = kept[code];
-  if (k.step == STEP_UNRATED) {
-    k = city_area_inside(code) ? rate_fast<false>(code, cap) : rate_fast<true>(code, cap);
-  } else if (k.step != STEP_QUIET) {
+  batch.last_rated = true;
+  batch.last_site = code;
+  kept_rating& k = batch.kept[code];
+  if (!k.made) {
+    rating_result r;
+    if (city_area_inside(code)) {
+      memo_area<false> area(code);
+      r = rate_by_rule(code, cap, area);
+    } else {
+      memo_area<true> area(code);
+      r = rate_by_rule(code, cap, area);
+    }
+    k = {true, r.step, r.rating, is_coast_city, total};
+  } else if (k.step != rating_step::quiet) {
     // The claim replays: a kept rating stands for the claims its rating made
     // (the land mass, then the city area), each given back at once.  Only a
     // caller that holds bit 0x08 already is told apart by them: its first
     // claim ends the run, at the same claim as without a batch.
     if (flags_in_use & SITE_BIT) claim_flags(SITE_BIT, WHO);
-    if (k.step == STEP_CITY_AREA) {
+    if (k.step == rating_step::city_area) {
       total = k.best_four;
       is_coast_city = k.coast;
     }
   }
-  if (k.step == STEP_LAND_MASS) {
-    pending_bits = site_bits_state::land_mass;
-    pending_centre = code;
-  } else if (k.step == STEP_CITY_AREA) {
-    pending_bits = site_bits_state::city_area;
-    pending_centre = code;
+  if (k.step == rating_step::land_mass) {
+    batch.pending_bits = site_bits_state::land_mass;
+    batch.pending_centre = code;
+  } else if (k.step == rating_step::city_area) {
+    batch.pending_bits = site_bits_state::city_area;
+    batch.pending_centre = code;
   }
   return k.rating;
 }
@@ -811,25 +799,28 @@ std::uint16_t rating_detail::rate_site(LocCode code) {
 }
 
 void open_rating_batch() {
-  if (batch_depth++ == 0) {
-    batch_prepared = false;
+  if (batch.depth++ == 0) {
+    batch.prepared = false;
     rating_detail::quiet_zero = false;
-    site_bits = site_bits_state::unknown;
-    pending_bits = site_bits_state::unknown;
-    last_rated = false;
+    batch.pending_bits = site_bits_state::unknown;
+    batch.last_rated = false;
   }
 }
 
-// The last rating is done once more the way rate_alone does it, so that the
-// yield table and the switches are left as the batch's last rating left them.
+// The last rating is made once more on the yield table, so that the table
+// and the switches are left as the batch's last rating left them; then the
+// bit 0x08 the ratings noted goes on the grid.
 void close_rating_batch() {
-  if (batch_depth == 0 || --batch_depth != 0) return;
+  if (batch.depth == 0 || --batch.depth != 0) return;
   rating_detail::quiet_zero = true;
-  if (batch_prepared && batch_usable) {
-    if (last_rated) rate_in_batch(last_site, terrain_cap(world[last_site]), true);
+  if (batch.prepared && batch.usable) {
+    if (batch.last_rated) {
+      table_area area(batch.last_site);
+      rate_by_rule(batch.last_site, terrain_cap(world[batch.last_site]), area);
+    }
     apply_pending_bits();
   }
-  batch_prepared = false;
+  batch.prepared = false;
 }
 
 }  // namespace landloom

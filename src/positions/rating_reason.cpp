@@ -7,7 +7,8 @@
 #include "positions/rating_reason.h"
 
 #include "positions/rating.h"
-#include "positions/rating_steps.h"
+#include "positions/rating_rule.h"
+#include "world/flags.h"
 #include "world/geometry.h"
 
 namespace landloom {
@@ -16,6 +17,8 @@ namespace {
 
 // Neither truth value: is_coast_city before a rating that may not set it.
 constexpr std::uint8_t NOT_REACHED = 0x5A;
+
+static_assert(FIRST_FOOD_REFUSED == rating_rule::STARVING_FOOD, "the first food test's threshold is the rating's");
 
 }  // namespace
 
@@ -33,9 +36,12 @@ site_verdict judge_site(LocCode code) {
     return verdict;
   }
   city_record city;
-  const yield_triple* centre = rating_steps::start_rating(code, &city);
+  set_city_tiles(code, &city);
+  common_mod = rating_rule::UNDEVELOPED_SWITCHES;
+  yield_triple* centre = central_tile_resources(world[code], 1);
+  if (centre->food > rating_rule::CENTRE_FOOD_MOST) centre->food = rating_rule::CENTRE_FOOD_MOST;
   fill_idx_table(&city, &common_mod, 0, 0);
-  verdict.food = rating_steps::food_total(centre, 3);
+  verdict.food = centre->food + rating_rule::table_city_area::largest_food(rating_rule::FOOD_TILES);
   verdict.why = verdict.food <= FIRST_FOOD_REFUSED ? unusable_site::little_food : unusable_site::no_material;
   return verdict;
 }

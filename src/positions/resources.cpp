@@ -7,8 +7,8 @@
 
 #include "positions/yields.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom {
 

@@ -11,9 +11,9 @@
 #include "positions/rating.h"
 #include "support/memory.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom {
 
@@ -224,32 +224,34 @@ LocCode best_starting_pos() {
   return best;
 }
 
+rated_site best_rated_site(std::uint8_t mask, std::uint8_t value, rating_width width) {
+  const std::uint16_t kept = width == rating_width::low_byte ? 0xFF : 0xFFFF;
+  rated_site best{0, 0};
+  open_rating_batch();
+  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
+    if ((world_flags[i] & mask) != value) continue;
+    const auto rating = static_cast<std::uint16_t>(rate_1st_pos(i) & kept);
+    if (rating > best.rating) best = {i, rating};
+  }
+  close_rating_batch();
+  return best;
+}
+
 // Best-rated tile among those whose scratch byte AND mask equals value, if it
 // reaches startpos_min_rating; then its city area gets city_bit and every
 // tile within `radius` gets radius_bit.  0xFFFFFFFF when none qualifies.
 // Literal form: StartSearches.SameAsTheLiteralSearchesOnRandomGrids (tests/positions).
 LocCode best_starting_pos_simple(std::uint8_t mask, std::uint8_t value, std::uint8_t city_bit,
                                  std::uint8_t radius_bit, std::uint16_t radius) {
-  // The best is found as the tiles are rated: the first tile in location
-  // order with the highest rating (as a byte), 0 when none rates above 0.
-  // The table the ratings once went into is still taken and given back, so
-  // that an out-of-memory report counts the chunks it always did.
+  // The ratings are compared as bytes.  The table the ratings once went
+  // into is still taken and given back, so that an out-of-memory report
+  // counts the chunks it always did.
   ffree(falloc(total_no_of_tiles));
-  std::uint8_t best_rating = 0;
-  LocCode best = 0;
-  open_rating_batch();
-  for (LocCode i = 0; i < total_no_of_tiles; ++i) {
-    if ((world_flags[i] & mask) != value) continue;
-    const auto rating = static_cast<std::uint8_t>(rate_1st_pos(i));
-    if (rating > best_rating) {
-      best_rating = rating;
-      best = i;
-    }
-  }
-  close_rating_batch();
-  std::fprintf(log_fp, "best_starting_pos_simple: best_rating = %u\n", static_cast<unsigned>(best_rating));
+  const rated_site site = best_rated_site(mask, value, rating_width::low_byte);
+  const LocCode best = site.tile;
+  std::fprintf(log_fp, "best_starting_pos_simple: best_rating = %u\n", static_cast<unsigned>(site.rating));
   std::fprintf(log_fp, "best_starting_pos_simple: best_index = %lu\n", static_cast<unsigned long>(best));
-  if (best_rating < startpos_min_rating) return 0xFFFFFFFF;
+  if (site.rating < startpos_min_rating) return 0xFFFFFFFF;
   tag_city_tiles(best, city_bit);
   tag_inside_radius(best, radius, radius_bit);
   return best;

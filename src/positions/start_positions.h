@@ -24,6 +24,21 @@ struct start_pos_params {
 };
 
 void add_starting_positions(start_pos_params* params);
+
+// How much of a rating a search compares: all of it, or only its low byte
+// (a rating of 256 or more then counts as the remainder), as some searches
+// always have; which sites a seed picks depends on it.
+enum class rating_width { full, low_byte };
+
+struct rated_site {
+  LocCode tile;
+  std::uint16_t rating;  // as compared: the low byte only for rating_width::low_byte
+};
+
+// The best-rated site among the tiles whose scratch byte AND mask equals
+// value, rated in one rating batch: the first tile in location order with
+// the highest rating, tile 0 with rating 0 when none rates above 0.
+rated_site best_rated_site(std::uint8_t mask, std::uint8_t value, rating_width width);
 LocCode best_starting_pos();
 LocCode best_starting_pos_simple(std::uint8_t mask, std::uint8_t value, std::uint8_t city_bit,
                                  std::uint8_t radius_bit, std::uint16_t radius);

@@ -342,17 +342,15 @@ void add_runs_plain(const offset_runs& placed, const run_counts& rows, std::uint
   add_runs_body(placed, rows, sum, filled);
 }
 
-using add_runs_function = void (*)(const offset_runs&, const run_counts&, std::uint16_t*, int);
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// On processors with the wider registers (chosen when the program runs).
-__attribute__((target("avx2"))) void add_runs_wide(const offset_runs& placed, const run_counts& rows,
-                                                   std::uint16_t* sum, int filled) {
+#if LANDLOOM_WIDE_REGISTERS
+// The same body compiled for the wider registers.
+LANDLOOM_WIDE void add_runs_wide(const offset_runs& placed, const run_counts& rows, std::uint16_t* sum, int filled) {
   add_runs_body(placed, rows, sum, filled);
 }
-add_runs_function pick_add_runs() { return wide_registers_usable() ? add_runs_wide : add_runs_plain; }
-#else
-add_runs_function pick_add_runs() { return add_runs_plain; }
 #endif
+
+using add_runs_function = void (*)(const offset_runs&, const run_counts&, std::uint16_t*, int);
+add_runs_function pick_add_runs() { return LANDLOOM_WIDE_OR_PLAIN(add_runs); }
 
 // Lowers every land tile by the pull of the water, row by row.  Each span
 // counts the water of one row in a run of columns; moving one tile east in a

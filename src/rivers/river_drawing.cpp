@@ -11,9 +11,9 @@
 #include "rivers/rivers.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {

@@ -23,9 +23,9 @@
 #include "support/memory.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -40,13 +40,14 @@ namespace {
 constexpr int MAX_FLOW_PASSES = 201;
 
 // The adjacent neighbours (NE, SE, SW, NW) of every tile, read once per grid
-// size: the flow steps look them up millions of times.  `symmetric` tells
-// whether every tile is among the adjacent tiles of each of its own adjacent
-// tiles (true on every grid wide enough to have distinct neighbours).
+// size: the flow steps look them up millions of times.  On every grid every
+// tile is among the adjacent tiles of each of its own adjacent tiles (the
+// wrap joins the columns east-west, the poles only cut rows off; the world
+// tests hold it for grids of every shape), which the flow passes and the
+// drained pits lean on.
 struct adjacency_cache {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  bool symmetric = false;
   std::vector<std::array<LocCode, 4>> adjacent;
 };
 adjacency_cache adjacency;
@@ -61,21 +62,6 @@ const std::array<LocCode, 4>* adjacency_table() {
       const LocCode* const nb = neighbours + 8 * std::size_t{t};
       for (int i = 0; i < 4; ++i) adjacent[t][i] = nb[ADJACENT_ENTRIES[i]];
     }
-    // The way back from an adjacent tile is usually the opposite direction
-    // (NE and SW, SE and NW); the whole list is searched only for the tiles
-    // where it is not.
-    bool symmetric = true;
-    for (LocCode t = 0; t < tiles && symmetric; ++t) {
-      bool opposite = true;
-      for (std::size_t i = 0; i < 4; ++i) {
-        const LocCode n = adjacent[t][i];
-        opposite &= n >= tiles || adjacent[n < tiles ? n : t][(i + 2) & 3] == t;
-      }
-      if (opposite) continue;
-      for (LocCode n : adjacent[t])
-        if (n < tiles && std::find(adjacent[n].begin(), adjacent[n].end(), t) == adjacent[n].end()) symmetric = false;
-    }
-    adjacency.symmetric = symmetric;
     adjacency.width = LX;
     adjacency.height = LY;
   }
@@ -217,8 +203,8 @@ void drain_pits(const std::vector<std::uint8_t>& land, drain_notes* notes = null
 // last inflow, can become a head of the next pass: those are noted (a bit
 // per tile) and checked at the end of the pass, in location order.  The
 // 16-bit sum of all water is kept with the same wrap-around as the sum over
-// the grid.  Used on grids whose adjacency is symmetric (a mark then changes
-// the downstream tiles of the mark's own adjacent tiles only) and that hold
+// the grid.  A mark changes the downstream tiles of the mark's own adjacent
+// tiles only (the adjacency is symmetric).  Used on grids that hold
 // no reserved terrain code (water is then exactly the terrain up to COAST,
 // and no look at a tile stops the run).
 class flow_passes {
@@ -384,10 +370,9 @@ void erosion_cycle(const river_request* request, unsigned cycle) {
   drain_notes notes;
   drain_pits(land, &notes);
   clear_flags(RIVER_FLOW_MARK | WORK_MARK);
-  // The passes of let_it_flow (no tile carries the working bit now); odd
-  // grids take the scans themselves.
-  adjacency_table();
-  if (adjacency.symmetric && !land.empty()) {
+  // The passes of let_it_flow (no tile carries the working bit now); a grid
+  // holding a reserved terrain code takes the scans themselves.
+  if (!land.empty()) {
     flow_passes passes(std::move(land), std::move(notes));
     for (int pass = 0; pass < MAX_FLOW_PASSES; ++pass)
       if (!passes.pass(request->visibility)) break;
@@ -477,8 +462,7 @@ void tag_flowable(std::uint8_t bit, const std::vector<std::uint8_t>& land, std::
 // A trapped tile's outcome depends only on which adjacent land is flowable
 // (a flowable tile's elevation never changes again), so after the first scan
 // a tile needs another look only once an adjacent tile has joined: in the same
-// scan when that tile lies before it, in the next scan otherwise.  Grids
-// whose adjacency is not symmetric run the scans over the trapped tiles.
+// scan when that tile lies before it, in the next scan otherwise.
 // Literal form: RiverLiteralReference.ElevationFlowableTilesAndDrainedPitsMatch (tests/rivers).
 void force_flow() { drain_pits(land_bytes()); }
 
@@ -491,24 +475,6 @@ void drain_pits(const std::vector<std::uint8_t>& land, drain_notes* notes) {
   for (LocCode t = 0; t < tiles; ++t)
     if (!(world_flags[t] & WORK_MARK)) trapped.push_back(t);
   const std::array<LocCode, 4>* const table = adjacency_table();
-  if (!adjacency.symmetric) {
-    bool changed = true;
-    while (changed) {
-      changed = false;
-      std::size_t kept = 0;
-      for (LocCode t : trapped) {
-        const std::uint16_t before = elev[t];
-        if (join_flowable_land(t, table[t])) {
-          changed = true;
-          if (notes && elev[t] != before) notes->raised.push_back(t);
-        } else {
-          trapped[kept++] = t;
-        }
-      }
-      trapped.resize(kept);
-    }
-    return;
-  }
   // A scan looks at the tiles of `scan` (in order) and at those that become
   // worth a look during it (`later`, a heap, smallest location first);
   // `next` gathers the tiles of the following scan.

@@ -9,12 +9,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#endif
 
 #include "config/keys.h"
 #include "shapes/terrain_draw.h"
@@ -22,9 +16,9 @@
 #include "support/random.h"
 #include "support/run_log.h"
 #include "support/wide_registers.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom {
 
@@ -53,13 +47,19 @@ std::array<std::vector<LocCode>, 4> sweep_buckets;
 // 0x7FFF.
 std::vector<LocCode> sweep_reached;
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define LANDLOOM_WIDE_COLLECT 1
-// The matches among the whole 32-byte stretches of the scratch bytes before
-// `end`, in location order, on processors with the wider compares (chosen
-// when the program runs); returns where the stretches end.
-__attribute__((target("avx2"))) LocCode collect_group_wide(std::uint8_t mask, std::uint8_t value, std::uint32_t end,
-                                                           std::vector<LocCode>& bucket) {
+// The tiles before `end` whose scratch byte matches the pattern, appended to
+// `bucket` in location order, a byte at a time.
+void collect_matches_plain(std::uint8_t mask, std::uint8_t value, std::uint32_t end, std::vector<LocCode>& bucket) {
+  const std::uint8_t* const flags = world_flags;
+  for (LocCode i = 0; i < end; ++i)
+    if ((flags[i] & mask) == value) bucket.push_back(i);
+}
+
+#if LANDLOOM_WIDE_REGISTERS
+// The same, 32 bytes tested at once, then the bytes after the last whole
+// stretch.
+LANDLOOM_WIDE void collect_matches_wide(std::uint8_t mask, std::uint8_t value, std::uint32_t end,
+                                        std::vector<LocCode>& bucket) {
   const std::uint8_t* const flags = world_flags;
   const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)), v = _mm256_set1_epi8(static_cast<char>(value));
   LocCode i = 0;
@@ -68,32 +68,15 @@ __attribute__((target("avx2"))) LocCode collect_group_wide(std::uint8_t mask, st
     std::uint32_t hits = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(bytes, m), v)));
     for (; hits != 0; hits &= hits - 1) bucket.push_back(i + static_cast<LocCode>(__builtin_ctz(hits)));
   }
-  return i;
+  for (; i < end; ++i)
+    if ((flags[i] & mask) == value) bucket.push_back(i);
 }
-
 #endif
 
 // Puts every tile before the last one whose scratch byte matches the pattern
-// into the first bucket, in location order, 32 or sixteen bytes tested at
-// once.
+// into the first bucket, in location order (the last tile is never a member).
 void collect_group(std::uint8_t mask, std::uint8_t value) {
-  const std::uint8_t* const flags = world_flags;
-  const std::uint32_t end = total_no_of_tiles - 1;  // the last tile is never a member
-  std::vector<LocCode>& bucket = sweep_buckets[0];
-  LocCode i = 0;
-#if defined(LANDLOOM_WIDE_COLLECT)
-  if (wide_registers_usable()) i = collect_group_wide(mask, value, end, bucket);
-#endif
-#if defined(__SSE2__)
-  const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));
-  for (; i + 16 <= end; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(flags + i));
-    std::uint32_t hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, m), v)));
-    for (; hits != 0; hits &= hits - 1) bucket.push_back(i + static_cast<LocCode>(__builtin_ctz(hits)));
-  }
-#endif
-  for (; i < end; ++i)
-    if ((flags[i] & mask) == value) bucket.push_back(i);
+  LANDLOOM_WIDE_OR_PLAIN(collect_matches)(mask, value, total_no_of_tiles - 1, sweep_buckets[0]);
 }
 
 // Fills group_distance with the distance of every tile to the nearest group
@@ -424,6 +407,19 @@ void mark_zones_literal(std::uint8_t mask, std::uint8_t value, std::uint8_t zone
     Distance d = dist_tile_to_group(j, mask, value);
     if (d < zone1_dist) world_flags[j] |= zone1_mask;
     if (d < zone2_dist) world_flags[j] |= zone2_mask;
+  }
+}
+
+// Patch after patch until the target is reached; the 16-bit sum of the tiles
+// placed wraps, as the map types' own sums always did.
+void grow_patches(std::uint16_t target, std::uint16_t min_size, std::uint16_t max_size, cluster_params patch) {
+  std::uint16_t sum = 0;
+  while (sum < target) {
+    cluster_params p = patch;
+    p.start_points = 1;
+    p.size = random_draw_range(min_size, max_size);
+    add_clusters(&p);
+    sum = static_cast<std::uint16_t>(sum + p.tiles_added);
   }
 }
 

@@ -47,6 +47,11 @@ struct cluster_params {
 };
 
 LocCode add_clusters(cluster_params* params);
+
+// Patches: clusters of `patch` (one start point each, sizes drawn in
+// min_size to max_size, one draw per patch) added one after another until
+// at least `target` tiles have been placed.
+void grow_patches(std::uint16_t target, std::uint16_t min_size, std::uint16_t max_size, cluster_params patch);
 void add_tile_to_cluster(LocCode code, cluster_params* params);
 Truth may_grow_into(LocCode code, const cluster_params* params);
 

@@ -10,9 +10,9 @@
 #include "shapes/clusters.h"
 #include "shapes/terrain_draw.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom {
 

@@ -7,12 +7,13 @@
 #include <cstdio>
 
 #include "shapes/clusters.h"
+#include "shapes/pattern_sets.h"
 #include "shapes/terrain_draw.h"
 #include "support/random.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom {
 

@@ -14,27 +14,20 @@
 //
 // Next tile to work on: uniformly among the tiles whose scratch byte matches
 // a pattern, with exactly one draw when any tile matches and none otherwise.
-// The matches are counted per block of the grid first, so that the draw is
-// mapped to its tile without a second scan of the whole grid.
+// The matches are counted per block of the grid first (shapes/pattern_sets.h),
+// so that the draw is mapped to its tile without a second scan of the grid.
 #include "shapes/terrain_draw.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#endif
 
 #include "config/keys.h"
-#include "support/bit_count.h"
+#include "shapes/pattern_sets.h"
 #include "support/random.h"
 #include "support/run_log.h"
-#include "support/wide_registers.h"
+#include "world/abort.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom {
 
@@ -159,118 +152,6 @@ static_assert(
 [[noreturn]] void illegal_tile(const char* message) {
   std::fprintf(stderr, "%s", message);
   landloom_exit();
-}
-
-// Number of the eight scratch bytes from `first` on with (byte & mask) ==
-// value.  Matching bytes are the zero bytes of (bytes & mask) ^ value; the
-// zero-byte test below sets the top bit of exactly those bytes, and the
-// multiplication adds the eight resulting 0/1 bytes up in the top byte.
-std::uint32_t matches_in_chunk(LocCode first, std::uint8_t mask, std::uint8_t value) {
-  constexpr std::uint64_t ONES = 0x0101010101010101ull;
-  constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
-  std::uint64_t bytes;
-  std::memcpy(&bytes, world_flags + first, sizeof bytes);
-  const std::uint64_t y = (bytes & (ONES * mask)) ^ (ONES * value);
-  const std::uint64_t zero_tops = ~(((y & LOW7) + LOW7) | y | LOW7);
-  return static_cast<std::uint32_t>(((zero_tops >> 7) * ONES) >> 56);
-}
-
-// The pattern search works on blocks of scratch bytes: one pass counts the
-// matches of every block, then the k-th match is found in its block alone.
-constexpr std::uint32_t BLOCK = kept_pattern_counts::BLOCK_TILES;
-std::vector<std::uint16_t> block_matches;
-
-#if defined(__SSE2__)
-// Matches among the 16 bytes from `first`, as a bit per byte.
-std::uint32_t match_bits16(const std::uint8_t* first, __m128i mask, __m128i value) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, mask), value)));
-}
-
-// Matches in a whole block of BLOCK bytes from `first`: per byte lane the
-// compare gives -1 for a match, 16 lanes of at most 16 matches are added up
-// at the end.
-std::uint32_t matches_in_block(const std::uint8_t* first, __m128i mask, __m128i value) {
-  __m128i lanes = _mm_setzero_si128();
-  for (std::uint32_t i = 0; i < BLOCK; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + i));
-    lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_and_si128(bytes, mask), value));
-  }
-  const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-}
-#endif
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define LANDLOOM_WIDE_COUNT 1
-// Matches in one whole block of BLOCK bytes from `first`, 32 bytes at a time,
-// on processors that have the wider compares (chosen when the program runs).
-__attribute__((target("avx2"))) inline std::uint32_t matches_in_block_wide(const std::uint8_t* first,
-                                                                           std::uint8_t mask, std::uint8_t value) {
-  const __m256i m = _mm256_set1_epi8(static_cast<char>(mask)), v = _mm256_set1_epi8(static_cast<char>(value));
-  __m256i lanes = _mm256_setzero_si256();
-  for (std::uint32_t i = 0; i < BLOCK; i += 32) {
-    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + i));
-    lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_and_si256(chunk, m), v));
-  }
-  const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
-  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(half) + _mm_cvtsi128_si32(_mm_srli_si128(half, 8)));
-}
-
-// The counts of all whole blocks from tile 0, the same way.  Returns the
-// number of blocks counted.
-__attribute__((target("avx2"))) std::uint32_t count_whole_blocks_wide(std::uint32_t whole, std::uint8_t mask,
-                                                                      std::uint8_t value, std::uint32_t& total) {
-  std::uint32_t sum = 0;
-  for (std::uint32_t b = 0; b < whole; ++b) {
-    const std::uint32_t here = matches_in_block_wide(world_flags + std::size_t{b} * BLOCK, mask, value);
-    block_matches[b] = static_cast<std::uint16_t>(here);
-    sum += here;
-  }
-  total += sum;
-  return whole;
-}
-
-#endif
-
-// Matches among `length` bytes from `first` (a block, or the grid's last
-// partial block).
-std::uint32_t matches_in_run(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value) {
-#if defined(LANDLOOM_WIDE_COUNT)
-  if (length == BLOCK && wide_registers_usable()) return matches_in_block_wide(world_flags + first, mask, value);
-#endif
-#if defined(__SSE2__)
-  if (length == BLOCK)
-    return matches_in_block(world_flags + first, _mm_set1_epi8(static_cast<char>(mask)),
-                            _mm_set1_epi8(static_cast<char>(value)));
-#endif
-  std::uint32_t count = 0, i = 0;
-  for (; i + 8 <= length; i += 8) count += matches_in_chunk(first + i, mask, value);
-  for (; i < length; ++i) count += (world_flags[first + i] & mask) == value;
-  return count;
-}
-
-// Location of the k-th match (k >= 1) among `length` bytes from `first`,
-// which hold at least k matches.
-LocCode kth_match_in_run(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value, std::uint32_t k) {
-  std::uint32_t i = 0;
-#if defined(__SSE2__)
-  const __m128i m = _mm_set1_epi8(static_cast<char>(mask)), v = _mm_set1_epi8(static_cast<char>(value));
-  for (; i + 16 <= length; i += 16) {
-    std::uint32_t bits = match_bits16(world_flags + first + i, m, v);
-    const std::uint32_t here = count_set_bits(bits);
-    if (here < k) {
-      k -= here;
-      continue;
-    }
-    for (; --k != 0;) bits &= bits - 1;
-    return first + i + static_cast<LocCode>(__builtin_ctz(bits));
-  }
-#endif
-  for (; i < length; ++i)
-    if ((world_flags[first + i] & mask) == value && --k == 0) return first + i;
-  return NO_TILE;
 }
 
 }  // namespace
@@ -429,72 +310,13 @@ std::uint32_t draw_island_tile(LocCode code, std::uint32_t desert, std::uint32_t
 
 // Picks uniformly one tile whose scratch byte matches the pattern: counts the
 // matches, draws k in 1..count, returns the k-th match in location order.
-// Every builder calls this once per placed tile, so both scans go eight
-// scratch bytes at a time.
+// Every builder calls this once per placed tile, so the count goes a block
+// at a time and the search looks only into the block holding the match.
 // Literal form: TerrainDraw.PatternPickMatchesTheLiteralScan (tests/shapes).
 LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value) {
-  const std::uint32_t tiles = total_no_of_tiles;
-  const std::uint32_t blocks = (tiles + BLOCK - 1) / BLOCK;
-  if (block_matches.size() < blocks) block_matches.resize(blocks);
-  std::uint32_t total = 0, b = 0;
-#if defined(LANDLOOM_WIDE_COUNT)
-  if (wide_registers_usable()) b = count_whole_blocks_wide(tiles / BLOCK, mask, value, total);
-#endif
-  for (; b < blocks; ++b) {
-    const LocCode first = b * BLOCK;
-    const std::uint32_t here = matches_in_run(first, tiles - first < BLOCK ? tiles - first : BLOCK, mask, value);
-    block_matches[b] = static_cast<std::uint16_t>(here);
-    total += here;
-  }
-  // The count is 16 bits wide, as the draw range is.
-  const std::uint16_t count = static_cast<std::uint16_t>(total);
-  if (count == 0) return NO_TILE;
-  std::uint32_t k = random_draw_range(1, count);
-  for (std::uint32_t b = 0; b < blocks; ++b) {
-    if (block_matches[b] < k) {
-      k -= block_matches[b];
-      continue;
-    }
-    const LocCode first = b * BLOCK;
-    const LocCode found = kth_match_in_run(first, tiles - first < BLOCK ? tiles - first : BLOCK, mask, value, k);
-    if (found != NO_TILE) return found;
-    break;
-  }
-  std::fprintf(log_fp, "draw_on_flag_pattern_match: unexp. error\n");
-  landloom_exit();
-}
-
-// Literal form: TerrainDraw.KeptCountsDrawAsThePatternPick (tests/shapes).
-kept_pattern_counts::kept_pattern_counts(std::uint8_t mask, std::uint8_t value)
-    : mask_(mask), value_(value), blocks_((total_no_of_tiles + BLOCK - 1) / BLOCK) {
-  for (std::size_t b = 0; b < blocks_.size(); ++b) recount(static_cast<LocCode>(b * BLOCK));
-}
-
-void kept_pattern_counts::recount(LocCode code) {
-  const LocCode first = code / BLOCK * BLOCK;
-  const std::uint32_t length = total_no_of_tiles - first < BLOCK ? total_no_of_tiles - first : BLOCK;
-  blocks_[code / BLOCK] = static_cast<std::uint16_t>(matches_in_run(first, length, mask_, value_));
-}
-
-LocCode kept_pattern_counts::draw() {
-  std::uint32_t total = 0;
-  for (std::uint16_t here : blocks_) total += here;
-  const std::uint16_t count = static_cast<std::uint16_t>(total);
-  if (count == 0) return NO_TILE;
-  std::uint32_t k = random_draw_range(1, count);
-  for (std::size_t b = 0; b < blocks_.size(); ++b) {
-    if (blocks_[b] < k) {
-      k -= blocks_[b];
-      continue;
-    }
-    const LocCode first = static_cast<LocCode>(b * BLOCK);
-    const LocCode found =
-        kth_match_in_run(first, total_no_of_tiles - first < BLOCK ? total_no_of_tiles - first : BLOCK, mask_, value_, k);
-    if (found != NO_TILE) return found;
-    break;
-  }
-  std::fprintf(log_fp, "draw_on_flag_pattern_match: unexp. error\n");
-  landloom_exit();
+  static std::vector<std::uint16_t> blocks;
+  blocks.resize((total_no_of_tiles + PATTERN_BLOCK_TILES - 1) / PATTERN_BLOCK_TILES);
+  return draw_from_pattern_blocks(blocks.data(), count_pattern_blocks(mask, value, blocks.data()), mask, value);
 }
 
 }  // namespace landloom

@@ -21,23 +21,8 @@ std::uint32_t draw_island_tile(LocCode code, std::uint32_t desert, std::uint32_t
 // none matches.
 LocCode draw_on_flag_pattern_match(std::uint8_t mask, std::uint8_t value);
 
-// draw_on_flag_pattern_match for a builder that changes few scratch bytes
-// between its picks: the matches per block of the grid are counted once and
-// then only where the builder says a byte changed (recount, called with every
-// changed tile before the next draw).  draw gives the tile and makes the
-// draw draw_on_flag_pattern_match would make on the same bytes.
-class kept_pattern_counts {
- public:
-  kept_pattern_counts(std::uint8_t mask, std::uint8_t value);
-  void recount(LocCode code);
-  LocCode draw();
-  // Tiles per counted block.
-  static constexpr std::uint32_t BLOCK_TILES = 256;
-
- private:
-  std::uint8_t mask_, value_;
-  std::vector<std::uint16_t> blocks_;
-};
+// (Kept counts for builders that change few scratch bytes between picks:
+// shapes/pattern_sets.h.)
 
 // The two halves of draw_tile, visible for tests: weights into cumulative
 // thresholds in place, and the terrain a given draw (0-32767) selects.

@@ -1,8 +1,26 @@
-// Whether the processor running the program has the 256-bit integer
-// registers (AVX2) that the wide byte scans use.  The program is built for
-// processors without them, so the wide scans are compiled for them apart and
-// chosen when the program runs; both forms give the same results.
+// The wide byte scans: forms of a scan written for the 256-bit integer
+// registers (AVX2), beside the plain form every processor runs.  The program
+// is built for processors without those registers, so a wide form is compiled
+// for them apart (LANDLOOM_WIDE in front of its definition) and chosen when
+// the program runs; both forms give the same results.
+//
+// A scan with a wide form is written as two functions side by side, name_wide
+// and name_plain, taking the same arguments; the call site names it once:
+//
+//     LANDLOOM_WIDE_OR_PLAIN(clear_flags_run)(keep);
+//
+// which calls clear_flags_run_wide where the processor has the registers
+// (and the tests have not refused them), clear_flags_run_plain otherwise.
+// The wide forms and their intrinsics sit inside #if LANDLOOM_WIDE_REGISTERS.
 #pragma once
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define LANDLOOM_WIDE_REGISTERS 1
+#define LANDLOOM_WIDE __attribute__((target("avx2")))
+#else
+#define LANDLOOM_WIDE_REGISTERS 0
+#endif
 
 namespace landloom {
 
@@ -12,13 +30,16 @@ namespace wide_registers_detail {
 inline bool refused = false;
 }  // namespace wide_registers_detail
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// Asked of the processor once, at the first call.
+// Whether the wide forms may run: asked of the processor once, at the first
+// call; always false where no wide form is compiled.
 inline bool wide_registers_usable() {
+#if LANDLOOM_WIDE_REGISTERS
   static const bool usable = __builtin_cpu_supports("avx2");
   return usable && !wide_registers_detail::refused;
-}
+#else
+  return false;
 #endif
+}
 
 // Test hook: true makes every scan take its plain form; returns the previous
 // setting.
@@ -29,3 +50,9 @@ inline bool wide_registers_refuse_for_test(bool refuse) {
 }
 
 }  // namespace landloom
+
+#if LANDLOOM_WIDE_REGISTERS
+#define LANDLOOM_WIDE_OR_PLAIN(name) (::landloom::wide_registers_usable() ? name##_wide : name##_plain)
+#else
+#define LANDLOOM_WIDE_OR_PLAIN(name) name##_plain
+#endif

@@ -11,22 +11,11 @@
 #include "support/memory.h"
 #include "viewer/viewer.h"
 #include "world/geometry.h"
+#include "world/map_format.h"
 
 namespace landloom {
 
 namespace {
-
-constexpr unsigned char MAGIC[8] = {'t', 'A', 'v', 'u', 'M', 'a', 'p', 0};
-
-struct grid_size {
-  unsigned map_size;
-  std::uint32_t width, height;
-};
-
-// The six grids the generator produces.
-constexpr grid_size GRID_SIZES[6] = {
-    {35, 30, 46}, {50, 40, 52}, {70, 50, 60}, {100, 60, 70}, {150, 75, 82}, {230, 100, 96},
-};
 
 // Little-endian 32-bit word at `bytes`.
 std::uint32_t word_at(const unsigned char* bytes) {
@@ -53,8 +42,8 @@ read_result refused(int status, const char* format, ...) {
 // no byte beyond `size` is ever looked at.
 read_result parse_map_bytes(const unsigned char* bytes, std::size_t size, view_map& map) {
   if (size == 0) return refused(VIEW_INVALID_MAP, "empty file");
-  std::size_t magic_bytes = size < sizeof MAGIC ? size : sizeof MAGIC;
-  if (std::memcmp(bytes, MAGIC, magic_bytes) != 0)
+  std::size_t magic_bytes = size < MAP_MAGIC.size() ? size : MAP_MAGIC.size();
+  if (std::memcmp(bytes, MAP_MAGIC.data(), magic_bytes) != 0)
     return refused(VIEW_INVALID_MAP, "not a map file (no tAvuMap magic)");
   if (size < MAP_HEADER_BYTES)
     return refused(VIEW_INVALID_MAP, "truncated header: %zu bytes, a map file starts with a %zu-byte header",
@@ -187,8 +176,8 @@ std::uint32_t view_distance(std::uint32_t width, std::uint32_t a, std::uint32_t 
 }
 
 unsigned nominal_map_size(std::uint32_t width, std::uint32_t height) {
-  for (const grid_size& g : GRID_SIZES)
-    if (g.width == width && g.height == height) return g.map_size;
+  for (const map_grid& g : MAP_GRIDS)
+    if (g.lx == width && g.ly == height) return g.map_size;
   return 0;
 }
 

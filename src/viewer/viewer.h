@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "world/map_file.h"
+#include "world/map_format.h"
 #include "world/world.h"
 
 namespace landloom {
@@ -23,12 +23,6 @@ inline constexpr int VIEW_NO_SUCH_FILE = 20;    // the map file does not exist
 inline constexpr int VIEW_CANNOT_OPEN = 29;     // a file cannot be opened, read or written
 inline constexpr int VIEW_CANNOT_CLOSE = 30;    // the PNG cannot be closed (disk full?)
 inline constexpr int VIEW_INVALID_MAP = 44;     // the map file is malformed
-
-// Map file layout: 8-byte magic, two reserved words, width, height, then one
-// little-endian word per tile in location-code order.
-inline constexpr std::size_t MAP_HEADER_BYTES = 24;
-inline constexpr std::uint32_t MAP_MAX_TILES = MAX_TILES;
-inline constexpr std::size_t MAP_MAX_BYTES = MAP_HEADER_BYTES + 4 * MAP_MAX_TILES;
 
 // A grid read from a map file.  Tile words are kept as written (file bits
 // included); classify them with tile_class_of.

@@ -17,15 +17,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#endif
 
 #include "support/debug.h"
 #include "support/run_log.h"
 #include "support/wide_registers.h"
+#include "world/abort.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom {
 
@@ -355,13 +352,17 @@ void release_flags(std::uint8_t bits, const char* who) {
   flags_in_use = static_cast<std::uint8_t>(flags_in_use & ~bits);
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define LANDLOOM_WIDE_CLEAR 1
 namespace {
-// The whole 32-byte stretches of the scratch bytes from tile 0 cleared of the
-// mask bits, on processors with the wider registers (chosen when the program
-// runs); returns the number of bytes done.
-__attribute__((target("avx2"))) std::uint32_t clear_flags_wide(std::uint8_t keep) {
+
+// Every scratch byte cleared of the bits outside `keep`, a byte at a time.
+void clear_flags_run_plain(std::uint8_t keep) {
+  std::uint8_t* const flags = world_flags;
+  for (LocCode code = 0; code < total_no_of_tiles; ++code) flags[code] = static_cast<std::uint8_t>(flags[code] & keep);
+}
+
+#if LANDLOOM_WIDE_REGISTERS
+// The same, 32 bytes at a time, then the bytes after the last whole stretch.
+LANDLOOM_WIDE void clear_flags_run_wide(std::uint8_t keep) {
   std::uint8_t* const flags = world_flags;
   const std::uint32_t whole = total_no_of_tiles / 32 * 32;
   const __m256i bits = _mm256_set1_epi8(static_cast<char>(keep));
@@ -369,25 +370,16 @@ __attribute__((target("avx2"))) std::uint32_t clear_flags_wide(std::uint8_t keep
     __m256i* const at = reinterpret_cast<__m256i*>(flags + i);
     _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at), bits));
   }
-  return whole;
+  for (LocCode code = whole; code < total_no_of_tiles; ++code) flags[code] = static_cast<std::uint8_t>(flags[code] & keep);
 }
+#endif
 
 }  // namespace
-#endif
 
 // Clears the mask bits on every tile; the builders clear their bits once per
 // piece they build, so the bulk goes 32 bytes at a time where it can.
 // Literal form: LiteralReference.ClearAndPatternTagAreTheSame (tests/world).
-void clear_flags(std::uint8_t mask) {
-  std::uint8_t* const flags = world_flags;
-  const std::uint32_t tiles = total_no_of_tiles;
-  const std::uint8_t keep = static_cast<std::uint8_t>(~mask);
-  LocCode code = 0;
-#if defined(LANDLOOM_WIDE_CLEAR)
-  if (wide_registers_usable()) code = clear_flags_wide(keep);
-#endif
-  for (; code < tiles; ++code) flags[code] = static_cast<std::uint8_t>(flags[code] & keep);
-}
+void clear_flags(std::uint8_t mask) { LANDLOOM_WIDE_OR_PLAIN(clear_flags_run)(static_cast<std::uint8_t>(~mask)); }
 
 // Sets the tag bits and clears the untag bits on every tile matching the
 // pattern; returns the number of matching tiles.

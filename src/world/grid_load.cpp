@@ -8,7 +8,7 @@
 #include "support/memory.h"
 #include "support/process_exit.h"
 #include "world/flags.h"
-#include "world/map_file.h"
+#include "world/map_format.h"
 #include "world/world.h"
 
 namespace landloom {

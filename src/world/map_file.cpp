@@ -1,4 +1,4 @@
-// The map file and the abort path of generation.
+// The map file.
 //
 // The map file is the program's product, so it is never left half-written
 // where the game would load it: the words go to a file that replaces the old
@@ -9,18 +9,13 @@
 #include <string>
 
 #include "support/byte_order.h"
-#include "support/checked_files.h"
 #include "support/platform.h"
-#include "support/process_exit.h"
-#include "support/run_log.h"
 #include "support/trusted_links.h"
 #include "world/world.h"
 
 namespace landloom {
 
 namespace {
-
-constexpr char MAP_MAGIC[8] = {'t', 'A', 'v', 'u', 'M', 'a', 'p', '\0'};
 
 // The tile words, each OR MAP_FILE_BITS, four bytes least significant first,
 // in location-code order: the bytes put_U32_little_endian gives, gathered a
@@ -47,7 +42,7 @@ void write_tile_words(std::FILE* stream) {
 bool write_map_once(const char* path, const std::string& destination) {
   file_replacement out = platform_begin_replacement(path, destination);
   std::FILE* stream = out.stream;
-  for (char c : MAP_MAGIC) put_U8(stream, static_cast<std::uint8_t>(c));
+  for (unsigned char c : MAP_MAGIC) put_U8(stream, c);
   put_U32_little_endian(stream, 0);
   put_U32_little_endian(stream, 0);
   put_U32_little_endian(stream, LX);
@@ -69,13 +64,5 @@ void write_map_to_file(const char* path) {
 }
 
 void map_file_use_unnamed_files_for_test(bool use) { platform_use_unnamed_files_for_test(use); }
-
-void landloom_exit() {
-  write_map_to_file(DEBUG_MAP_NAME);
-  std::printf("Map generation aborted.  See \"landloom.log\" for details.\nCAUTION: The map \"debug.tavu map\" is not playable!!\n");
-  forced_fclose(log_fp);
-  log_fp = nullptr;
-  process_exit(STATUS_ABORTED);
-}
 
 }  // namespace landloom

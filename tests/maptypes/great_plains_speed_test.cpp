@@ -8,11 +8,11 @@
 #include <random>
 #include <string>
 
+#include "common/random_grids.h"
 #include "config/keys.h"
-#include "maptypes/growth_reference.h"
 #include "maptypes/maptypes.h"
-#include "maptypes/growth_zones.h"
 #include "maptypes/scratch_bits.h"
+#include "shapes/pattern_sets.h"
 
 namespace landloom::test {
 namespace {

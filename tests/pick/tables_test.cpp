@@ -97,7 +97,8 @@ std::vector<std::string> cpp_files(const std::string& dir) {
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
     // The map writer and the abort notice end every failed run alike: they are no reason.
-    if (name.size() >= 4 && name.substr(name.size() - 4) == ".cpp" && name != "grid_load.cpp" && name != "map_file.cpp")
+    if (name.size() >= 4 && name.substr(name.size() - 4) == ".cpp" && name != "grid_load.cpp" && name != "map_file.cpp" &&
+        name != "abort.cpp")
       files.push_back(name);
   }
   closedir(d);

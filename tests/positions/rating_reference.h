@@ -9,9 +9,9 @@
 #include "positions/rating.h"
 #include "positions/yields.h"
 #include "support/run_log.h"
+#include "world/abort.h"
 #include "world/flags.h"
 #include "world/geometry.h"
-#include "world/map_file.h"
 
 namespace landloom::test {
 

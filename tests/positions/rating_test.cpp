@@ -10,6 +10,7 @@
 #include "common/test_support.h"
 #include "positions/rating.h"
 #include "positions/rating_reference.h"
+#include "positions/rating_rule.h"
 #include "support/random.h"
 #include "world/flags.h"
 #include "world/geometry.h"
@@ -154,6 +155,26 @@ TEST_F(Rating, HeldBitEndsTheRun) {
         rate_1st_pos(SITE);
       },
       testing::ExitedWithCode(19), "rate_1st_pos: flags already in use: 0x08");
+}
+
+// The second food test takes the food of developed land from 8 to 12 (the
+// rule cannot give other values: the first test asks for 8, and the centre
+// and three tiles hold 3 each at most); any other food stops the run.
+TEST(RatingDeath, SecondFoodTestOutsideItsTableEndsTheRun) {
+  for (unsigned food : {7u, 13u}) {
+    SCOPED_TRACE(food);
+    EXPECT_EXIT(
+        {
+          std::string dir = test::make_temp_dir();
+          if (chdir(dir.c_str()) != 0) std::abort();
+          test::fresh_grid();
+          log_fp = stderr;
+          std::uint16_t score = 0;
+          std::uint16_t cap = 999;
+          rating_rule::score_food(food, score, cap);
+        },
+        testing::ExitedWithCode(19), "4-tile-food is " + std::to_string(food) + "\n");
+  }
 }
 
 // Random land of every terrain (or, `lean`, only GRASSLAND and TUNDRA, where

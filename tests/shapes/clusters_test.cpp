@@ -6,7 +6,7 @@
 
 #include "shapes/shapes_fixture.h"
 #include "shapes/terrain_draw.h"
-#include "world/map_file.h"
+#include "world/abort.h"
 
 namespace landloom::test {
 namespace {

@@ -1,5 +1,6 @@
 // The weighted terrain draw, the terrain weights of new land, and the uniform
 // pick among tiles matching a scratch-flag pattern.
+#include "shapes/pattern_sets.h"
 #include "shapes/terrain_draw.h"
 
 #include <tuple>

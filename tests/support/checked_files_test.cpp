@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/memory.h"
+#include "common/time_zone.h"
 #include "scratch_dir.h"
 
 namespace landloom {
@@ -131,28 +132,7 @@ TEST(CheckedFilesTest, KindTests) {
 }
 
 // Runs the test body with the local time zone set to UTC.
-class FileInfoTest : public testing::Test {
- protected:
-  void SetUp() override {
-    const char* zone = std::getenv("TZ");
-    had_zone_ = zone != nullptr;
-    if (had_zone_) saved_zone_ = zone;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (had_zone_) {
-      setenv("TZ", saved_zone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_zone_ = false;
-  std::string saved_zone_;
-};
+using FileInfoTest = test::time_zone_test;
 
 TEST_F(FileInfoTest, RecordHoldsSizeTimeAndNameByMode) {
   scratch_dir dir;

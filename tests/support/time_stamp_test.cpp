@@ -7,42 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "common/time_zone.h"
+
 namespace landloom {
 namespace {
 
 constexpr std::time_t SAMPLE_SECONDS = 1709370303;  // 2024-03-02 09:05:03 UTC, a Saturday
 
 // Runs each test with a chosen local time zone and restores the old one.
-class TimeStampTest : public testing::Test {
+class TimeStampTest : public test::time_zone_test {
  protected:
-  void SetUp() override {
-    const char* zone = std::getenv("TZ");
-    had_zone_ = zone != nullptr;
-    if (had_zone_) saved_zone_ = zone;
-    use_zone("UTC");
-  }
-  void TearDown() override {
-    if (had_zone_) {
-      setenv("TZ", saved_zone_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  static void use_zone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
   static time_stamp stamp_of(std::time_t seconds, std::uint8_t mode) {
     time_stamp record{};
     record.seconds = seconds;
     set_vts_by_secs_since_1970(&record, mode);
     return record;
   }
-
- private:
-  bool had_zone_ = false;
-  std::string saved_zone_;
 };
 
 TEST_F(TimeStampTest, TextLayoutsByMode) {

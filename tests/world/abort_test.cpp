@@ -8,7 +8,7 @@
 
 #include "common/test_support.h"
 #include "support/run_log.h"
-#include "world/map_file.h"
+#include "world/abort.h"
 #include "world/world.h"
 
 namespace landloom {

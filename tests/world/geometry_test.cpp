@@ -7,6 +7,7 @@
 
 #include "common/test_support.h"
 #include "world/geometry.h"
+#include "world/map_format.h"
 
 namespace landloom {
 namespace {
@@ -176,6 +177,33 @@ TEST_F(Geometry, IterationHelpersSkipPositionsOffTheGrid) {
   int city = 0;
   for_each_city_tile(0, [&](LocCode, TileWord) { ++city; });
   EXPECT_EQ(city, 11);
+}
+
+// The river flow leans on it: every tile is among the adjacent tiles of each
+// of its adjacent tiles, on grids one or two columns wide (the wrap meets
+// itself), one to a few rows high, and the grids of the size table.
+TEST(GeometryGrids, AdjacencyIsSymmetricOnEveryGridShape) {
+  std::vector<std::array<std::uint32_t, 2>> grids;
+  for (std::uint32_t w = 1; w <= 9; ++w)
+    for (std::uint32_t h = 1; h <= 9; ++h) grids.push_back({w, h});
+  for (const map_grid& g : MAP_GRIDS) grids.push_back({g.lx, g.ly});
+  grids.push_back({41, 33});
+  grids.push_back({1, 9600});
+  grids.push_back({9600, 1});
+  for (const auto& [w, h] : grids) {
+    test::fresh_grid(w, h, 1);
+    for (LocCode t = 0; t < total_no_of_tiles; ++t)
+      for (int d : ADJACENT_ENTRIES) {
+        neighborhood_record around, back;
+        set_neighborhood_tiles(t, &around);
+        const LocCode n = around.loc[d];
+        if (n >= total_no_of_tiles) continue;
+        set_neighborhood_tiles(n, &back);
+        bool found = false;
+        for (int e : ADJACENT_ENTRIES) found |= back.loc[e] == t;
+        ASSERT_TRUE(found) << w << "x" << h << ": tile " << t << " is adjacent to " << n << ", not back";
+      }
+  }
 }
 
 }  // namespace

@@ -274,11 +274,15 @@ TEST(LiteralReference, TableTtlIsTile2TTL) {
   }
 }
 
-// The class bits agree with tile2TTL for every mask of the fourteen TTL bits
-// and every word kind; reserved codes are never in a class and are marked.
+// The class bits, and is_in_TTL that reads them, agree with tile2TTL for every
+// mask of the fourteen TTL bits and every word kind; reserved codes are never
+// in a class and are marked.
 TEST(LiteralReference, ClassBitsAreTile2TTL) {
+  test::fresh_grid(1, 1, 1);
   for (TtlMask mask = 0; mask < 0x4000; ++mask) {
     const std::uint32_t bits = ttl_hit_bits(mask);
+    // A code off the grid reads as the all-ones word.
+    ASSERT_EQ(is_in_TTL(1, mask) != 0, (tile2TTL(0xFFFFFFFF) & mask) != 0) << mask;
     for (TileWord code = 0; code < 16; ++code)
       for (TileWord extra : {TileWord{0}, RIVER, RIVER | BONUS_RESOURCE_1, UNASSIGNED & ~TERRAIN_MASK & ~RIVER}) {
         const TileWord word = code | extra;
@@ -290,6 +294,8 @@ TEST(LiteralReference, ClassBitsAreTile2TTL) {
         }
         ASSERT_EQ(RESERVED_CLASS_BITS >> index & 1, 0u) << word;
         ASSERT_EQ(bits >> index & 1, (tile2TTL(word) & mask) != 0 ? 1u : 0u) << mask << " " << word;
+        world[0] = word;
+        ASSERT_EQ(is_in_TTL(0, mask) != 0, (tile2TTL(word) & mask) != 0) << mask << " " << word;
       }
   }
 }

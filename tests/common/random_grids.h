@@ -1,5 +1,5 @@
-// Random grids and grid sizes for checking the growth candidates of
-// The_big_river and Great_Plains against the literal forms of
+// Random grids and grid sizes for holding the grid-wide fast forms (the
+// growth candidates, the grid counts) to the literal forms of
 // common/literal_reference.h.
 #pragma once
 #include <gtest/gtest.h>

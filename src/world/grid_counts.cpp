@@ -1,4 +1,4 @@
-#include "maptypes/grid_counts.h"
+#include "world/grid_counts.h"
 
 #include <algorithm>
 #include <array>

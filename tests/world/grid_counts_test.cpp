@@ -9,10 +9,10 @@
 #include <random>
 #include <vector>
 
+#include "common/random_grids.h"
 #include "common/test_support.h"
-#include "maptypes/growth_reference.h"
-#include "maptypes/grid_counts.h"
 #include "world/flags.h"
+#include "world/grid_counts.h"
 #include "world/world.h"
 
 namespace landloom::test {

@@ -16,17 +16,17 @@ namespace landloom {
 // the count to the caller tile by tile, when the grid holds a reserved
 // terrain code (the count must stop the run where it always did) or is
 // narrower than 5 or lower than 7 tiles.
-// Literal form: GridCounts.SolidCityAreasMatchTheCountOfEveryTile (tests/maptypes).
+// Literal form: GridCounts.SolidCityAreasMatchTheCountOfEveryTile (tests/world).
 bool find_solid_city_areas(TtlMask mask, std::vector<std::uint8_t>& solid);
 
 // Fills `counts` with count_neighborhood_tiles(t, mask) for every tile and
 // returns true; returns false as find_solid_city_areas does (a reserved
 // code, or a grid narrower than 3 or lower than 5 tiles).
-// Literal form: GridCounts.NeighbourCountsMatchTheCountOfEveryTile (tests/maptypes).
+// Literal form: GridCounts.NeighbourCountsMatchTheCountOfEveryTile (tests/world).
 bool count_neighbour_kinds(TtlMask mask, std::vector<std::uint8_t>& counts);
 
 // The same for count_adjacent_tiles(t, mask).
-// Literal form: GridCounts.AdjacentCountsMatchTheCountOfEveryTile (tests/maptypes).
+// Literal form: GridCounts.AdjacentCountsMatchTheCountOfEveryTile (tests/world).
 bool count_adjacent_kinds(TtlMask mask, std::vector<std::uint8_t>& counts);
 
 // Sets `bit` on every land tile with an OCEAN or COAST neighbour (the
