@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 # the one list for every target).
 configure = tools/ensure-deps.sh $(2) && cmake -S . -B $(1) $(2) >/dev/null
 
-.PHONY: all build run test test32 windows test-windows sanitize coverage literal-reach bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm
+.PHONY: all build run test test32 windows test-windows sanitize coverage literal-reach bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm workbench bench-workbench
 
 all: build
 
@@ -42,7 +42,7 @@ test32:
 # cases and the file tests through both under wine.
 windows:
 	@tools/ensure-deps.sh -DLANDLOOM_WINDOWS_ARCH=x86_64 -DLANDLOOM_WINDOWS_ARCH=i686
-	@tools/windows.sh $(JOBS) $(BUILD)
+	@tools/windows.sh $(JOBS) $(WASM_BUILD)
 
 test-windows: windows
 	@tests/windows/run.sh build-win64/landloom.exe build-win32/landloom.exe
@@ -114,6 +114,19 @@ BENCH_WASM_RUNS ?= 25
 bench-wasm: wasm build
 	@cmake --build $(BUILD) --target landloom-native-timer -j$(JOBS) >/dev/null
 	@node bench/wasm/bench.mjs $(WASM_BUILD)/landloom-engine.js . $(BUILD) $(BENCH_WASM_RUNS)
+
+# The workbench: one self-contained page (build-wasm/landloom-workbench.html)
+# holding the engine, landloom-view's map view, the sample and the presets.
+# Its last line of output is the page's path.
+workbench: wasm
+	@node src/workbench/build_page.mjs $(WASM_BUILD)/landloom-workbench.html --engine $(WASM_BUILD)/landloom-engine.js \
+	  --viewer-page src/viewer/page --sample landloom.ini --presets presets
+	@echo "$(CURDIR)/$(WASM_BUILD)/landloom-workbench.html"
+
+# How fast the workbench answers in headless Chromium: a key change to the
+# redrawn map at size 230, and "fairest of 1-200" beside landloom-pick.
+bench-workbench: workbench build
+	@node bench/workbench/bench.mjs $(WASM_BUILD)/landloom-workbench.html $(BUILD)/landloom-pick
 
 # Coverage-guided fuzzing of the configuration reader, the command line and
 # the viewer (clang's libFuzzer): FUZZ_SECONDS per target, findings land in fuzz/findings/.

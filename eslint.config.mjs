@@ -40,6 +40,33 @@ export default [
     },
   },
   {
+    // The workbench's page modules: joined into one module by build_page.mjs,
+    // imported as they are by their node tests.
+    files: ["src/workbench/*.js"],
+    ignores: ["src/workbench/worker.js"],
+    ...js.configs.recommended,
+    languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.browser } },
+    rules: {
+      ...js.configs.recommended.rules,
+      "no-var": "error",
+      "prefer-const": "error",
+      eqeqeq: "error",
+      "no-shadow": "error",
+    },
+  },
+  {
+    // The workbench's worker: a classic worker script after the engine's source.
+    files: ["src/workbench/worker.js"],
+    ...js.configs.recommended,
+    languageOptions: { ecmaVersion: 2022, sourceType: "script", globals: { ...globals.worker } },
+    rules: { ...js.configs.recommended.rules, "no-var": "error", "prefer-const": "error", eqeqeq: "error" },
+  },
+  {
+    files: ["src/workbench/*.mjs", "tests/workbench/*.mjs", "bench/workbench/*.mjs"],
+    ...js.configs.recommended,
+    languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.node, ...globals.browser } },
+  },
+  {
     files: ["tests/viewer/browser/*.mjs"],
     ...js.configs.recommended,
     languageOptions: { ecmaVersion: 2022, sourceType: "module", globals: { ...globals.node, ...globals.browser } },

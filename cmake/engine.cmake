@@ -40,7 +40,8 @@ target_link_options(landloom-module PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=2MB -sTOTAL_STACK=512KB
   -sEXPORTED_FUNCTIONS=${engine_exports}
   -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString
-  -sINCOMING_MODULE_JS_API=instantiateWasm,preRun,noInitialRun,noExitRuntime,onExit,print,printErr,quit
+  -sIMPORTED_MEMORY=1
+  -sINCOMING_MODULE_JS_API=instantiateWasm,preRun,noInitialRun,noExitRuntime,onExit,print,printErr,quit,wasmMemory
   -sDYNAMIC_EXECUTION=0)
 
 # Debian's emscripten runs node at the link with packages (acorn) that only

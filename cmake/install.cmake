@@ -26,6 +26,9 @@ endif()
 install(FILES landloom.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom)
 # The presets: a configuration per map type and size class.
 install(DIRECTORY presets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom/presets FILES_MATCHING PATTERN "*.ini")
+# The workbench page, once `make workbench` has built it: one self-contained
+# file that opens in any browser.
+install(FILES ${LANDLOOM_WORKBENCH_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom OPTIONAL)
 # readme.txt is the plain-text guide the usage text points to.
 install(FILES readme.txt README.md COPYING DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

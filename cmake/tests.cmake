@@ -160,3 +160,16 @@ endif()
 add_test(NAME layers.IncludesRunDownward COMMAND ${CMAKE_SOURCE_DIR}/tools/check-layers.sh ${CMAKE_SOURCE_DIR})
 # Every test a fast path names as holding its literal form exists.
 add_test(NAME literal_forms.NamedTestsExist COMMAND ${CMAKE_SOURCE_DIR}/tools/check-literal-forms.sh ${CMAKE_SOURCE_DIR})
+
+# The workbench page (make workbench builds it into build-wasm/): its
+# configuration model in node, and the page in a real browser against the
+# native landloom and landloom-pick.  The page test is skipped when the page
+# is not built; .ci/run builds it and sets LANDLOOM_WORKBENCH_TEST=required.
+add_test(NAME workbench.ConfigurationModel COMMAND ${CMAKE_SOURCE_DIR}/tests/workbench/run.sh model)
+set_tests_properties(workbench.ConfigurationModel PROPERTIES SKIP_RETURN_CODE 77)
+if(TARGET landloom-pick)
+  add_test(NAME workbench.browser.Page
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/workbench/run.sh page ${LANDLOOM_WORKBENCH_PAGE}
+                   $<TARGET_FILE:landloom> $<TARGET_FILE:landloom-pick> ${CMAKE_BINARY_DIR}/workbench-test)
+  set_tests_properties(workbench.browser.Page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()

@@ -25,6 +25,7 @@ declare -A may_use=(
   [viewer]="viewer positions world config support"
   [pick]="pick viewer positions world config support"
   [engine]="engine pick viewer positions world config support"
+  [workbench]=""   # web files only: the page over the engine
 )
 status=0
 for dir in "$src"/*/; do
@@ -37,7 +38,7 @@ for dir in "$src"/*/; do
       *" $used "*) ;;
       *) echo "check-layers: ${file#"$src"/}:$line: $layer includes $used"; status=1 ;;
     esac
-  done < <(grep -Hn '^#include "' "$dir"* || true)
+  done < <(grep -Hn --directories=skip '^#include "' "$dir"* || true)
 done
 # The rooms.
 while IFS=: read -r file line _; do

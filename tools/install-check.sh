@@ -22,6 +22,12 @@ done
 mkdir "$prefix/run"
 (cd "$prefix/run" && ../bin/landloom -g -i ../share/landloom/presets/Desert-duel.ini -1 >/dev/null) ||
   { echo "install-check: the installed preset Desert-duel does not make a map"; exit 1; }
+# The workbench page, when it was built before this build was configured.
+workbench=$(sed -n 's/^LANDLOOM_WORKBENCH_PAGE:FILEPATH=//p' "$build/CMakeCache.txt")
+if [ -n "$workbench" ] && [ -e "$workbench" ]; then
+  cmp -s "$workbench" "$prefix/share/landloom/landloom-workbench.html" ||
+    { echo "install-check: share/landloom/landloom-workbench.html not installed"; exit 1; }
+fi
 if [ -e "$build/landloom-view" ]; then
   [ -e "$prefix/bin/landloom-view" ] && [ -e "$prefix/share/man/man1/landloom-view.1" ] ||
     { echo "install-check: the viewer or its manual page is not installed"; exit 1; }
@@ -40,6 +46,10 @@ done
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/landloom_*.deb | head -1)
 echo "install-check: built $deb"
+if [ -n "$workbench" ] && [ -e "$workbench" ]; then
+  dpkg-deb -c "$deb" | grep -q '/usr/share/landloom/landloom-workbench.html$' ||
+    { echo "install-check: the .deb holds no landloom-workbench.html"; exit 1; }
+fi
 if [ "$(id -u)" -eq 0 ]; then
   dpkg -i "$deb" >/dev/null
   /usr/bin/landloom --version

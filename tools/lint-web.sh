@@ -16,5 +16,5 @@ missing() {
 command -v node >/dev/null 2>&1 || missing "no node (apt-get install nodejs npm)"
 [ -f "$eslint" ] || missing "no eslint (run: cd $top && npm ci)"
 cd "$top"
-node "$eslint" --max-warnings 0 src tests/viewer/browser tests/engine bench/wasm
+node "$eslint" --max-warnings 0 src tests/viewer/browser tests/engine bench/wasm tests/workbench bench/workbench
 echo "lint: the web files are clean"

@@ -3,14 +3,14 @@
 # mingw-w64 compilers (build-win64, build-win32), checks that each imports
 # nothing but KERNEL32 and msvcrt and keeps its 256-bit registers off the
 # stack's alignment, and packs landloom-VERSION-windows.zip:
-#   tools/windows.sh [jobs] [Linux build tree that may hold the workbench page]
+#   tools/windows.sh [jobs] [build tree that may hold the workbench page (build-wasm)]
 # The package holds one folder, landloom-VERSION-windows, with landloom.exe
 # (64-bit), landloom32.exe (32-bit), landloom.ini, the presets, readme.txt
 # with Windows line ends, COPYING, and landloom-workbench.html when the build
 # tree has it.
 set -euo pipefail
 jobs=${1:-4}
-linux_build=${2:-build}
+page_build=${2:-build-wasm}
 src=$(cd "$(dirname "$0")/.." && pwd)
 cd "$src"
 version=$(sed -n 's/^project(landloom VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -47,7 +47,7 @@ i686-w64-mingw32-strip -o "$stage/$name/landloom32.exe" build-win32/landloom.exe
 cp landloom.ini COPYING "$stage/$name/"
 cp presets/*.ini "$stage/$name/presets/"
 sed 's/\r*$/\r/' readme.txt > "$stage/$name/readme.txt"
-[ -f "$linux_build/landloom-workbench.html" ] && cp "$linux_build/landloom-workbench.html" "$stage/$name/"
+[ -f "$page_build/landloom-workbench.html" ] && cp "$page_build/landloom-workbench.html" "$stage/$name/"
 rm -f "$name.zip"
 (cd "$stage" && zip -q -r -X "$src/$name.zip" "$name")
 echo "windows: $name.zip ($(unzip -Z1 "$name.zip" | grep -c -v '/$') files)"

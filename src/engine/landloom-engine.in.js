@@ -58,26 +58,53 @@ export function init(wasm) {
   return compiled;
 }
 
-// A fresh instance with its standard output and error collected as bytes.
-async function freshInstance() {
+// The memories of ended instances, cleared for the next.  A new instance
+// gets a memory of zeros either way: its data segments are written into it
+// when it is made, so a cleared memory gives the same start as a new one.
+// Keeping them matters where many workers make instances at once: making a
+// wasm memory reserves a large address range, and browsers do that for the
+// whole process one at a time.
+const spareMemories = [];
+// A memory that grew far in one run is not kept (clearing it would cost more
+// than it saves).
+const KEPT_MEMORY_BYTES = 32 * 1024 * 1024;
+
+// A cleared spare memory, or undefined: the module then makes its own.
+function takeMemory() {
+  const spare = spareMemories.pop();
+  if (spare) new Uint8Array(spare.buffer).fill(0);
+  return spare;
+}
+
+// A fresh instance with its standard output and error collected as bytes,
+// given to `body` (which uses it at once, without waiting on anything); the
+// instance is dropped when `body` returns.
+async function withInstance(body) {
   const wasmModule = await init();
   const out = [], err = [];
-  const instance = await createLandloomModule({
-    noInitialRun: true,
-    // Instantiating a compiled module is quick; done at once it saves a
-    // turn of the event loop per request.
-    instantiateWasm(imports, receive) {
-      receive(new WebAssembly.Instance(wasmModule, imports), wasmModule);
-      return {};
-    },
-    preRun: [(m) => m.FS.init(null, (c) => { if (c !== null) out.push(c); }, (c) => { if (c !== null) err.push(c); })],
-    print: () => {},
-    printErr: () => {},
-  });
-  instance.FS.mkdir(WORK);
-  instance.FS.chdir(WORK);
-  const text = (bytes) => utf8.decode(new Uint8Array(bytes));
-  return { instance, stdout: () => text(out), stderr: () => text(err) };
+  let memory = takeMemory();
+  try {
+    const instance = await createLandloomModule({
+      noInitialRun: true,
+      wasmMemory: memory,
+      // Instantiating a compiled module is quick; done at once it saves a
+      // turn of the event loop per request.
+      instantiateWasm(imports, receive) {
+        memory = Object.values(imports.a).find((v) => v instanceof WebAssembly.Memory);
+        receive(new WebAssembly.Instance(wasmModule, imports), wasmModule);
+        return {};
+      },
+      preRun: [(m) => m.FS.init(null, (c) => { if (c !== null) out.push(c); }, (c) => { if (c !== null) err.push(c); })],
+      print: () => {},
+      printErr: () => {},
+    });
+    instance.FS.mkdir(WORK);
+    instance.FS.chdir(WORK);
+    const text = (bytes) => utf8.decode(new Uint8Array(bytes));
+    return body({ instance, stdout: () => text(out), stderr: () => text(err) });
+  } finally {
+    if (memory && memory.buffer.byteLength <= KEPT_MEMORY_BYTES) spareMemories.push(memory);
+  }
 }
 
 // Copies `bytes` into the instance's memory; the caller frees the pointer.
@@ -161,14 +188,15 @@ export async function generate({ ini, seed } = {}) {
   const config = iniBytes(ini, "generate");
   if (seed !== undefined && !(Number.isInteger(seed) && seed >= 0 && seed <= 0xffff))
     throw misuse("generate: seed must be a whole number from 0 to 65535 (or left out for a seed from the clock)");
-  const { instance: m, stdout, stderr } = await freshInstance();
-  m.FS.writeFile(`${WORK}/${CONFIG_NAME}`, config);
-  const args = ["-g", "-a", "-i", CONFIG_NAME];
-  if (seed !== undefined) args.push(`-${seed}`);
-  const status = statusOf(() => m.callMain(args));
-  let log = "";
-  try { log = utf8.decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch { /* the run made no log */ }
-  return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, "/", config, {}) };
+  return withInstance(({ instance: m, stdout, stderr }) => {
+    m.FS.writeFile(`${WORK}/${CONFIG_NAME}`, config);
+    const args = ["-g", "-a", "-i", CONFIG_NAME];
+    if (seed !== undefined) args.push(`-${seed}`);
+    const status = statusOf(() => m.callMain(args));
+    let log = "";
+    try { log = utf8.decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch { /* the run made no log */ }
+    return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, "/", config, {}) };
+  });
 }
 
 // The key table, as the generator holds it and the sample configuration
@@ -188,9 +216,7 @@ export function mapTypes() {
 export async function check(ini, type = "") {
   const config = iniBytes(ini, "check");
   if (typeof type !== "string") throw misuse("check: type must be a map type's name or left out");
-  const { instance: m } = await freshInstance();
-  const at = copyIn(m, config);
-  return callJson(m, "engine_check", at, config.length, type);
+  return withInstance(({ instance: m }) => callJson(m, "engine_check", copyIn(m, config), config.length, type));
 }
 
 // landloom-pick's scores of a map: the fields of its --json output per seed
@@ -198,10 +224,7 @@ export async function check(ini, type = "") {
 // the configuration is accepted for the workbench's convenience and not read.
 export async function score(mapBytes, _ini) {
   const bytes = mapBytesOf(mapBytes, "score");
-  const { instance: m } = await freshInstance();
-  const at = copyIn(m, bytes);
-  const result = callJson(m, "engine_score", at, bytes.length);
-  return result;
+  return withInstance(({ instance: m }) => callJson(m, "engine_score", copyIn(m, bytes), bytes.length));
 }
 
 // What landloom-view's interactive page draws of a map (the JSON it embeds),
@@ -210,9 +233,7 @@ export async function score(mapBytes, _ini) {
 export async function pageData(mapBytes, caption = "", file = "landloom.tavu map") {
   const bytes = mapBytesOf(mapBytes, "pageData");
   if (typeof caption !== "string" || typeof file !== "string") throw misuse("pageData: caption and file must be text");
-  const { instance: m } = await freshInstance();
-  const at = copyIn(m, bytes);
-  return callJson(m, "engine_page_data", at, bytes.length, caption, file);
+  return withInstance(({ instance: m }) => callJson(m, "engine_page_data", copyIn(m, bytes), bytes.length, caption, file));
 }
 
 // landloom-pick's order of finished maps, best first: `results` is an array
@@ -222,8 +243,8 @@ export async function rank(results, by = "fairness") {
   if (!Array.isArray(results) || !results.every((r) => r && typeof r === "object" && r.score && typeof r.score === "object"))
     throw misuse("rank: results must be an array of {seed, score}");
   if (typeof by !== "string") throw misuse("rank: by must be the name of a rank key");
-  const { instance: m } = await freshInstance();
-  const order = callJson(m, "engine_rank", JSON.stringify(results.map((r) => ({ seed: r.seed, score: r.score }))), by);
+  const list = JSON.stringify(results.map((r) => ({ seed: r.seed, score: r.score })));
+  const order = await withInstance(({ instance: m }) => callJson(m, "engine_rank", list, by));
   return order.map((i) => results[i]);
 }
 
@@ -236,7 +257,7 @@ export async function hint(reason, type) {
   if (!run || typeof run !== "object") throw misuse("hint: give a run's outcome or its message");
   if (type !== undefined && typeof type !== "string") throw misuse("hint: type must be a map type's name");
   const logged = /^map_type_name = (.*)$/m.exec(String(run.log ?? ""));
-  const { instance: m } = await freshInstance();
-  return callJson(m, "engine_hint", String(run.log ?? ""), String(run.stdout ?? ""), String(run.stderr ?? ""),
-                  type ?? (logged ? logged[1] : ""));
+  return withInstance(({ instance: m }) =>
+    callJson(m, "engine_hint", String(run.log ?? ""), String(run.stdout ?? ""), String(run.stderr ?? ""),
+             type ?? (logged ? logged[1] : "")));
 }

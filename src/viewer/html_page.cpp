@@ -415,7 +415,7 @@ std::string html_page(const view_map& map, const map_stats& stats, const map_fac
   page_parts parts;
   parts.html = &page_files::viewer_html;
   parts.styles = {&page_files::map_view_css, &page_files::viewer_css};
-  parts.scripts = {&page_files::map_view_js, &page_files::viewer_js};
+  parts.scripts = {&page_files::map_view_js, &page_files::tile_facts_js, &page_files::viewer_js};
   parts.data = page_data_text(map, stats, facts, file, caption);
   return assemble_page(parts);
 }

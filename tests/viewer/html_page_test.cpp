@@ -249,8 +249,8 @@ TEST(Page, SelfContainedAndSafeForAnyFileName) {
   const std::string file = "</script><script>alert(1)<!--/page<b>\xff\xfe.tavu";
   std::string page = html_page(map, compute_stats(map), compute_map_facts(map), file);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_EQ(count_of(page, "</script"), 3u);  // the data's and the two scripts' own
-  EXPECT_EQ(count_of(page, "<script"), 3u);
+  EXPECT_EQ(count_of(page, "</script"), 4u);  // the data's and the three scripts' own
+  EXPECT_EQ(count_of(page, "<script"), 4u);
   for (const char* external : {"http:", "https:", "src=", "href=", "@import", "url("})
     EXPECT_EQ(page.find(external), std::string::npos) << external;
   EXPECT_NE(page.find("Content-Security-Policy\" content=\"default-src 'none'; script-src 'sha256-"),

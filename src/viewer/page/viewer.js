@@ -1,16 +1,14 @@
 // landloom-view's page: the map view (map_view.js) with its layer and zoom
-// controls, the panel of the tile under the pointer and the map's
-// statistics, all from the page data embedded in the page.
+// controls, the panel of the tile under the pointer (in the words of
+// tile_facts.js) and the map's statistics, all from the page data embedded
+// in the page.
 
-/* global mountMapView */
+/* global mountMapView, tileFacts */
 "use strict";
 
 (function () {
   const data = JSON.parse(document.getElementById("map-data").textContent);
-  const W = data.width, tiles = data.tiles, classes = data.classes, colours = data.colours;
-  const RIVER = 1, BONUS_1 = 2, BONUS_2 = 4, HUMAN = 8, COMPUTER = 16;
-  const startAt = new Map();
-  data.starts.forEach(function (st) { startAt.set(st.location, st); });
+  const classes = data.classes, colours = data.colours;
 
   function setText(id, text) { document.getElementById(id).textContent = text; }
   function element(tag, text, className) {
@@ -22,38 +20,8 @@
 
   // ---- the tile panel ----
 
-  function ratingText(loc, cls) {
-    const rating = tiles.rating[loc];
-    if (rating !== null) {
-      if (rating !== 0) return String(rating);
-      const reason = tiles.reason[loc];
-      return "0 (unusable" + (reason !== null ? ": " + data.rating_reasons[reason] : "") + ")";
-    }
-    if (!cls.land) return "none (not land)";
-    if (data.ratings_refused) return "not rated: " + data.ratings_refused;
-    return "not rated: OCEAN or UNASSIGNED within its city area";
-  }
-
   function showTile(loc) {
-    const cls = classes[tiles["class"][loc]], flags = tiles.flags[loc];
-    setText("tile-column", String(loc % W));
-    setText("tile-row", String(Math.floor(loc / W)));
-    setText("tile-location", String(loc));
-    setText("tile-word", "0x" + tiles.word[loc].toString(16).toUpperCase().padStart(8, "0"));
-    setText("tile-terrain", cls.name);
-    setText("tile-river", flags & RIVER ? "yes" : "no");
-    const bonus = [];
-    if (flags & BONUS_1) bonus.push(data.names.bonus_1);
-    if (flags & BONUS_2) bonus.push(data.names.bonus_2);
-    setText("tile-bonus", bonus.length ? bonus.join(", ") : "none");
-    setText("tile-special", tiles.special[loc] ? data.special_names[tiles.special[loc]] : "none");
-    const start = [];
-    if (flags & HUMAN) start.push("human");
-    if (flags & COMPUTER) start.push("computer");
-    setText("tile-start", start.length ? start.join(" + ") + ", marker " + startAt.get(loc).label : "none");
-    const y = tiles.yield[loc];
-    setText("tile-yield", y ? y.join(" / ") : "none (not in the yield model)");
-    setText("tile-rating", ratingText(loc, cls));
+    tileFacts(data, loc).forEach(function (fact) { setText("tile-" + fact.field, fact.text); });
   }
 
   // ---- the statistics panel ----
