@@ -3,6 +3,7 @@
 # would be run: same arguments, standard streams and exit status.
 #   tools/wine-run.sh <program.exe> [arguments...]
 #   tools/wine-run.sh --prepare <program.exe>     make its wine prefix (once, before parallel runs)
+#   tools/wine-run.sh --stop <program.exe>        end wine's server and services of its prefix
 # 64-bit programs run with wine64 directly in a 64-bit prefix, 32-bit ones
 # with the 32-bit wine in a prefix of their own (WINEARCH=win32): the two
 # kinds never share a prefix.  The prefixes are private to this user
@@ -14,8 +15,9 @@
 # program's standard input is empty (a run started again could not read it
 # again), and its output is passed on once the run is over.
 set -uo pipefail
-prepare=0
+prepare=0 stop=0
 if [ "${1:-}" = --prepare ]; then prepare=1; shift; fi
+if [ "${1:-}" = --stop ]; then stop=1; shift; fi
 exe=$1; shift
 export WINEDEBUG=-all
 prefixes=${LANDLOOM_WINE_PREFIXES:-${TMPDIR:-/tmp}/landloom-wine-$(id -u)}
@@ -29,6 +31,10 @@ case $machine in
   *) echo "wine-run: $exe is no x86 Windows program" >&2; exit 2 ;;
 esac
 loader=${LANDLOOM_WINE_LOADER:-$loader}  # the retry test's stand-in for wine
+if [ $stop -eq 1 ]; then
+  [ -d "$WINEPREFIX" ] && /usr/lib/wine/wineserver -k 2>/dev/null
+  exit 0
+fi
 if [ ! -x "$loader" ]; then
   echo "wine-run: $loader is missing (Debian packages wine64, and wine32:i386 for 32-bit programs)" >&2
   exit 2

@@ -11,7 +11,14 @@
 set -uo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-windows-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# At the end wine's server and services go too (making a prefix leaves some
+# running).
+stop_wine() {
+  local exe
+  for exe in "$@"; do "$src/tools/wine-run.sh" --stop "$exe"; done
+  rm -rf "$work"
+}
+trap 'stop_wine "$@"' EXIT
 failures=0
 label=""
 fail() { echo "FAIL [$label] $*"; failures=$((failures + 1)); }
