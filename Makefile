@@ -93,11 +93,22 @@ bench-baseline:
 	@cmake --build build-bench -j$(JOBS)
 	@LANDLOOM_BASELINE_EXE=$(CURDIR)/build-baseline/landloom build-bench/landloom-bench $(BENCH_ARGS)
 
-# Throughput of landloom-pick against landloom alone on one core, PICK_SEEDS
-# seeds of every map type that finishes at map size 100.
-PICK_SEEDS ?= 1000
+# Throughput of landloom-pick against the picker of commit $(PICK_BASELINE),
+# PICK_SEEDS seeds of every finishing map type's medium preset (map size 100),
+# the two run in turn PICK_REPEATS times; PICK_WHOLE=--whole times the whole
+# seed space instead.
+PICK_BASELINE ?= 6c77913
+PICK_SEEDS ?= 5000
+PICK_REPEATS ?= 5
+PICK_WHOLE ?=
 bench-pick: build
-	@bench/pick_throughput.sh $(BUILD) $(PICK_SEEDS)
+	@rm -rf build-pick-baseline-src && mkdir -p build-pick-baseline-src && git archive $(PICK_BASELINE) | tar -x -C build-pick-baseline-src
+	@tools/ensure-deps.sh -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_TESTS=OFF
+	@cmake -S build-pick-baseline-src -B build-pick-baseline -DCMAKE_BUILD_TYPE=Release -DLANDLOOM_TESTS=OFF >/dev/null
+	@cmake --build build-pick-baseline --target landloom landloom-pick -j$(JOBS)
+	@$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DLANDLOOM_BENCH=ON -DLANDLOOM_TESTS=OFF)
+	@cmake --build build-bench --target landloom-generation-time -j$(JOBS)
+	@bench/pick_throughput.sh $(BUILD) build-pick-baseline build-bench/landloom-generation-time $(PICK_SEEDS) $(PICK_REPEATS) $(PICK_WHOLE)
 # The engine for the browser: build-wasm/landloom-engine.js, one ES module
 # holding the generator compiled to WebAssembly (README: "The engine in the
 # browser").
@@ -145,4 +156,4 @@ golden: build
 	@tools/golden.sh make $(BUILD)/landloom tests/golden/golden.txt
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(WASM_BUILD) build-win64 build-win32 landloom-*-windows.zip build-asan build-bench build-baseline build-baseline-src build-fuzz run
+	rm -rf $(BUILD) $(BUILD32) $(WASM_BUILD) build-win64 build-win32 landloom-*-windows.zip build-asan build-bench build-baseline build-baseline-src build-pick-baseline build-pick-baseline-src build-fuzz run

@@ -1,52 +1,65 @@
 #!/usr/bin/env bash
-# Throughput of landloom-pick: SEEDS seeds (default 1000) of every map type
-# that finishes, at map size 100, with --jobs = every core, against running
-# landloom alone the same number of times one after another on one core.
-# Prints a Markdown table: maps per second each way and the share of
-# (cores x the one-core rate) that landloom-pick reaches; as a control, the
-# same runs started bare by xargs -P (no scoring, no scratch directories),
-# which shows what the machine gives at that moment.  A parallel search of
-# 1,000 seeds lasts a fraction of a second, so every figure is the median of
-# REPEATS timings (default 5), taken in turn.
-#   bench/pick_throughput.sh <build directory> [seeds] [repeats]
+# Throughput of landloom-pick against an earlier build of it, at map size 100:
+# the medium preset of every map type that finishes, SEEDS seeds (default
+# 5000) with --jobs = every core.  The two pickers run in turn, A B A B ...,
+# REPEATS times each (default 5), so that both see the same machine even
+# while its load drifts; every figure is the median, the ratio the median of
+# the pairs' ratios.  CPU per map is the user and system time of the picker
+# and everything it started, over the seeds.  The compute limit is the
+# cores divided by the generation time per map (the processor time a run
+# spends from landloom's entry to its exit, measured by
+# landloom-generation-time over the first 1000 seeds).
+# With --whole, each map type's whole seed space (0-65535) once with each
+# picker instead.
+#   bench/pick_throughput.sh <build> <earlier build> <landloom-generation-time> [seeds] [repeats] [--whole]
 set -euo pipefail
 build=$(cd "$1" && pwd)
-seeds=${2:-1000}
-repeats=${3:-5}
+before=$(cd "$2" && pwd)
+gentime=$(realpath "$3")
+seeds=${4:-5000}
+repeats=${5:-5}
+whole=${6:-}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cores=$(nproc)
 work=$(mktemp -d "${TMPDIR:-/tmp}/landloom-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# Seconds for one timing of each way.
-one_core() {
-  local start; start=$(now)
-  (cd "$work" && taskset -c 0 bash -c '
-     for s in $(seq 1 "$1"); do "$2" -g -a -i "$3" -"$s" >/dev/null 2>&1 || true; done' _ "$seeds" "$build/landloom" "$1.ini")
-  awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }'
+# "wall cpu" seconds of one search.
+timed() {
+  local picker=$1 preset=$2 range=$3
+  (cd "$work" && /usr/bin/time -f '%e %U %S' -o "$work/time" "$picker" -i "$preset" --seeds "$range" --jobs "$cores" \
+     >/dev/null 2>&1 || true)
+  awk '{ print $1, $2 + $3 }' "$work/time"
 }
-picked() {
-  local start; start=$(now)
-  (cd "$work" && "$build/landloom-pick" -i "$1.ini" --seeds "1-$seeds" --jobs "$cores" >/dev/null 2>&1 || true)
-  awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }'
-}
-bare() {
-  local start; start=$(now)
-  (cd "$work" && seq 1 "$seeds" | sed 's/^/-/' |
-     xargs -P "$cores" -n 1 "$build/landloom" -g -a -i "$1.ini" >/dev/null 2>&1 || true)
-  awk -v a="$(now)" -v b="$start" 'BEGIN { print a - b }'
-}
-echo "| map type | landloom on one core, maps/s | landloom-pick --jobs $cores, maps/s | share of $cores x one core | xargs -P $cores landloom, maps/s |"
-echo "|---|---:|---:|---:|---:|"
-for type in Navigation_required Hard_fight Micronesia Mountains Desert Arctic The_big_river Great_Plains Volcano_Islands; do
-  "$root/tools/config-for.sh" "$root/landloom.ini" "$type" 100 > "$work/$type.ini"
-  a=() b=() c=()
-  for _ in $(seq 1 "$repeats"); do
-    a+=("$(one_core "$type")"); b+=("$(picked "$type")"); c+=("$(bare "$type")")
+types="Navigation_required Hard_fight Micronesia Mountains Desert Arctic The_big_river Great_Plains Volcano_Islands"
+if [ "$whole" = --whole ]; then
+  echo "| map type (medium preset) | before: seconds | maps/s | now: seconds | maps/s | speed-up |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  for type in $types; do
+    preset=$root/presets/$type-medium.ini
+    read -r wa _ <<<"$(timed "$before/landloom-pick" "$preset" 0-65535)"
+    read -r wb _ <<<"$(timed "$build/landloom-pick" "$preset" 0-65535)"
+    awk -v t="$type" -v a="$wa" -v b="$wb" 'BEGIN {
+      printf "| %s | %.1f | %.0f | %.1f | %.0f | %.2f x |\n", t, a, 65536 / a, b, 65536 / b, a / b }'
   done
-  t1=$(printf '%s\n' "${a[@]}" | median); tp=$(printf '%s\n' "${b[@]}" | median); tb=$(printf '%s\n' "${c[@]}" | median)
-  awk -v n="$seeds" -v a="$t1" -v b="$tp" -v c="$tb" -v cores="$cores" -v type="$type" 'BEGIN {
-    one = n / a; many = n / b; raw = n / c;
-    printf "| %s | %.0f | %.0f | %.0f %% | %.0f |\n", type, one, many, 100 * many / (cores * one), raw }'
+  exit 0
+fi
+echo "| map type (medium preset) | generation, ms/map | compute limit, maps/s | before: maps/s | CPU ms/map | now: maps/s | CPU ms/map | speed-up (paired) | share of the compute limit |"
+echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+for type in $types; do
+  preset=$root/presets/$type-medium.ini
+  (cd "$work" && "$gentime" "$preset" 1 1000) > "$work/gen"
+  gen_us=$(awk '{ print $1 }' "$work/gen")
+  wa=() ca=() wb=() cb=() ratio=()
+  for _ in $(seq 1 "$repeats"); do
+    read -r w c <<<"$(timed "$before/landloom-pick" "$preset" "1-$seeds")"; wa+=("$w"); ca+=("$c")
+    read -r v d <<<"$(timed "$build/landloom-pick" "$preset" "1-$seeds")"; wb+=("$v"); cb+=("$d")
+    ratio+=("$(awk -v a="$w" -v b="$v" 'BEGIN { print a / b }')")
+  done
+  m() { printf '%s\n' "$@" | median; }
+  awk -v t="$type" -v n="$seeds" -v g="$gen_us" -v cores="$cores" -v wa="$(m "${wa[@]}")" -v ca="$(m "${ca[@]}")" \
+      -v wb="$(m "${wb[@]}")" -v cb="$(m "${cb[@]}")" -v r="$(m "${ratio[@]}")" 'BEGIN {
+    limit = cores / (g * 1e-6);
+    printf "| %s | %.2f | %.0f | %.0f | %.2f | %.0f | %.2f | %.2f x | %.0f %% |\n",
+      t, g / 1000, limit, n / wa, 1000 * ca / n, n / wb, 1000 * cb / n, r, 100 * (n / wb) / limit }'
 done

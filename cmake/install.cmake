@@ -21,6 +21,8 @@ if(TARGET landloom-view)
 endif()
 if(TARGET landloom-pick)
   install(TARGETS landloom-pick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Beside the picker's bin/, where landloom-pick looks for it (../lib/landloom).
+  install(TARGETS landloom-server RUNTIME DESTINATION lib/landloom)
   install(FILES man/landloom-pick.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES landloom.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/landloom)

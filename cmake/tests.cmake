@@ -49,8 +49,9 @@ foreach(sub ${subsystems})
       target_compile_definitions(test_${sub} PRIVATE LANDLOOM_VIEW_EXE="$<TARGET_FILE:landloom-view>")
     endif()
     if(sub STREQUAL "pick")
-      add_dependencies(test_${sub} landloom-pick landloom)   # searches through the real programs
-      target_compile_definitions(test_${sub} PRIVATE LANDLOOM_PICK_EXE="$<TARGET_FILE:landloom-pick>")
+      add_dependencies(test_${sub} landloom-pick landloom landloom-server)   # searches through the real programs
+      target_compile_definitions(test_${sub} PRIVATE LANDLOOM_PICK_EXE="$<TARGET_FILE:landloom-pick>"
+                                 LANDLOOM_SERVER_EXE="$<TARGET_FILE:landloom-server>")
     endif()
     gtest_discover_tests(test_${sub} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endif()

@@ -3,7 +3,8 @@
 #   support <- world <- shapes, rivers, positions <- maptypes <- driver
 # with config beside world on support; the companion programs use world,
 # positions, config and support (the picker the viewer's library too, the
-# browser engine both), never the driver.  Within the layers, the shared
+# browser engine both), never the driver; only the picker's generation
+# server stands on the driver and the picker both.  Within the layers, the shared
 # pieces keep to their rooms: the map writer (world/map_file.h) is for world
 # and the driver, everyone else taking the abort (world/abort.h) or the
 # format (world/map_format.h); the map format's magic is spelt out only in
@@ -24,6 +25,7 @@ declare -A may_use=(
   [driver]="driver maptypes shapes rivers positions world config support"
   [viewer]="viewer positions world config support"
   [pick]="pick viewer positions world config support"
+  [server]="server pick driver maptypes shapes rivers positions viewer world config support"
   [engine]="engine pick viewer positions world config support"
   [workbench]=""   # web files only: the page over the engine
 )

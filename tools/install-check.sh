@@ -33,8 +33,13 @@ if [ -e "$build/landloom-view" ]; then
     { echo "install-check: the viewer or its manual page is not installed"; exit 1; }
 fi
 if [ -e "$build/landloom-pick" ]; then
-  [ -e "$prefix/bin/landloom-pick" ] && [ -e "$prefix/share/man/man1/landloom-pick.1" ] ||
-    { echo "install-check: landloom-pick or its manual page is not installed"; exit 1; }
+  [ -e "$prefix/bin/landloom-pick" ] && [ -e "$prefix/share/man/man1/landloom-pick.1" ] &&
+    [ -x "$prefix/lib/landloom/landloom-server" ] ||
+    { echo "install-check: landloom-pick, its manual page or its generation server is not installed"; exit 1; }
+  # The generation server starts (it needs no library the package lacks) and,
+  # started by hand, shows its usage.
+  status=0; "$prefix/lib/landloom/landloom-server" >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 11 ] || { echo "install-check: the installed generation server does not start ($status)"; exit 1; }
   # The installed picker finds the installed landloom and sample configuration.
   (cd "$prefix" && "$prefix/bin/landloom-pick" --type Desert --size 35 --seeds 1-4 >/dev/null 2>&1) ||
     { echo "install-check: the installed landloom-pick does not run"; exit 1; }

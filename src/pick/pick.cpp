@@ -17,6 +17,7 @@
 
 #include "pick/pick.h"
 #include "pick/report.h"
+#include "pick/server.h"
 #include "support/version.h"
 
 
@@ -613,6 +614,9 @@ int landloom_pick_main(int argc, char** argv) {
   verify_effective(cfg, source);
   search_request request;
   request.landloom = generator_program();
+  // The generation server is the generator of this installation: it stands
+  // in only for the landloom beside landloom-pick, never for another on the PATH.
+  if (request.landloom == program_directory() + "/landloom") request.server = find_server();
   check_output_places(o, cfg, source);
 
   install_stop_handlers();

@@ -272,6 +272,7 @@ struct kept_map {
 
 struct search_request {
   std::string landloom;         // the program to run
+  std::string server;           // its generation server, "" to start the program for each seed
   std::string ini_path;         // the configuration the runs read (absolute)
   std::string map_name;         // the name the runs write their map under
   std::string scratch;          // the scratch root (absolute)

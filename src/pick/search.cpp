@@ -1,16 +1,21 @@
-// The search: the real landloom program runs once per seed, up to `jobs` at
-// a time, each run in a private scratch directory of its own (fork and exec,
-// never a shell), with "-g -a -i <effective configuration> -SEED".  Finished
-// maps are scored as they come in and the best `keep` kept; aborted runs are
-// reduced to their reason.  SIGINT and SIGTERM stop the workers; the scratch
-// root and everything in it is removed on every way out, and a root left by a
-// picker that was killed is removed by the next one.
+// The search: landloom runs once per seed, up to `jobs` at a time, each run
+// in a private scratch directory of its own, with "-g -a -i <effective
+// configuration> -SEED".  Each slot has a generation server (pick/server.h)
+// that forks the run from a warmed process and scores its map in the run's
+// own process; without one (the server program missing, or failing three
+// times in a row) the slot starts the landloom program itself (fork and
+// exec, never a shell) and the main thread scores the maps.  The best `keep`
+// maps are kept, their bytes read only then; aborted runs are reduced to
+// their reason.  SIGINT, SIGTERM and SIGHUP stop the workers; the scratch
+// root and everything in it is removed on every way out, and a root left by
+// a picker that was killed is removed by the next one.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <ftw.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -21,6 +26,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +34,8 @@
 #include <cstring>
 
 #include "pick/pick.h"
+#include "support/exit_status.h"
+#include "pick/server.h"
 
 namespace landloom::pick {
 
@@ -170,11 +178,14 @@ int launch(slot& s, const search_request& request, std::size_t index) {
 }
 
 // What a run that ended with `status` left in its slot, read before the
-// slot takes the next run.
+// slot takes the next run.  A run of a generation server comes judged; its
+// map is read only when it may be kept.
 struct leftovers {
   std::size_t index = 0;
   int exit_status = 0;  // 128 + signal when killed
   std::string map, log, out, err;
+  bool judged = false;
+  seed_result result;   // when judged
 };
 
 leftovers take_leftovers(const slot& s, int status) {
@@ -200,45 +211,34 @@ bool is_environment_status(int status) { return status == 29 || status == 30 || 
 // The program's own message for such a status: the last line it wrote on
 // standard error (the log may hold older lines of generation that say
 // nothing about the stop).
-std::string environment_reason(const leftovers& l) {
-  std::string err = l.err;
+std::string environment_reason(const std::string& stderr_text, int exit_status) {
+  std::string err = stderr_text;
   while (!err.empty() && (err.back() == '\n' || err.back() == '\r' || err.back() == ' ')) err.pop_back();
   std::string::size_type start = err.rfind('\n');
   err = start == std::string::npos ? err : err.substr(start + 1);
-  return err.empty() ? "landloom ended with status " + std::to_string(l.exit_status) : err;
+  return err.empty() ? "landloom ended with status " + std::to_string(exit_status) : err;
 }
 
 seed_result judge(const leftovers& l, const search_request& request) {
-  seed_result r;
-  r.seed = request.seeds[l.index];
-  r.exit_status = l.exit_status;
-  if (r.exit_status == 0) {
-    std::string why;
-    if (score_map_bytes(l.map, r.score, why)) {
-      r.status = run_status::finished;
-      return r;
-    }
-    r.status = run_status::failed;
-    r.reason = "the map file cannot be read back: " + mask_numbers(why);
-    return r;
-  }
-  r.status = r.exit_status == 19 ? run_status::aborted : run_status::failed;
-  if (r.exit_status == 127 && l.out.empty() && l.log.empty())
-    r.reason = "landloom could not be started";
-  else if (r.exit_status > 128)
-    r.reason = std::string("landloom was killed by signal ") + std::to_string(r.exit_status - 128);
-  else if (is_environment_status(r.exit_status))
-    r.reason = environment_reason(l);
-  else
-    r.reason = failure_reason(l.log, l.out, l.err);
-  return r;
+  const std::uint16_t seed = request.seeds[l.index];
+  return l.exit_status == 0 ? judge_map(seed, l.map) : judge_failure(seed, l.exit_status, l.log, l.out, l.err);
+}
+
+bool kept_before(const search_request& request, const kept_map& a, const kept_map& b) {
+  return ranks_before(request.rank, a.score, a.seed, b.score, b.seed);
+}
+
+// Whether a finished map would enter the kept list as it stands.  The list
+// only ever asks more, so a map it would not take now it never takes.
+bool would_keep(const std::vector<kept_map>& kept, const search_request& request, const seed_result& r) {
+  return kept.size() < request.keep || kept_before(request, kept_map{r.seed, r.score, {}, {}}, kept.back());
 }
 
 void keep_map(std::vector<kept_map>& kept, const search_request& request, const seed_result& r,
               std::string& bytes, std::string& log) {
-  auto before = [&](const kept_map& a, const kept_map& b) { return ranks_before(request.rank, a.score, a.seed, b.score, b.seed); };
+  auto before = [&](const kept_map& a, const kept_map& b) { return kept_before(request, a, b); };
   kept_map candidate{r.seed, r.score, {}, {}};
-  if (kept.size() >= request.keep && !before(candidate, kept.back())) return;
+  if (!would_keep(kept, request, r)) return;
   candidate.bytes = std::move(bytes);
   candidate.log = std::move(log);
   kept.insert(std::upper_bound(kept.begin(), kept.end(), candidate, before), std::move(candidate));
@@ -262,6 +262,37 @@ void draw_progress(std::size_t done, std::size_t total, std::size_t finished, st
 }
 
 }  // namespace
+
+seed_result judge_map(std::uint16_t seed, const std::string& bytes) {
+  seed_result r;
+  r.seed = seed;
+  r.exit_status = 0;
+  std::string why;
+  if (score_map_bytes(bytes, r.score, why)) {
+    r.status = run_status::finished;
+    return r;
+  }
+  r.status = run_status::failed;
+  r.reason = "the map file cannot be read back: " + mask_numbers(why);
+  return r;
+}
+
+seed_result judge_failure(std::uint16_t seed, int exit_status, const std::string& log, const std::string& out,
+                          const std::string& err) {
+  seed_result r;
+  r.seed = seed;
+  r.exit_status = exit_status;
+  r.status = r.exit_status == STATUS_ABORTED ? run_status::aborted : run_status::failed;
+  if (r.exit_status == 127 && out.empty() && log.empty())
+    r.reason = "landloom could not be started";
+  else if (r.exit_status > 128)
+    r.reason = std::string("landloom was killed by signal ") + std::to_string(r.exit_status - 128);
+  else if (is_environment_status(r.exit_status))
+    r.reason = environment_reason(err, r.exit_status);
+  else
+    r.reason = failure_reason(log, out, err);
+  return r;
+}
 
 void install_stop_handlers() {
   struct sigaction action {};
@@ -312,56 +343,147 @@ struct search_state {
   std::condition_variable ready;   // a run's leftovers are queued, or the threads are done
   std::deque<leftovers> queue;
   std::vector<slot> slots;
+  std::vector<kept_map> kept;      // best first (not with --first: see run_search)
   std::size_t next = 0;            // next seed list entry to start
   std::size_t limit = 0;           // entries from here on are not needed (--first)
   bool stop = false;               // the main thread asks for the end
   bool threads_done = false;     // every slot's thread has ended
   std::size_t workers_done = 0;
   int start_error = 0;
+  std::set<std::string> said;      // what the slots told of their servers
 };
 
-// One thread per slot: it takes the next seed, runs landloom for it, waits
-// for that run and queues what the run left, until no seed is due.  The
-// start of a run waits for the child's exec, so each slot waits only for
-// its own.  SIGINT and SIGTERM are blocked in these threads; the main
-// thread sees them.
-void slot_worker(search_state& st, const search_request& request, std::size_t k) {
-  for (;;) {
-    std::size_t index;
-    {
-      std::lock_guard<std::mutex> guard(st.lock);
-      if (st.stop || st.next >= st.limit) break;
-      index = st.next++;
-    }
-    slot trial = st.slots[k];
-    int error = launch(trial, request, index);
-    {
-      std::lock_guard<std::mutex> guard(st.lock);
-      if (error != 0) {
-        if (st.start_error == 0) st.start_error = error;
-        break;
-      }
-      st.slots[k].pid = trial.pid;
-      st.slots[k].index = index;
-      if (st.stop || index >= st.limit) kill(trial.pid, SIGTERM);
-    }
-    int status = 0;
-    while (waitpid(trial.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    bool wanted;
-    {
-      std::lock_guard<std::mutex> guard(st.lock);
-      st.slots[k].pid = 0;
-      wanted = !st.stop && index < st.limit;
-    }
-    if (!wanted) continue;
-    leftovers l = take_leftovers(st.slots[k], status);
-    {
-      std::lock_guard<std::mutex> guard(st.lock);
-      st.queue.push_back(std::move(l));
-    }
-    st.ready.notify_one();
+// Tells once what any slot tells of its server: fifteen slots whose server
+// program cannot start say so in one line.
+void tell(search_state& st, const search_request& request, const std::string& message) {
+  {
+    std::lock_guard<std::mutex> guard(st.lock);
+    if (!st.said.insert(message).second) return;
   }
+  std::fprintf(stderr, "%slandloom-pick: %s\n", request.progress ? "\r\033[K" : "", message.c_str());
+}
+
+// The next seed list entry for slot `k`, false when none is due.
+bool take_entry(search_state& st, std::size_t& index) {
+  std::lock_guard<std::mutex> guard(st.lock);
+  if (st.stop || st.next >= st.limit) return false;
+  index = st.next++;
+  return true;
+}
+
+// Notes the process now running entry `index` for slot `k` (0: none), so
+// that a stop or a cut of --first reaches it; a run already not needed is
+// ended at once.  Returns whether the entry is still wanted.
+bool note_running(search_state& st, std::size_t k, pid_t pid, std::size_t index) {
+  std::lock_guard<std::mutex> guard(st.lock);
+  st.slots[k].pid = pid;
+  st.slots[k].index = index;
+  const bool wanted = !st.stop && index < st.limit;
+  if (pid != 0 && !wanted) kill(pid, SIGTERM);
+  return wanted;
+}
+
+void deliver(search_state& st, leftovers&& l) {
+  {
+    std::lock_guard<std::mutex> guard(st.lock);
+    st.queue.push_back(std::move(l));
+  }
+  st.ready.notify_one();
+}
+
+enum class ran { done, unwanted, cannot_start };
+
+// Entry `index` through the landloom program, its leftovers into `l`.
+ran run_spawned(search_state& st, const search_request& request, std::size_t k, std::size_t index, leftovers& l) {
+  slot trial = st.slots[k];
+  int error = launch(trial, request, index);
+  if (error != 0) {
+    std::lock_guard<std::mutex> guard(st.lock);
+    if (st.start_error == 0) st.start_error = error;
+    return ran::cannot_start;
+  }
+  note_running(st, k, trial.pid, index);
+  int status = 0;
+  while (waitpid(trial.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!note_running(st, k, 0, index)) return ran::unwanted;
+  l = take_leftovers(trial, status);
+  return ran::done;
+}
+
+// A server that ends this many times in a row without an answer is given
+// up: the slot runs the landloom program itself from then on.
+constexpr int SERVER_TRIES = 3;
+
+// Entry `index` through the slot's generation server, started (again) when
+// it has none; the server's verdict into `l`, with the map's bytes when the
+// map may be kept.  A server that ends without an answer has not judged the
+// seed: the seed runs again on a new one.  False in `serving` when the slot
+// gives its server up.
+ran run_served(search_state& st, const search_request& request, std::size_t k, std::size_t index,
+               server_link& link, bool& serving, leftovers& l) {
+  const slot& s = st.slots[k];
+  const std::uint16_t seed = request.seeds[index];
+  for (int tries = 0; tries < SERVER_TRIES; ++tries) {
+    std::string why;
+    if (link.pid == 0) {
+      std::string refused = start_server(link, request.server, s.dir, request.ini_path, request.map_name);
+      if (!refused.empty()) {
+        why = "did not start: " + refused;
+      }
+    }
+    if (link.pid != 0) {
+      if (!note_running(st, k, link.pid, index)) return ran::unwanted;
+      seed_result r;
+      const bool answered = run_on_server(link, seed, r, why);
+      if (!note_running(st, k, 0, index)) return ran::unwanted;
+      if (answered) {
+        l = leftovers{};
+        l.index = index;
+        l.exit_status = r.exit_status;
+        l.judged = true;
+        bool may_keep;
+        {
+          std::lock_guard<std::mutex> guard(st.lock);
+          may_keep = r.status == run_status::finished &&
+                     (request.first ? index < st.limit : would_keep(st.kept, request, r));
+        }
+        // The server waits for the next seed: the map and its log stay as
+        // the run left them.
+        if (may_keep) {
+          l.map = read_small_file(s.map);
+          l.log = read_small_file(s.log);  // kept beside the map, for its caption
+        }
+        l.result = std::move(r);
+        return ran::done;
+      }
+      why = "ended (" + why + ")";
+    }
+    {
+      std::lock_guard<std::mutex> guard(st.lock);
+      if (st.stop || index >= st.limit) return ran::unwanted;
+    }
+    if (tries + 1 < SERVER_TRIES) tell(st, request, "a generation server " + why + "; starting it again");
+    else tell(st, request, "a generation server " + why + " three times in a row: its slot starts \"" +
+                               request.landloom + "\" for each seed instead");
+  }
+  serving = false;
+  return run_spawned(st, request, k, index, l);
+}
+
+// One thread per slot: it takes the next seed, runs it, and queues what the
+// run left, until no seed is due.  SIGINT, SIGTERM and SIGHUP are blocked in
+// these threads; the main thread sees them.
+void slot_worker(search_state& st, const search_request& request, std::size_t k) {
+  server_link link;
+  bool serving = !request.server.empty();
+  for (std::size_t index; take_entry(st, index);) {
+    leftovers l;
+    ran how = serving ? run_served(st, request, k, index, link, serving, l) : run_spawned(st, request, k, index, l);
+    if (how == ran::cannot_start) break;
+    if (how == ran::done) deliver(st, std::move(l));
+  }
+  stop_server(link);
   std::lock_guard<std::mutex> guard(st.lock);
   ++st.workers_done;
   if (st.workers_done == st.slots.size()) st.threads_done = true;
@@ -413,6 +535,9 @@ search_outcome run_search(const search_request& request) {
     s.log = s.dir + "/landloom.log";
     s.map = s.dir + "/" + request.map_name;
   }
+  // A run whose server dies is handed to the picker, which reaps it before
+  // its slot's directory is used again.
+  if (!request.server.empty()) prctl(PR_SET_CHILD_SUBREAPER, 1);
   std::vector<seed_result> by_index(total);
   std::vector<bool> done_index(total, false);
   std::size_t done = 0, finished = 0, aborted = 0;
@@ -448,21 +573,19 @@ search_outcome run_search(const search_request& request) {
       if (stop_flag && (l.exit_status == 128 + SIGINT || l.exit_status == 128 + SIGTERM ||
                         l.exit_status == 128 + SIGHUP))
         continue;
-      seed_result r = judge(l, request);
+      seed_result r = l.judged ? std::move(l.result) : judge(l, request);
       stop_at_environment_fault(st, outcome, r);
       if (r.status == run_status::finished) {
         ++finished;
+        std::lock_guard<std::mutex> guard(st.lock);
         if (!request.first) {
-          keep_map(outcome.kept, request, r, l.map, l.log);
-        } else {
-          std::lock_guard<std::mutex> guard(st.lock);
-          if (l.index < st.limit) {
-            // The first finished map in the order of the seed list, as if
-            // the seeds had been tried one after another.
-            outcome.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map), std::move(l.log)});
-            st.limit = l.index;
-            kill_runs(st, st.limit + 1);
-          }
+          keep_map(st.kept, request, r, l.map, l.log);
+        } else if (l.index < st.limit) {
+          // The first finished map in the order of the seed list, as if
+          // the seeds had been tried one after another.
+          st.kept.assign(1, kept_map{r.seed, r.score, std::move(l.map), std::move(l.log)});
+          st.limit = l.index;
+          kill_runs(st, st.limit + 1);
         }
       } else {
         ++aborted;
@@ -481,6 +604,7 @@ search_outcome run_search(const search_request& request) {
     }
   }
   for (std::thread& w : workers) w.join();
+  outcome.kept = std::move(st.kept);
   outcome.interrupted = stop_flag != 0;
   if (st.start_error != 0 && done == 0) outcome.start_error = std::strerror(st.start_error);
   if (request.progress) std::fprintf(stderr, "\r\033[K");

@@ -18,6 +18,16 @@
 #include <immintrin.h>
 #define LANDLOOM_WIDE_REGISTERS 1
 #define LANDLOOM_WIDE __attribute__((target("avx2")))
+#if __has_include(<sys/platform/x86.h>)
+// The C library has asked the processor already, when it loaded the program
+// (it chooses its own string routines by the answer): asking it costs no
+// further question.  The compiler's own check brings in a probe that runs in
+// every process at its start, whether a scan needs it or not.
+#include <sys/platform/x86.h>
+#define LANDLOOM_AVX2_PRESENT() CPU_FEATURE_ACTIVE(AVX2)
+#else
+#define LANDLOOM_AVX2_PRESENT() __builtin_cpu_supports("avx2")
+#endif
 #else
 #define LANDLOOM_WIDE_REGISTERS 0
 #endif
@@ -30,11 +40,11 @@ namespace wide_registers_detail {
 inline bool refused = false;
 }  // namespace wide_registers_detail
 
-// Whether the wide forms may run: asked of the processor once, at the first
-// call; always false where no wide form is compiled.
+// Whether the wide forms may run: settled once, at the first call; always
+// false where no wide form is compiled.
 inline bool wide_registers_usable() {
 #if LANDLOOM_WIDE_REGISTERS
-  static const bool usable = __builtin_cpu_supports("avx2");
+  static const bool usable = LANDLOOM_AVX2_PRESENT();
   return usable && !wide_registers_detail::refused;
 #else
   return false;

@@ -200,6 +200,17 @@ run_result run_captured(const std::string& dir, bool quiet_input, const std::fun
 
 }  // namespace
 
+std::vector<int> processes_within(const std::string& dir) {
+  std::vector<int> found;
+  for (const std::string& name : names_in("/proc")) {
+    const int pid = std::atoi(name.c_str());
+    char cwd[4096];
+    ssize_t n = pid > 0 ? readlink(("/proc/" + name + "/cwd").c_str(), cwd, sizeof cwd - 1) : -1;
+    if (n > 0 && std::string(cwd, static_cast<std::size_t>(n)).rfind(dir + "/", 0) == 0) found.push_back(pid);
+  }
+  return found;
+}
+
 run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
   return run_captured(dir, true, [&] { exec_program(dir, program, args, nullptr, {}); });
 }

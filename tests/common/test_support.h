@@ -39,6 +39,10 @@ run_result run_landloom(const std::string& dir, const std::vector<std::string>& 
 // argument one part, other characters spelt out.
 std::string name_of_args(const std::vector<std::string>& args);
 
+// The processes whose working directory lies in `dir` (or in it once,
+// since removed).
+std::vector<int> processes_within(const std::string& dir);
+
 // Runs any program (path, arguments) in `dir`.
 run_result run_program(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
 

@@ -244,16 +244,28 @@ TEST(PickCommandLine, LargeConfigurationIsLinearAndAnswersSignals) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     std::fflush(nullptr);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
     const pid_t pid = fork();
     if (pid == 0) {
       setenv("TMPDIR", tmp.c_str(), 1);
-      if (chdir(dir.c_str()) != 0 || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+      close(err[0]);
+      if (chdir(dir.c_str()) != 0 || dup2(err[1], 2) < 0) _exit(127);
       execl(LANDLOOM_PICK_EXE, LANDLOOM_PICK_EXE, "--seeds", "1-1", static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    close(err[1]);
+    // The signal goes once the picker says it reads the file (a slow start,
+    // under a sanitizer or on a loaded machine, must not meet it earlier).
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; said.find("reading") == std::string::npos && (n = read(err[0], chunk, sizeof chunk)) > 0;)
+      said.append(chunk, static_cast<std::size_t>(n));
     const auto sent = std::chrono::steady_clock::now();
     kill(pid, sig);
+    while (read(err[0], chunk, sizeof chunk) > 0) {
+    }
+    close(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();

@@ -373,8 +373,9 @@ TEST(PickOutput, OutDirectoryLinkIsFollowedOnlyWhenTrusted) {
   }
 }
 
-// SIGINT and SIGTERM in the middle of a search: the workers stop, the
-// scratch directories and temporary files are gone, the ranking so far is
+// SIGINT, SIGTERM and SIGHUP in the middle of a search: the workers stop,
+// no run or generation server is left, the scratch directories and
+// temporary files are gone, the ranking so far is
 // printed and the status is 130.
 TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -399,6 +400,7 @@ TEST(PickSearch, StopBySignalLeavesNoScratchOrTemporaryFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_TRUE(test::names_in(tmp).empty()) << "scratch left: " << test::names_in(tmp)[0];
+    EXPECT_TRUE(test::processes_within(tmp).empty()) << "a run or a generation server is left";
     std::string out = test::read_file(dir + "/.stdout");
     EXPECT_NE(out.find("(interrupted)"), std::string::npos) << out;
     EXPECT_NE(out.find("rank   seed"), std::string::npos) << out;
