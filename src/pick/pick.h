@@ -56,6 +56,8 @@ std::string nearest_word(const std::string& word, const std::vector<std::string>
 // --- files ------------------------------------------------------------------
 
 bool is_plain_file(const std::string& path);
+// The bytes of a file (a map, a run log, a run's output), or "" when it cannot be read.
+std::string read_whole_file(const std::string& path);
 bool is_directory(const std::string& path);
 // The directory of the running program.
 std::string program_directory();

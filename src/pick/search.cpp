@@ -115,21 +115,6 @@ double now_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-std::string read_small_file(const std::string& path) {
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return text;
-  char buffer[65536];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
-}
 
 // One worker slot: its directory and the run it holds.
 struct slot {
@@ -193,12 +178,12 @@ leftovers take_leftovers(const slot& s, int status) {
   l.index = s.index;
   l.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (l.exit_status == 0) {
-    l.map = read_small_file(s.map);
-    l.log = read_small_file(s.log);  // kept beside the map, for its caption
+    l.map = read_whole_file(s.map);
+    l.log = read_whole_file(s.log);  // kept beside the map, for its caption
   } else {
-    l.log = read_small_file(s.log);
-    l.out = read_small_file(s.out);
-    l.err = read_small_file(s.err);
+    l.log = read_whole_file(s.log);
+    l.out = read_whole_file(s.out);
+    l.err = read_whole_file(s.err);
   }
   return l;
 }
@@ -262,6 +247,22 @@ void draw_progress(std::size_t done, std::size_t total, std::size_t finished, st
 }
 
 }  // namespace
+
+std::string read_whole_file(const std::string& path) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);  // runs start from other threads
+  if (fd < 0) return text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return text;
+}
 
 seed_result judge_map(std::uint16_t seed, const std::string& bytes) {
   seed_result r;
@@ -451,8 +452,8 @@ ran run_served(search_state& st, const search_request& request, std::size_t k, s
         // The server waits for the next seed: the map and its log stay as
         // the run left them.
         if (may_keep) {
-          l.map = read_small_file(s.map);
-          l.log = read_small_file(s.log);  // kept beside the map, for its caption
+          l.map = read_whole_file(s.map);
+          l.log = read_whole_file(s.log);  // kept beside the map, for its caption
         }
         l.result = std::move(r);
         return ran::done;

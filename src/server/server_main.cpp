@@ -54,21 +54,6 @@ struct slot_files {
   std::string dir, ini, map_name, out, err, log, map;
 };
 
-std::string read_file(const std::string& path) {
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buffer[65536];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return text;
-}
 
 bool write_whole(int fd, const std::string& bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
@@ -119,7 +104,7 @@ bool open_onto(int fd, const char* path, int flags) {
                   const_cast<char*>("-i"), const_cast<char*>(f.ini.c_str()), seed_arg, nullptr};
   install_out_of_memory_handler();
   const int status = landloom_main(6, argv);
-  write_whole(scores, pick::encode_result(pick::judge_map(seed, read_file(f.map))));
+  write_whole(scores, pick::encode_result(pick::judge_map(seed, pick::read_whole_file(f.map))));
   std::exit(status);
 }
 
@@ -163,7 +148,8 @@ seed_result run_seed(const slot_files& f, std::uint16_t seed) {
     r.reason = "the scores of the map did not come back from its run";
     return r;
   }
-  return pick::judge_failure(seed, exit_status, read_file(f.log), read_file(f.out), read_file(f.err));
+  return pick::judge_failure(seed, exit_status, pick::read_whole_file(f.log), pick::read_whole_file(f.out),
+                             pick::read_whole_file(f.err));
 }
 
 bool receive_seed(std::uint16_t& seed) {

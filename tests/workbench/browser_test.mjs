@@ -16,6 +16,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { comparePictures } from "../viewer/browser/pictures.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 // puppeteer-core is installed once, beside landloom-view's page test.
@@ -244,31 +245,7 @@ try {
     console.log(`reference picture written: ${referencePath}`);
   } else {
     const reference = readFileSync(referencePath);
-    const compare = await browser.newPage();  // a blank page: the workbench's policy loads no picture
-    const result = await compare.evaluate(async (a, b, tolerance) => {
-      const load = (data) => new Promise((done, fail) => {
-        const image = new Image();
-        image.onload = () => done(image);
-        image.onerror = () => fail(new Error("cannot decode a picture"));
-        image.src = "data:image/png;base64," + data;
-      });
-      const pixels = (image) => {
-        const canvas = document.createElement("canvas");
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context = canvas.getContext("2d");
-        context.drawImage(image, 0, 0);
-        return context.getImageData(0, 0, image.width, image.height).data;
-      };
-      const [ia, ib] = [await load(a), await load(b)];
-      if (ia.width !== ib.width || ia.height !== ib.height) return { size: `${ia.width}x${ia.height} against ${ib.width}x${ib.height}` };
-      const [pa, pb] = [pixels(ia), pixels(ib)];
-      let differing = 0;
-      for (let i = 0; i < pa.length; i += 4)
-        if (Math.max(Math.abs(pa[i] - pb[i]), Math.abs(pa[i + 1] - pb[i + 1]), Math.abs(pa[i + 2] - pb[i + 2])) > tolerance) differing++;
-      return { differing, total: pa.length / 4 };
-    }, picture.toString("base64"), reference.toString("base64"), CHANNEL_TOLERANCE);
-    await compare.close();
+    const result = await comparePictures(browser, picture, reference, CHANNEL_TOLERANCE);
     if (result.size) check(false, `the map view is ${result.size} pixels of the reference`);
     else check(result.differing <= PIXEL_SHARE * result.total,
                `the map view differs from ${referencePath} in ${result.differing} of ${result.total} pixels`);

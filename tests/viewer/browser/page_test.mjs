@@ -15,6 +15,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
+import { comparePictures } from "./pictures.mjs";
 
 const [pagePath, expectPath, referencePath, outDir, debugPagePath, seamPagePath] =
   process.argv.slice(2, 8).map((p) => resolve(p));
@@ -100,35 +101,7 @@ try {
     console.log(`reference picture written: ${referencePath}`);
   } else {
     const reference = readFileSync(referencePath);
-    const compare = await browser.newPage();
-    const result = await compare.evaluate(async (a, b, channelTolerance) => {
-      const load = (data) => new Promise((done, fail) => {
-        const image = new Image();
-        image.onload = () => done(image);
-        image.onerror = () => fail(new Error("cannot decode a picture"));
-        image.src = "data:image/png;base64," + data;
-      });
-      const pixels = (image) => {
-        const canvas = document.createElement("canvas");
-        canvas.width = image.width;
-        canvas.height = image.height;
-        const context = canvas.getContext("2d");
-        context.drawImage(image, 0, 0);
-        return context.getImageData(0, 0, image.width, image.height).data;
-      };
-      const [ia, ib] = [await load(a), await load(b)];
-      if (ia.width !== ib.width || ia.height !== ib.height)
-        return { size: `${ia.width}x${ia.height} against ${ib.width}x${ib.height}` };
-      const [pa, pb] = [pixels(ia), pixels(ib)];
-      let differing = 0;
-      for (let i = 0; i < pa.length; i += 4) {
-        if (Math.max(Math.abs(pa[i] - pb[i]), Math.abs(pa[i + 1] - pb[i + 1]), Math.abs(pa[i + 2] - pb[i + 2])) >
-            channelTolerance)
-          differing++;
-      }
-      return { differing, total: pa.length / 4 };
-    }, picture.toString("base64"), reference.toString("base64"), CHANNEL_TOLERANCE);
-    await compare.close();
+    const result = await comparePictures(browser, picture, reference, CHANNEL_TOLERANCE);
     if (result.size) {
       check(false, `the map view is ${result.size} pixels of the reference`);
     } else {
