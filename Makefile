@@ -14,7 +14,7 @@ MAKEFLAGS += --no-print-directory
 # the one list for every target).
 configure = tools/ensure-deps.sh $(2) && cmake -S . -B $(1) $(2) >/dev/null
 
-.PHONY: all build run test test32 sanitize coverage literal-reach bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm workbench bench-workbench
+.PHONY: all build run test test32 windows test-windows sanitize coverage literal-reach bench bench-baseline bench-pick fuzz fuzz-ci install-check golden clean wasm bench-wasm workbench bench-workbench
 
 all: build
 
@@ -36,6 +36,16 @@ test32:
 	@$(call configure,$(BUILD32),-DCMAKE_BUILD_TYPE=Release -DLANDLOOM_M32=ON)
 	@cmake --build $(BUILD32) -j$(JOBS)
 	@cd $(BUILD32) && ctest --output-on-failure -j$(JOBS)
+
+# Windows: landloom.exe for 64-bit and 32-bit x86 (build-win64, build-win32)
+# and the package landloom-VERSION-windows.zip; test-windows runs the golden
+# cases and the file tests through both under wine.
+windows:
+	@tools/ensure-deps.sh -DLANDLOOM_WINDOWS_ARCH=x86_64 -DLANDLOOM_WINDOWS_ARCH=i686
+	@tools/windows.sh $(JOBS) $(WASM_BUILD)
+
+test-windows: windows
+	@tests/windows/run.sh build-win64/landloom.exe build-win32/landloom.exe
 
 # AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite, then every map
 # type at every size for seeds 1 to $(SWEEP_SEEDS).
@@ -146,4 +156,4 @@ golden: build
 	@tools/golden.sh make $(BUILD)/landloom tests/golden/golden.txt
 
 clean:
-	rm -rf $(BUILD) $(BUILD32) $(WASM_BUILD) build-asan build-bench build-baseline build-baseline-src build-pick-baseline build-pick-baseline-src build-fuzz run
+	rm -rf $(BUILD) $(BUILD32) $(WASM_BUILD) build-win64 build-win32 landloom-*-windows.zip build-asan build-bench build-baseline build-baseline-src build-pick-baseline build-pick-baseline-src build-fuzz run

@@ -8,6 +8,7 @@
 
 #include "support/exit_status.h"
 #include "support/memory.h"
+#include "support/platform.h"
 #include "support/process_exit.h"
 
 namespace landloom {
@@ -112,7 +113,7 @@ void refuse_when_in_use() {
 
 int readsect_init(const char* path, const char* name) {
   refuse_when_in_use();
-  std::FILE* stream = std::fopen(path, "r");
+  std::FILE* stream = platform_fopen(path, "rb");
   if (stream == nullptr && errno == ENOMEM) out_of_memory();  // not a missing section
   if (stream == nullptr) return -1;
   return open_section(byte_source{.stream = stream}, name);

@@ -3,8 +3,6 @@
 // the grid for the chosen map size, the map type's procedure, the map file.
 #include "driver/driver.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "maptypes/maptypes.h"
 #include "positions/start_positions.h"
 #include "support/checked_files.h"
+#include "support/platform.h"
 #include "support/process_exit.h"
 #include "support/random.h"
 #include "support/run_log.h"
@@ -149,12 +148,8 @@ void run_map_type() {
 // may be one: a regular file, or the null device (an empty configuration).  A
 // FIFO would block the run and a device such as /dev/zero never ends.
 bool configuration_ends(const char* path) {
-  struct stat status;
-  if (stat(path, &status) != 0) return false;
-  if (S_ISREG(status.st_mode)) return true;
-  struct stat null_device;
-  return S_ISCHR(status.st_mode) && stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) &&
-         status.st_rdev == null_device.st_rdev;
+  const file_kind kind = platform_file_status(path).kind;
+  return kind == file_kind::REGULAR || kind == file_kind::NULL_DEVICE;
 }
 
 }  // namespace

@@ -15,15 +15,13 @@ void put_U16_little_endian(std::FILE* stream, std::uint16_t value) {
   put_U8(stream, static_cast<std::uint8_t>(value >> 8));
 }
 
-// Low 16 bits, then high 16 bits: four bytes, least significant first.  The
-// map writer is the only user of its stream, so the bytes go in without
-// taking the stream's lock for each (a failed write shows when the stream is
-// closed).
+// Low 16 bits, then high 16 bits: four bytes, least significant first,
+// handed to the stream in one call so that its lock is taken once (a failed
+// write shows when the stream is closed).
 void put_U32_little_endian(std::FILE* stream, std::uint32_t value) {
-  putc_unlocked(static_cast<int>(value & 0xFFu), stream);
-  putc_unlocked(static_cast<int>((value >> 8) & 0xFFu), stream);
-  putc_unlocked(static_cast<int>((value >> 16) & 0xFFu), stream);
-  putc_unlocked(static_cast<int>(value >> 24), stream);
+  const unsigned char bytes[4] = {static_cast<unsigned char>(value & 0xFFu), static_cast<unsigned char>((value >> 8) & 0xFFu),
+                                  static_cast<unsigned char>((value >> 16) & 0xFFu), static_cast<unsigned char>(value >> 24)};
+  std::fwrite(bytes, 1, sizeof bytes, stream);
 }
 
 // High byte, then low byte.

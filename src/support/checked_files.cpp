@@ -1,16 +1,12 @@
-// Large-file interfaces on 32-bit builds too, so that opening or examining a
-// file of 2 GiB or more works there as it does on 64-bit.
-#define _FILE_OFFSET_BITS 64
-
+// Checked opening and closing, and the file-information record.  What the
+// system says of a file comes from support/platform.h.
 #include "support/checked_files.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 
 #include "support/memory.h"
+#include "support/platform.h"
 #include "support/process_exit.h"
 
 namespace landloom {
@@ -37,30 +33,20 @@ file_info fileinfo;
 // Opens an existing file for reading in `mode`.
 std::FILE* open_existing(const char* path, const char* mode) {
   if (!file_sys_file_exists(path)) fail_missing(path);
-  std::FILE* stream = std::fopen(path, mode);
+  std::FILE* stream = platform_fopen(path, mode);
   if (stream == nullptr) fail_open(path);
   return stream;
 }
 
 // Opens for writing in `mode`; any failure is fatal.
 std::FILE* open_for_writing(const char* path, const char* mode) {
-  std::FILE* stream = std::fopen(path, mode);
+  std::FILE* stream = platform_fopen(path, mode);
   if (stream == nullptr) fail_open(path);
   return stream;
 }
 
-// The read-only bit: the write permission that applies to the calling user
-// (the owner's if the user owns the file, else the group's if the user's
-// group is the file's, else the others') is missing.
-bool write_permission_missing(const struct stat& status) {
-  if (status.st_uid == getuid()) return (status.st_mode & S_IWUSR) == 0;
-  if (status.st_gid == getgid()) return (status.st_mode & S_IWGRP) == 0;
-  return (status.st_mode & S_IWOTH) == 0;
-}
-
 // Fills `record` (or the module's own) from a status already read for `path`.
-file_info* fill_fileinfo(const char* path, const struct stat& status, file_info* record,
-                                 std::uint8_t name_mode) {
+file_info* fill_fileinfo(const char* path, const file_status& status, file_info* record, std::uint8_t name_mode) {
   if (record == nullptr) record = &fileinfo;
   switch (name_mode & 0x03) {
     case 0: record->name = nullptr; break;
@@ -70,11 +56,10 @@ file_info* fill_fileinfo(const char* path, const struct stat& status, file_info*
       std::fprintf(stderr, "file_sys_get_fileinfo: wrong flags (0x%02x)\n", static_cast<unsigned>(name_mode));
       process_exit(STATUS_INVALID_VALUE);
   }
-  record->size = static_cast<std::uint32_t>(static_cast<unsigned long long>(status.st_size));
-  record->mtime = static_cast<std::uint32_t>(status.st_mtime);
+  record->size = static_cast<std::uint32_t>(status.size);
+  record->mtime = static_cast<std::uint32_t>(status.modified);
   std::tm local{};
-  const std::time_t modified = status.st_mtime;
-  if (localtime_r(&modified, &local) != nullptr) {
+  if (platform_local_time(status.modified, local)) {
     record->year = static_cast<std::uint16_t>(local.tm_year + 1900);
     record->month = static_cast<std::uint8_t>(local.tm_mon + 1);
     record->day = static_cast<std::uint8_t>(local.tm_mday);
@@ -86,8 +71,8 @@ file_info* fill_fileinfo(const char* path, const struct stat& status, file_info*
     record->month = record->day = record->hour = record->minute = record->second = 0;
   }
   std::uint8_t attributes = path[0] == '.' ? FILE_ATTR_HIDDEN : 0;
-  if (S_ISDIR(status.st_mode)) attributes |= FILE_ATTR_DIRECTORY;
-  if (write_permission_missing(status)) attributes |= FILE_ATTR_READ_ONLY;
+  if (status.kind == file_kind::DIRECTORY) attributes |= FILE_ATTR_DIRECTORY;
+  if (status.read_only) attributes |= FILE_ATTR_READ_ONLY;
   record->attributes = attributes;
   return record;
 }
@@ -132,16 +117,16 @@ void forced_fclose(std::FILE* stream) {
 // Fills a file-information record from the status of `path` (symbolic links
 // followed); returns nullptr when the path does not exist.
 file_info* file_sys_get_fileinfo(const char* path, file_info* record, std::uint8_t name_mode) {
-  struct stat status;
-  if (stat(path, &status) != 0) return nullptr;
+  const file_status status = platform_file_status(path);
+  if (status.kind == file_kind::MISSING) return nullptr;
   return fill_fileinfo(path, status, record, name_mode);
 }
 
 // Like file_sys_get_fileinfo, but for a symbolic link describes the link
 // itself; the directory walk uses it for entries whose target is missing.
 file_info* file_sys_get_link_fileinfo(const char* path, file_info* record, std::uint8_t name_mode) {
-  struct stat status;
-  if (lstat(path, &status) != 0) return nullptr;
+  const file_status status = platform_file_status(path, false);
+  if (status.kind == file_kind::MISSING) return nullptr;
   return fill_fileinfo(path, status, record, name_mode);
 }
 
@@ -161,9 +146,8 @@ std::uint8_t file_sys_file_is_plain(const char* path) {
 // record's low 32 bits, so that a file of exactly 4 GiB is not taken for empty.
 std::uint8_t file_sys_file_size_zero(const char* path) {
   if (!file_sys_file_is_plain(path)) return 0;
-  struct stat status;
-  if (stat(path, &status) != 0) return 0;
-  return status.st_size == 0 ? 0xFF : 0;
+  const file_status status = platform_file_status(path);
+  return status.kind != file_kind::MISSING && status.size == 0 ? 0xFF : 0;
 }
 
 }  // namespace landloom

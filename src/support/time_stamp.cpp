@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/platform.h"
 #include "support/process_exit.h"
 
 namespace landloom {
@@ -54,12 +55,12 @@ void now(time_stamp* record, std::uint8_t mode) {
 // time; a time the system cannot turn into a calendar date ends the process.
 void set_vts_by_secs_since_1970(time_stamp* record, std::uint8_t mode) {
   char calendar_text[64];
-  if (ctime_r(&record->seconds, calendar_text) == nullptr) {
+  if (!platform_calendar_text(record->seconds, calendar_text)) {
     std::fprintf(stderr, "set_vts_by_secs_since_1970: date before 1980\n");
     process_exit(STATUS_INVALID_VALUE);
   }
   std::tm local{};
-  if (localtime_r(&record->seconds, &local) == nullptr) {
+  if (!platform_local_time(record->seconds, local)) {
     std::fprintf(stderr, "set_vts_by_secs_since_1970: localtime failed (%lu)\n",
                  static_cast<unsigned long>(record->seconds));
     process_exit(STATUS_INVALID_VALUE);
