@@ -447,15 +447,23 @@ async function runNewest() {
   checkCrossKeys();
 }
 
+// A worker of its own for landloom-pick's checks, so that a check never
+// stands between a change and its run.
+let checkWorker = null;
+function checker() {
+  if (!checkWorker) checkWorker = startWorker(engineUrl);
+  return checkWorker;
+}
+
 // landloom-pick's checks of the configuration (cross-key limits among them),
-// asked after the map is shown so that they never delay it.
+// asked after the map is shown.
 async function checkCrossKeys() {
   const ini = currentIni();
   if (ini === checkedIni) return;
   checkedIni = ini;
   let verdict;
   try {
-    verdict = await landloomEngine.check(ini, state.type);
+    verdict = await checker().call("check", [ini, state.type]);
   } catch {
     return;
   }
