@@ -330,8 +330,8 @@ std::string write_contact_sheet(const std::vector<kept_map>& all, const std::str
 // run would have appended itself had it run there (the separator line, then
 // its lines), so that the log says where the map came from and the viewer
 // finds its caption.  The log is never followed through a link (one is left
-// as it is, with the reason), and only a regular file of the user (or a new
-// one) is written.
+// as it is, with the reason), and only a regular file of the user with no
+// second name (or a new one) is written.
 std::string append_to_run_log(const std::string& map_path, const std::string& run_log) {
   const std::size_t slash = map_path.rfind('/');
   const std::string path = (slash == std::string::npos ? std::string() : map_path.substr(0, slash + 1)) + "landloom.log";
@@ -339,8 +339,10 @@ std::string append_to_run_log(const std::string& map_path, const std::string& ru
   if (fd < 0) return "cannot append to \"" + path + "\": " + std::strerror(errno);
   struct stat status {};
   std::string why;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
-    why = "\"" + path + "\" is not a file of yours: the best map's run is not appended to it";
+  // One name only: a second name could be another file of the user's that a
+  // shared directory's other users have linked here.
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() || status.st_nlink != 1) {
+    why = "\"" + path + "\" is not a file of yours alone: the best map's run is not appended to it";
   } else {
     const std::string text = "########   Separator line between landloom runs   ###########################\n" + run_log;
     for (std::size_t done = 0; done < text.size();) {

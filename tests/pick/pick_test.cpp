@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/test_support.h"
+#include "pick/report.h"
 #include "viewer/viewer.h"
 
 namespace landloom {
@@ -462,3 +463,31 @@ TEST(PickFairness, HumanStartRatingGapAndNotes) {
 
 }  // namespace
 }  // namespace landloom
+
+namespace landloom::pick {
+namespace {
+
+// The best map's run goes into the landloom.log beside it only when that log
+// is the user's own file under one name: never through a link, never into a
+// file that a second name makes another file too.
+TEST(PickRunLog, AppendedOnlyToTheUsersOwnFileUnderOneName) {
+  const std::string dir = test::make_temp_dir();
+  const std::string map = dir + "/landloom.tavu map", log = dir + "/landloom.log";
+  EXPECT_EQ(append_to_run_log(map, "run\n"), "");
+  EXPECT_NE(test::read_file(log).find("Separator line between landloom runs"), std::string::npos);
+
+  const std::string other = dir + "/other.txt";
+  test::write_file(other, "kept\n");
+  ASSERT_EQ(unlink(log.c_str()), 0);
+  ASSERT_EQ(link(other.c_str(), log.c_str()), 0);
+  EXPECT_NE(append_to_run_log(map, "run\n").find("not a file of yours alone"), std::string::npos);
+  EXPECT_EQ(test::read_file(other), "kept\n");
+
+  ASSERT_EQ(unlink(log.c_str()), 0);
+  ASSERT_EQ(symlink(other.c_str(), log.c_str()), 0);
+  EXPECT_NE(append_to_run_log(map, "run\n"), "");
+  EXPECT_EQ(test::read_file(other), "kept\n");
+}
+
+}  // namespace
+}  // namespace landloom::pick
