@@ -12,13 +12,14 @@ out=$src/build-fuzz
 cxx=${FUZZ_CXX:-$(command -v clang++-14 || command -v clang++)}
 mkdir -p "$out" "$src/fuzz/findings"
 flags=(-std=c++20 -g -O1 -ffp-contract=off -I"$src/src" -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
-config_srcs=("$src"/src/config/*.cpp "$src"/src/support/*.cpp)
+# The support layer's Windows source is for the Windows builds only.
+config_srcs=($(printf '%s\n' "$src"/src/config/*.cpp "$src"/src/support/*.cpp | grep -v /platform_windows.cpp))
 "$cxx" "${flags[@]}" -o "$out/fuzz_config" "$src/fuzz/fuzz_config.cpp" "${config_srcs[@]}"
 "$cxx" "${flags[@]}" -o "$out/fuzz_options" "$src/fuzz/fuzz_options.cpp" "$src/src/driver/options.cpp"
 # The viewer with the generator's routines its page runs (not its command line).
 view_srcs=("$src"/src/viewer/*.cpp "$src"/src/positions/*.cpp "$src"/src/world/*.cpp "$src"/src/config/*.cpp
            "$src"/src/support/*.cpp)
-view_srcs=($(printf '%s\n' "${view_srcs[@]}" | grep -v -e /command_line.cpp -e /viewer_main.cpp))
+view_srcs=($(printf '%s\n' "${view_srcs[@]}" | grep -v -e /command_line.cpp -e /viewer_main.cpp -e /platform_windows.cpp))
 # The page's web files embedded as the build embeds them (cmake/web_files.cmake).
 mkdir -p "$out/generated/viewer"
 page_files=$(printf '%s|' "$src"/src/viewer/page/*.html "$src"/src/viewer/page/*.css "$src"/src/viewer/page/*.js)
