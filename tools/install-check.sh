@@ -52,7 +52,8 @@ done
 deb=$(ls "$build"/landloom_*.deb | head -1)
 echo "install-check: built $deb"
 if [ -n "$workbench" ] && [ -e "$workbench" ]; then
-  dpkg-deb -c "$deb" | grep -q '/usr/share/landloom/landloom-workbench.html$' ||
+  contents=$(dpkg-deb -c "$deb")   # listed whole: grep -q leaving early would break the pipe
+  grep -q '/usr/share/landloom/landloom-workbench.html$' <<<"$contents" ||
     { echo "install-check: the .deb holds no landloom-workbench.html"; exit 1; }
 fi
 if [ "$(id -u)" -eq 0 ]; then
