@@ -54,6 +54,9 @@ int apply_shell_umask() {
 
 std::string answer;
 
+// A text of the picker's tables as JSON: null where the table has none.
+ordered_json text_or_null(const char* text) { return text ? ordered_json(text) : ordered_json(nullptr); }
+
 const char* reply(const ordered_json& j) {
   answer = j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
   return answer.c_str();
@@ -138,7 +141,8 @@ const char* engine_map_types() {
   ordered_json types = ordered_json::array();
   for (const pick::map_type_info& t : pick::MAP_TYPES)
     types.push_back({{"name", t.name}, {"looks", t.looks}, {"players", t.players}, {"finishes", t.finishes},
-                     {"keys", t.keys}});
+                     {"keys", t.keys}, {"human_start", text_or_null(t.human_start)},
+                     {"even_setting", text_or_null(t.even_setting)}, {"even_start", text_or_null(t.even_start)}});
   return reply(types);
 }
 

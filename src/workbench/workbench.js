@@ -207,7 +207,10 @@ function describe(type) {
   if (!info) return "";
   let text = `${info.looks}. Players: ${info.players}.`;
   if (info.finishes === false) text += " This map type never finishes: every run ends without a map.";
-  if (info.apart) text += ` ${info.apart}`;
+  // Where the map type places your start apart by design, it says so, and
+  // names the setting that gives an even start where one does.
+  if (info.human_start) text += ` Your start: ${info.human_start}.`;
+  if (info.even_setting) text += ` For an even start set ${info.even_setting}${info.even_start ? `: it ${info.even_start}` : ""}.`;
   return text;
 }
 

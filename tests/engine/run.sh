@@ -33,8 +33,10 @@ if [ ! -f "$engine" ]; then
   command -v emcc >/dev/null 2>&1 || missing "no emcc to build $engine (apt-get install emscripten, then make wasm)"
   missing "$engine is not built (make wasm)"
 fi
-# An engine older than the sources would test yesterday's code.
-newer=$(find "$src/src" "$src/cmake" "$src/landloom.ini" -type f -newer "$engine" 2>/dev/null | head -n 1)
+# An engine older than the sources would test yesterday's code (the
+# workbench's page is built on the engine, not into it).
+newer=$(find "$src/src" "$src/cmake" "$src/landloom.ini" -path "$src/src/workbench" -prune -o -type f -newer "$engine" -print \
+        2>/dev/null | head -n 1)
 [ -z "$newer" ] || missing "$engine is older than $newer (make wasm)"
 case $what in
   golden) exec node "$here/golden.mjs" "$engine" "$src" "$build/landloom" ;;
