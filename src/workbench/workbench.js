@@ -431,8 +431,9 @@ let checkedIni = "";
 function changed() {
   ++state.request;
   setState("running");
-  writeAddress();
-  if (!inFlight) setTimeout(runNewest, 0);
+  // The run starts as soon as this event is handled; the address is written
+  // once its map is shown.
+  if (!inFlight) queueMicrotask(runNewest);
 }
 
 async function runNewest() {
@@ -608,6 +609,7 @@ async function show(result, request) {
     showOutcome(`No map for seed ${seed} (status ${run.status}): ${message}`, (why && why.hint) || "", true);
   }
   $("run-status").textContent = "";
+  writeAddress();
   setState("done");
 }
 

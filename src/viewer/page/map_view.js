@@ -229,6 +229,52 @@ function mountMapView(container, pageData, options) {
     ctx.stroke();
   }
 
+  // The textures of the visible tiles (mountains' peaks, hills' domes), over
+  // the terrain: the strokes of many tiles go into one path, stroked once per
+  // TEXTURE_BATCH tiles, since each stroke call costs more than its pixels.
+  // They lie well inside their diamonds, so drawing them after all fills
+  // rather than tile by tile changes no pixel of a neighbour.
+  const TEXTURE_BATCH = 64;
+  function drawTextures(width, height, r) {
+    const line = Math.max(1, r / 7);
+    const batches = { peak: { path: new Path2D(), count: 0 }, dome: { path: new Path2D(), count: 0 } };
+    const stroke = function (kind) {
+      const b = batches[kind];
+      if (!b.count) return;
+      ctx.lineCap = "butt";
+      if (kind === "peak") {
+        ctx.strokeStyle = colours.peak;
+        ctx.lineJoin = "miter";
+        ctx.lineWidth = 2 * line / Math.sqrt(1 + 1.2 * 1.2);
+      } else {
+        ctx.strokeStyle = colours.ridge;
+        ctx.lineWidth = 2 * line;
+      }
+      ctx.stroke(b.path);
+      b.path = new Path2D();
+      b.count = 0;
+    };
+    forVisibleTiles(width, height, function (loc, cx, cy) {
+      const c = classes[tiles["class"][loc]];
+      if (c.hatched || !c.texture) return;
+      const kind = c.texture === "peak" ? "peak" : "dome", p = batches[kind].path;
+      if (kind === "peak") {
+        // Two flanks rising to an apex above the centre.
+        const apex = cy - r / 3;
+        p.moveTo(cx - r / 2, apex + 0.6 * r);
+        p.lineTo(cx, apex);
+        p.lineTo(cx + r / 2, apex + 0.6 * r);
+      } else {
+        // A low dome.
+        p.moveTo(cx - r / 3, cy + r / 5);
+        p.arc(cx, cy + r / 5, r / 3, Math.PI, 2 * Math.PI);
+      }
+      if (++batches[kind].count === TEXTURE_BATCH) stroke(kind);
+    });
+    stroke("peak");
+    stroke("dome");
+  }
+
   function drawRiver(t, cx, cy, r) {
     if (!(t.flags & RIVER) || t.cls.hatched) return;
     const width = Math.max(1, r / 3);
@@ -342,7 +388,8 @@ function mountMapView(container, pageData, options) {
     ctx.fillStyle = colours.background;
     ctx.fillRect(0, 0, width, height);
     const r = scale / 2, textured = scale >= look.texture_min_scale, bonus = scale >= look.bonus_min_scale;
-    forVisibleTiles(width, height, function (loc, cx, cy) { drawTerrain(tileOf(loc), cx, cy, r, textured); });
+    forVisibleTiles(width, height, function (loc, cx, cy) { drawTerrain(tileOf(loc), cx, cy, r, false); });
+    if (textured) drawTextures(width, height, r);
     if (layers.rivers) forVisibleTiles(width, height, function (loc, cx, cy) { drawRiver(tileOf(loc), cx, cy, r); });
     if (layers.resources)
       forVisibleTiles(width, height, function (loc, cx, cy) { drawResources(tileOf(loc), cx, cy, r, bonus); });
