@@ -275,6 +275,42 @@ function mountMapView(container, pageData, options) {
     stroke("dome");
   }
 
+  // The rivers of the visible tiles, in one colour: as with the textures, the
+  // shapes of many tiles go into one path, filled (the river's diamond on its
+  // tile) and stroked (its reaches towards the adjacent river tiles) once per
+  // TEXTURE_BATCH tiles.
+  function drawRivers(width, height, r) {
+    const width3 = Math.max(1, r / 3);
+    let spots = new Path2D(), reaches = new Path2D(), count = 0;
+    const paint = function () {
+      if (!count) return;
+      ctx.fillStyle = ctx.strokeStyle = colours.river;
+      ctx.fill(spots);
+      ctx.lineWidth = Math.SQRT2 * width3;
+      ctx.lineCap = "butt";
+      ctx.stroke(reaches);
+      spots = new Path2D();
+      reaches = new Path2D();
+      count = 0;
+    };
+    forVisibleTiles(width, height, function (loc, cx, cy) {
+      const flags = tiles.flags[loc];
+      if (!(flags & RIVER) || classes[tiles["class"][loc]].hatched) return;
+      spots.moveTo(cx, cy - width3);
+      spots.lineTo(cx + width3, cy);
+      spots.lineTo(cx, cy + width3);
+      spots.lineTo(cx - width3, cy);
+      spots.closePath();
+      ADJACENT.forEach(function (d, i) {
+        if (!(links[loc] & (1 << i))) return;
+        reaches.moveTo(cx, cy);
+        reaches.lineTo(cx + d[0] * r / 2, cy + d[1] * r / 2);
+      });
+      if (++count === TEXTURE_BATCH) paint();
+    });
+    paint();
+  }
+
   function drawRiver(t, cx, cy, r) {
     if (!(t.flags & RIVER) || t.cls.hatched) return;
     const width = Math.max(1, r / 3);
@@ -390,7 +426,7 @@ function mountMapView(container, pageData, options) {
     const r = scale / 2, textured = scale >= look.texture_min_scale, bonus = scale >= look.bonus_min_scale;
     forVisibleTiles(width, height, function (loc, cx, cy) { drawTerrain(tileOf(loc), cx, cy, r, false); });
     if (textured) drawTextures(width, height, r);
-    if (layers.rivers) forVisibleTiles(width, height, function (loc, cx, cy) { drawRiver(tileOf(loc), cx, cy, r); });
+    if (layers.rivers) drawRivers(width, height, r);
     if (layers.resources)
       forVisibleTiles(width, height, function (loc, cx, cy) { drawResources(tileOf(loc), cx, cy, r, bonus); });
     if (layers.grid) {
