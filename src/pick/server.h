@@ -16,6 +16,7 @@
 // seed_result).  Both ends come from the same build, so the words are
 // copied in the machine's own byte order.
 #pragma once
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -48,6 +49,12 @@ bool receive_frame(int fd, std::string& body);
 
 // The server installed with this landloom-pick, "" when there is none.
 std::string find_server();
+
+// Readies the attributes of a program the picker starts (a landloom run or a
+// generation server): the stop signals (SIGINT, SIGTERM, SIGHUP) at their
+// default action and no signal blocked, whatever the picker holds for
+// itself; `more_flags` adds POSIX_SPAWN_ flags the caller sets up itself.
+void init_spawn_attributes(posix_spawnattr_t& attributes, short more_flags = 0);
 
 // One slot's server as the picker holds it.
 struct server_link {
