@@ -13,6 +13,7 @@ import { createRequire } from "node:module";
 import { cpus, tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { chromiumLaunchOptions } from "../../tests/viewer/browser/chromium.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(join(here, "../../tests/viewer/browser/package.json"));
@@ -23,15 +24,7 @@ const TYPES = ["Navigation_required", "Hard_fight", "Micronesia", "Mountains", "
                "The_big_river", "Great_Plains", "Volcano_Islands", "Fjords"];
 
 const profile = mkdtempSync(join(tmpdir(), "landloom-bench-chromium-"));
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: false,
-  args,
-  defaultViewport: { width: 1920, height: 1080 },
-});
+const browser = await puppeteer.launch(chromiumLaunchOptions(profile, { defaultViewport: { width: 1920, height: 1080 } }));
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;

@@ -10,6 +10,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { chromiumLaunchOptions } from "../viewer/browser/chromium.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(join(here, "../viewer/browser/package.json"));
@@ -53,14 +54,7 @@ export async function withEnginePage(enginePath, body) {
   const profile = join(dir, "profile");
   const pagePath = join(dir, "engine.html");
   writeFileSync(pagePath, pageText(readFileSync(enginePath, "utf8")));
-  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // the sandbox refuses root
-  const browser = await (await puppeteer()).launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: false,  // --headless is among the arguments
-    args,
-  });
+  const browser = await (await puppeteer()).launch(chromiumLaunchOptions(profile));
   const problems = [];
   try {
     const page = await browser.newPage();

@@ -16,6 +16,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { chromiumLaunchOptions } from "../viewer/browser/chromium.mjs";
 import { comparePictures } from "../viewer/browser/pictures.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -41,9 +42,6 @@ const profile = mkdtempSync(join(tmpdir(), "landloom-chromium-"));
 const downloads = join(outDir, "downloads");
 rmSync(downloads, { recursive: true, force: true });
 mkdirSync(downloads, { recursive: true });
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-              "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // the sandbox refuses root
 
 // Runs native landloom as the page's command line says, in a folder of its own.
 function nativeRun(ini, seed) {
@@ -57,12 +55,7 @@ function nativeRun(ini, seed) {
 }
 
 let expectViolation = false;
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: false,  // --headless is among the arguments
-  args,
-  defaultViewport: VIEWPORT,
-});
+const browser = await puppeteer.launch(chromiumLaunchOptions(profile, { defaultViewport: VIEWPORT }));
 try {
   const open = async (url) => {
     const page = await browser.newPage();

@@ -15,6 +15,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
+import { chromiumLaunchOptions } from "./chromium.mjs";
 import { comparePictures } from "./pictures.mjs";
 
 const [pagePath, expectPath, referencePath, outDir, debugPagePath, seamPagePath] =
@@ -35,23 +36,8 @@ function check(ok, message) {
 }
 
 const profile = mkdtempSync(join(tmpdir(), "landloom-chromium-"));
-const args = [
-  "--headless",
-  "--disable-gpu",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  `--user-data-dir=${profile}`,
-];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");  // the sandbox refuses root
 
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-  headless: false,  // --headless is among the arguments
-  args,
-  defaultViewport: VIEWPORT,
-});
+const browser = await puppeteer.launch(chromiumLaunchOptions(profile, { defaultViewport: VIEWPORT }));
 try {
   // Opens a page, failing on any console error or request.
   const open = async (path) => {
