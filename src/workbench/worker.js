@@ -14,7 +14,7 @@
 
 const engine = globalThis.landloomEngineModule;
 // Seeds a search's worker makes when it starts, before any search.
-const WARM_SEEDS = 4;
+const WARM_SEEDS = 12;
 let stopped = false;
 
 // A finished seed is kept with landloom-pick's scores of its map; a failed
