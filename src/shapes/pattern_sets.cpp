@@ -66,8 +66,12 @@ std::uint32_t run_matches_plain(LocCode first, std::uint32_t length, std::uint8_
     // A lane's comparison is all ones (-1) where it matches.
     lanes -= reinterpret_cast<byte_lanes>((chunk & m) == v);
   }
-  std::uint32_t count = 0;
-  for (std::uint32_t lane = 0; lane < LANES; ++lane) count += lanes[lane];
+  // The lanes summed as two words of eight: one multiplication adds a word's
+  // bytes up in its top byte (8 lanes of at most 16 make at most 128).
+  std::uint64_t words[2];
+  std::memcpy(words, &lanes, sizeof words);
+  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  std::uint32_t count = static_cast<std::uint32_t>((words[0] * ONES) >> 56) + static_cast<std::uint32_t>((words[1] * ONES) >> 56);
   for (; i < length; ++i) count += (at[i] & mask) == value;
   return count;
 }
