@@ -75,15 +75,15 @@ export function init(wasm) {
 // gives memory back), and a new instance's allocator takes the memory beyond
 // the break as zeros, as it is: nothing writes there.
 let kept = null;      // {module, memory, image, stackTop, written, sinks, busy}
+// A memory that grew far in one run is dropped with its instance (clearing it
+// for every request would cost more than a new instance).
+const KEPT_MEMORY_BYTES = 32 * 1024 * 1024;
 
 // The standard output and error of an instance go to whichever request holds
 // it now (`k.sinks`), so that its devices need not be made again.
 function streamsOf(k) {
   return [(c) => k.sinks.output(c), (c) => k.sinks.error(c)];
 }
-// A memory that grew far in one run is dropped with its instance (clearing it
-// for every request would cost more than a new instance).
-const KEPT_MEMORY_BYTES = 32 * 1024 * 1024;
 
 // The bytes of a new instance's memory up to its last one that is not zero:
 // its static data, which lies below the stack (`stackTop` the stack's top;
