@@ -30,7 +30,7 @@ file(GLOB page_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
      src/viewer/page/*.html src/viewer/page/*.css src/viewer/page/*.js)
 landloom_embed_web_files(landloom-module viewer/page_files ${page_files})
 target_link_libraries(landloom-module PRIVATE ll_driver)
-set(engine_exports _main _malloc _free _engine_key_table _engine_map_types _engine_score _engine_page_data
+set(engine_exports _main _malloc _free _sbrk _engine_key_table _engine_map_types _engine_score _engine_page_data
     _engine_rank _engine_hint _engine_check)
 list(JOIN engine_exports "," engine_exports)
 target_link_options(landloom-module PRIVATE
@@ -39,10 +39,13 @@ target_link_options(landloom-module PRIVATE
   -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=2MB -sTOTAL_STACK=512KB
   -sEXPORTED_FUNCTIONS=${engine_exports}
-  -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString
+  -sEXPORTED_RUNTIME_METHODS=callMain,FS,UTF8ToString,stackSave,stackRestore
   -sIMPORTED_MEMORY=1
   -sINCOMING_MODULE_JS_API=instantiateWasm,preRun,noInitialRun,noExitRuntime,onExit,print,printErr,quit,wasmMemory
-  -sDYNAMIC_EXECUTION=0)
+  -sDYNAMIC_EXECUTION=0
+  # How a kept instance's runtime is made again (landloom-engine.js reuses one).
+  --pre-js ${CMAKE_SOURCE_DIR}/src/engine/fresh_start.js)
+set_property(TARGET landloom-module APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/fresh_start.js)
 
 # Debian's emscripten runs node at the link with packages (acorn) that only
 # Debian's node folder holds.

@@ -5,7 +5,7 @@
 //    are redone, and the map is one that finishes);
 //  - "fairest of 1-200" at map size 100 for every map type that finishes,
 //    beside landloom-pick on the same configuration, seeds and number of jobs.
-//   node bench/workbench/bench.mjs PAGE.html LANDLOOM_PICK [CHANGES]
+//   node bench/workbench/bench.mjs PAGE.html LANDLOOM_PICK [CHANGES] [SEARCHES]
 // Prints a Markdown table.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
@@ -20,6 +20,7 @@ const require = createRequire(join(here, "../../tests/viewer/browser/package.jso
 const puppeteer = require("puppeteer-core");
 const [pagePath, pick] = process.argv.slice(2, 4).map((p) => resolve(p));
 const CHANGES = Number(process.argv[4] || 12);
+const SEARCHES = Number(process.argv[5] || 5);
 const TYPES = ["Navigation_required", "Hard_fight", "Micronesia", "Mountains", "Desert", "Arctic",
                "The_big_river", "Great_Plains", "Volcano_Islands", "Fjords"];
 
@@ -31,6 +32,26 @@ const median = (xs) => {
 };
 const done = (page, timeout = 60000) =>
   page.waitForFunction(() => document.body.dataset.state === "done", { timeout, polling: "raf" });
+
+// One "fairest of 1-200" from the click to the table of its results, timed in
+// the page (an observer sees the end at once), in milliseconds.
+const searchOnce = (page) => page.evaluate(async () => {
+  document.querySelector("#search-from").value = "1";
+  document.querySelector("#search-to").value = "200";
+  const button = document.getElementById("search-start");
+  const note = document.getElementById("search-note");
+  const t0 = performance.now();
+  button.click();
+  await new Promise((ready) => {
+    const observer = new MutationObserver(() => {
+      if (button.disabled || !note.textContent.includes("seeds in")) return;
+      observer.disconnect();
+      ready();
+    });
+    observer.observe(document.body, { attributes: true, childList: true, characterData: true, subtree: true });
+  });
+  return performance.now() - t0;
+});
 
 const rows = [];
 try {
@@ -78,34 +99,38 @@ try {
     if (type !== "Fjords") {
       await page.select("select[name=map_size]", "100");
       await done(page);
-      await page.evaluate(() => {
-        document.querySelector("#search-from").value = "1";
-        document.querySelector("#search-to").value = "200";
-      });
-      const t0 = Date.now();
-      await page.click("#search-start");
-      await page.waitForFunction(() => !document.getElementById("search-start").disabled &&
-                                       document.getElementById("search-note").textContent.includes("seeds in"),
-                                 { timeout: 300000 });
-      row.search = (Date.now() - t0) / 1000;
       const ini = await page.evaluate(() => window.landloomWorkbench.ini());
       const dir = mkdtempSync(join(tmpdir(), "landloom-bench-pick-"));
       writeFileSync(join(dir, "landloom.ini"), ini);
-      const p0 = Date.now();
-      execFileSync(pick, ["-i", "landloom.ini", "--seeds", "1-200", "--jobs", String(cores), "--keep", "5"],
-                   { cwd: dir, stdio: "ignore" });
-      row.pick = (Date.now() - p0) / 1000;
+      const pickOnce = () => {
+        const p0 = performance.now();
+        execFileSync(pick, ["-i", "landloom.ini", "--seeds", "1-200", "--jobs", String(cores), "--keep", "5"],
+                     { cwd: dir, stdio: "ignore" });
+        return performance.now() - p0;
+      };
+      // The first search of a map type, then SEARCHES more, each beside a
+      // run of landloom-pick (in turn, so that both see the same machine).
+      row.firstSearch = await searchOnce(page);
+      const searches = [], picks = [];
+      for (let i = 0; i < SEARCHES; ++i) {
+        searches.push(await searchOnce(page));
+        picks.push(pickOnce());
+      }
+      row.search = median(searches);
+      row.pick = median(picks);
       rmSync(dir, { recursive: true, force: true });
     }
     rows.push(row);
     process.stderr.write(`${type}: ${JSON.stringify(row)}\n`);
   }
-  console.log(`Workbench in headless Chromium (${cores} workers, ${cpus().length} cores; ${CHANGES} changes per type)\n`);
-  console.log("| map type | key change → redrawn map, size 230 (median / max) | fairest of 1–200, size 100 | landloom-pick, same jobs | ratio |");
+  console.log(`Workbench in headless Chromium (${cores} workers, ${cpus().length} cores; ${CHANGES} changes and ` +
+              `${SEARCHES} searches per type)\n`);
+  console.log("| map type | key change → redrawn map, size 230 (median / max) | fairest of 1–200, size 100 (first / median) " +
+              "| landloom-pick, same jobs (median) | ratio of medians |");
   console.log("|---|---:|---:|---:|---:|");
   for (const r of rows) {
-    const search = r.search === undefined ? "–" : `${r.search.toFixed(2)} s`;
-    const pickTime = r.pick === undefined ? "–" : `${r.pick.toFixed(2)} s`;
+    const search = r.search === undefined ? "–" : `${r.firstSearch.toFixed(0)} / ${r.search.toFixed(0)} ms`;
+    const pickTime = r.pick === undefined ? "–" : `${r.pick.toFixed(0)} ms`;
     const ratio = r.search === undefined ? "–" : `${(r.search / r.pick).toFixed(2)}×`;
     console.log(`| ${r.type} | ${r.redraw.toFixed(1)} / ${r.redrawMax.toFixed(1)} ms | ${search} | ${pickTime} | ${ratio} |`);
   }

@@ -4,10 +4,11 @@
 //
 // The generator runs through its own main; the functions below are the other
 // ways into the same code.  Each answer is JSON text in a buffer of the
-// module, valid until the next call.  Every instance of the module serves one
-// request and is then dropped, so that the global state of one run (the
-// configuration's found flags, the section reader, the world grid) never meets
-// the next: nothing here resets anything.
+// module, valid until the next call.  Nothing here resets anything: the global
+// state of one run (the configuration's found flags, the section reader, the
+// world grid) never meets the next because every request starts from the
+// state of a new instance (landloom-engine.js either makes one, or puts the
+// memory, the stack and emscripten's runtime of a kept one back to it).
 //
 // The module's file system lives in memory, and two things differ there from
 // a process on Linux: the umask starts at 0777, so that the map writer (which
@@ -17,7 +18,9 @@
 // would keep mode 0666.  Before main runs, the umask is set to the usual 022
 // and the file system applies it to every file and folder made from then on,
 // as the kernel does: a run leaves its files with the modes a native run in a
-// shell gives them (0644).
+// shell gives them (0644).  The file system's own mknod is kept beside the
+// one that applies the umask, so that a kept instance's file system can be
+// made again as a new instance makes it, before the umask is put on.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -47,6 +50,7 @@ int apply_shell_umask() {
   EM_ASM({
     const mknod = FS.mknod;
     FS.mknod = (path, mode, dev) => mknod(path, mode & ~$0, dev);
+    FS.mknod.plain = mknod;
   }, SHELL_UMASK);
   return 0;
 }

@@ -7,10 +7,10 @@
 //   const run = await engine.generate({ini, seed: 1234});
 //   run.status, run.stdout, run.stderr, run.log, run.files["landloom.tavu map"]
 //
-// Every request runs in an instance of its own: the module is compiled once,
-// and each generate, check, score, pageData, rank or hint instantiates it
-// afresh (well under a millisecond) and drops it afterwards, because the
-// generator keeps its run in global state and ends through exit().
+// Every request starts from the state of a new instance: the module is
+// compiled once, and each generate, check, score, pageData, rank or hint
+// runs in an instance put back to where a new one starts (see withInstance),
+// because the generator keeps its run in global state and ends through exit().
 //
 // The README's "The engine in the browser" section documents every function.
 //
@@ -58,52 +58,95 @@ export function init(wasm) {
   return compiled;
 }
 
-// The memories of ended instances, cleared for the next.  A new instance
-// gets a memory of zeros either way: its data segments are written into it
-// when it is made, so a cleared memory gives the same start as a new one.
-// Keeping them matters where many workers make instances at once: making a
-// wasm memory reserves a large address range, and browsers do that for the
-// whole process one at a time.
-const spareMemories = [];
-// A memory that grew far in one run is not kept (clearing it would cost more
-// than it saves).
+// One instance serves every request, one at a time, and is put back to the
+// state a new instance starts in before each: its memory to the image it was
+// made with (the data segments, zeros elsewhere), its stack pointer (the
+// module's only other mutable global) to the top, and emscripten's runtime
+// (the file system, the standard streams, the flags exit() sets) made again
+// by Module.freshStart (src/engine/fresh_start.js).  The constructors then run
+// as in a new instance, so every run starts exactly as in one, without the
+// cost of making one: where many workers make instances at once, browsers
+// make them one at a time for the whole process, and that came to half of a
+// seed search's time.  tests/engine runs the whole golden set twice in one
+// instance to hold this.
+//
+// Only the memory a request may have written is cleared: the image, the stack
+// and the heap up to its break.  The heap only grows (the allocator never
+// gives memory back), and a new instance's allocator takes the memory beyond
+// the break as zeros, as it is: nothing writes there.
+let kept = null;      // {module, memory, image, stackTop, written, busy}
+// A memory that grew far in one run is dropped with its instance (clearing it
+// for every request would cost more than a new instance).
 const KEPT_MEMORY_BYTES = 32 * 1024 * 1024;
 
-// A cleared spare memory, or undefined: the module then makes its own.
-function takeMemory() {
-  const spare = spareMemories.pop();
-  if (spare) new Uint8Array(spare.buffer).fill(0);
-  return spare;
+// The bytes of a new instance's memory up to its last one that is not zero.
+function imageOf(memory) {
+  const words = new Uint32Array(memory.buffer);
+  let end = words.length;
+  while (end > 0 && words[end - 1] === 0) --end;
+  return new Uint8Array(memory.buffer, 0, end * 4).slice();
 }
 
-// A fresh instance with its standard output and error collected as bytes,
-// given to `body` (which uses it at once, without waiting on anything); the
-// instance is dropped when `body` returns.
-async function withInstance(body) {
+// A new instance, its standard streams on `output` and `error`.
+async function newInstance(output, error) {
   const wasmModule = await init();
+  let memory = null, image = null, stackTop = 0;
+  const module = await createLandloomModule({
+    noInitialRun: true,
+    // Instantiating a compiled module is quick; done at once it saves a
+    // turn of the event loop per request.
+    instantiateWasm(imports, receive) {
+      memory = Object.values(imports.a).find((v) => v instanceof WebAssembly.Memory);
+      const instance = new WebAssembly.Instance(wasmModule, imports);
+      image = imageOf(memory);
+      receive(instance, wasmModule);
+      return {};
+    },
+    // Before the constructors run: the stack's top, and the streams.
+    preRun: [(m) => {
+      stackTop = m.stackSave();
+      m.FS.init(null, output, error);
+    }],
+    print: () => {},
+    printErr: () => {},
+  });
+  return { module, memory, image, stackTop, written: memory.buffer.byteLength, busy: true };
+}
+
+// The kept instance put back to the start, its streams on `output` and `error`.
+function freshStart(k, output, error) {
+  const bytes = new Uint8Array(k.memory.buffer);
+  bytes.set(k.image);
+  bytes.fill(0, k.image.length, k.written);
+  k.module.stackRestore(k.stackTop);
+  k.module.freshStart(output, error);
+  k.busy = true;
+  return k;
+}
+
+// An instance as new, with its standard output and error collected as bytes,
+// given to `body` (which uses it at once, without waiting on anything).  A
+// request made while another holds the kept instance gets one of its own.
+async function withInstance(body) {
   const out = [], err = [];
-  let memory = takeMemory();
+  const output = (c) => { if (c !== null) out.push(c); };
+  const error = (c) => { if (c !== null) err.push(c); };
+  const used = kept && !kept.busy ? freshStart(kept, output, error) : await newInstance(output, error);
   try {
-    const instance = await createLandloomModule({
-      noInitialRun: true,
-      wasmMemory: memory,
-      // Instantiating a compiled module is quick; done at once it saves a
-      // turn of the event loop per request.
-      instantiateWasm(imports, receive) {
-        memory = Object.values(imports.a).find((v) => v instanceof WebAssembly.Memory);
-        receive(new WebAssembly.Instance(wasmModule, imports), wasmModule);
-        return {};
-      },
-      preRun: [(m) => m.FS.init(null, (c) => { if (c !== null) out.push(c); }, (c) => { if (c !== null) err.push(c); })],
-      print: () => {},
-      printErr: () => {},
-    });
-    instance.FS.mkdir(WORK);
-    instance.FS.chdir(WORK);
+    const m = used.module;
+    m.FS.mkdir(WORK);
+    m.FS.chdir(WORK);
     const text = (bytes) => utf8.decode(new Uint8Array(bytes));
-    return body({ instance, stdout: () => text(out), stderr: () => text(err) });
+    return body({ instance: m, stdout: () => text(out), stderr: () => text(err) });
   } finally {
-    if (memory && memory.buffer.byteLength <= KEPT_MEMORY_BYTES) spareMemories.push(memory);
+    used.busy = false;
+    // The end of what this request may have written: the heap's break.
+    used.written = used.module._sbrk(0) >>> 0;
+    if (used.memory.buffer.byteLength > KEPT_MEMORY_BYTES) {
+      if (kept === used) kept = null;
+    } else if (!kept) {
+      kept = used;
+    }
   }
 }
 

@@ -804,7 +804,8 @@ function searchPool() {
     const cores = Math.max(1, navigator.hardwareConcurrency || 2);
     pool = Array.from({ length: cores }, () => startWorker(engineUrl));
     const compiled = main.call("module", []).catch(() => undefined);
-    for (const w of pool) compiled.then((module) => w.call("warm", module ? [module] : [])).catch(() => {});
+    const warm = { ini: currentIni(), mapfile: mapfileName(), seed: state.seed };
+    for (const w of pool) compiled.then((module) => w.call("warm", { module, ...warm })).catch(() => {});
   }
   return pool;
 }

@@ -6,7 +6,9 @@
 //
 // Messages in:  {id, op, args}  with op one of the engine's functions, or
 //               {id, op: "search", args: {ini, mapfile, seeds}} for a slice of a seed search, or
-//               {id, op: "show", args: {ini, seed, mapfile, debugName, caption}} for a run to show.
+//               {id, op: "show", args: {ini, seed, mapfile, debugName, caption}} for a run to show, or
+//               {id, op: "warm", args: {module, ini, mapfile, seed}} to take the page's compiled module
+//               and make one seed before the first search.
 // Messages out: {id, ok: true, value} or {id, ok: false, error: {message, status}};
 //               a search also posts {id, progress: [result, ...]} as it goes.
 
@@ -74,9 +76,12 @@ self.onmessage = async (event) => {
       value = await engine.init();  // the compiled module, to share with other workers
     } else if (op === "warm") {
       // Takes the page's compiled module (its code, and the optimised code
-      // the engine tiers up to, are then shared), else compiles it now, not
-      // at the first seed.
-      await engine.init(...(args || []));
+      // the engine tiers up to, are then shared), else compiles it now, and
+      // makes one seed of the page's configuration, so that the worker's
+      // instance is made and its code warm before the first seed of a search.
+      const { module, ini, mapfile, seed } = args || {};
+      await engine.init(module);
+      if (ini) await searchOne(ini, mapfile, seed);
       value = true;
     } else if (typeof engine[op] === "function") {
       value = await engine[op](...(args || []));

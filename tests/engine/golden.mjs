@@ -4,8 +4,12 @@
 // output) compared with tests/golden/golden.txt.  With a native landloom
 // given, each case also runs natively and the standard error, the whole
 // standard output, the files left and the log lines (time stamps masked) must
-// match too; and every instance is fresh, so the set runs a second time in
-// the same process and must give the same results again.
+// match too.  The engine puts one instance back to a new instance's state for
+// every request, so the whole set runs a second time in that same instance and
+// must give the same results again, with the run logs' time stamps the local
+// time of the run (tests/engine/run.sh runs it in a zone away from UTC); and a
+// first batch of cases requested all at once (each then gets an instance of
+// its own) must give what the passes give.
 //   node golden.mjs ENGINE.js SOURCE_DIR [NATIVE_LANDLOOM]
 import { spawnSync } from "node:child_process";
 import { createHash } from "node:crypto";
@@ -16,6 +20,13 @@ import { pathToFileURL } from "node:url";
 import { caseConfig, maskStamps, readCases } from "./cases.mjs";
 
 const [enginePath, sourceDir, native] = process.argv.slice(2).map((p) => resolve(p));
+// Counts the instances the engine makes.
+let instancesMade = 0;
+const Instance = WebAssembly.Instance;
+WebAssembly.Instance = function (...args) {
+  ++instancesMade;
+  return new Instance(...args);
+};
 const engine = await import(pathToFileURL(enginePath).href);
 
 const sha = (bytes) => createHash("sha256").update(bytes).digest("hex");
@@ -46,15 +57,33 @@ function nativeRun(ini, seed) {
   }
 }
 
+// The run log's time stamps as times, each of which must lie within the run.
+const STAMP = /^([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2}): /gm;
+function stampsOutside(log, from, to) {
+  const outside = [];
+  for (const [text, ...parts] of log.matchAll(STAMP)) {
+    const [y, mo, d, h, mi, sec] = parts.map(Number);
+    const t = new Date(y, mo - 1, d, h, mi, sec).getTime();
+    if (t < Math.floor(from / 1000) * 1000 || t > to) outside.push(text.trim());
+  }
+  return outside;
+}
+
 const cases = readCases(join(sourceDir, "tests/golden/cases.txt"));
 const failures = [];
 const firstPass = new Map();
+const batch = cases.slice(0, 8);
+const batchRuns = await Promise.all(batch.map((c) => engine.generate({ ini: caseConfig(sourceDir, c), seed: c.seed })));
+const madeForBatch = instancesMade;
 for (const pass of [1, 2]) {
   for (const c of cases) {
     // The engine's configuration is named landloom.ini; the golden tool's is
     // cfg.ini, and the run log records neither name, so the two compare.
     const ini = caseConfig(sourceDir, c);
+    const from = Date.now();
     const run = await engine.generate({ ini, seed: c.seed });
+    const outside = stampsOutside(run.log, from, Date.now());
+    if (outside.length) failures.push(`${c.name}: time stamps not of the run's local time: ${outside[0]}`);
     const got = recorded(run);
     if (pass === 2) {
       if (got !== firstPass.get(c.name)) failures.push(`${c.name}: the second pass differs`);
@@ -75,9 +104,16 @@ for (const pass of [1, 2]) {
         failures.push(`${c.name}: "${name}" differs from the native run`);
   }
 }
+batch.forEach((c, i) => {
+  if (recorded(batchRuns[i]) !== firstPass.get(c.name)) failures.push(`${c.name}: requested at once, it differs`);
+});
+if (madeForBatch < 2) failures.push(`the first ${batch.length} requests, made at once, shared an instance`);
+if (instancesMade !== madeForBatch)
+  failures.push(`the two passes made ${instancesMade - madeForBatch} instances; one kept instance should serve them all`);
 if (failures.length) {
   console.error(failures.join("\n"));
   console.error(`engine golden: ${failures.length} differences in ${cases.length} cases`);
   process.exit(1);
 }
-console.log(`engine golden: ${cases.length} cases equal the stored results${native ? " and the native runs" : ""}, twice`);
+console.log(`engine golden: ${cases.length} cases equal the stored results${native ? " and the native runs" : ""}, ` +
+            `twice in one instance`);

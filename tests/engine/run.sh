@@ -39,7 +39,8 @@ newer=$(find "$src/src" "$src/cmake" "$src/landloom.ini" -path "$src/src/workben
         2>/dev/null | head -n 1)
 [ -z "$newer" ] || missing "$engine is older than $newer (make wasm)"
 case $what in
-  golden) exec node "$here/golden.mjs" "$engine" "$src" "$build/landloom" ;;
+  # In a zone away from UTC, so that a run reading the wrong zone shows.
+  golden) TZ=Asia/Kolkata exec node "$here/golden.mjs" "$engine" "$src" "$build/landloom" ;;
   programs) exec node "$here/programs.mjs" "$engine" "$src" "$build" ;;
   browser)
     [ -x "$chromium" ] || missing "no chromium at $chromium (apt-get install chromium)"

@@ -1,0 +1,53 @@
+// Emscripten's side of a kept instance, put back as a new instance starts.
+// This code runs inside emscripten's module code (it is given to the link as
+// a pre-js), so it can reach the runtime's own state: the wrapper
+// (landloom-engine.js) calls Module.freshStart before every request that
+// reuses an instance, after it has put the wasm memory back to the image the
+// instance was made with.
+//
+// A new instance starts so:
+//   1. the file system is made: MEMFS at /, /tmp, /home/web_user, /dev with
+//      its devices, /proc/self/fd (staticInit, run when the module's code is
+//      evaluated);
+//   2. the wrapper's preRun opens the standard streams on its collectors;
+//   3. initRuntime lets the file system check permissions, starts the TTYs
+//      and runs the module's constructors (the generator's static data, the
+//      engine's umask).
+// freshStart does the same three steps in the same order, after undoing
+// what a run leaves in the runtime: the flags exit() and abort() set, the
+// file system with every file, stream and device number, and the run-once
+// marks of the time zone and the device numbering.
+
+// eslint-disable-next-line no-unused-vars -- the runtime's flags are only set here
+/* global ABORT:writable, runtimeExited:writable */
+/* global Module, FS, TTY, __ATINIT__, __tzset_js, callRuntimeCallbacks */
+
+// The module's constructors, as initRuntime found them (it empties its list).
+let constructors = [];
+(Module["preRun"] = [].concat(Module["preRun"] || [])).push(() => {
+  constructors = __ATINIT__.slice();
+});
+
+Module["freshStart"] = (output, error) => {
+  ABORT = false;
+  runtimeExited = false;
+  // The umask the constructors put on FS.mknod is put on afresh, as in a new
+  // instance, where the file system is made before they run.
+  if (FS.mknod.plain) FS.mknod = FS.mknod.plain;
+  FS.root = null;
+  FS.mounts = [];
+  FS.devices = {};
+  FS.streams = [];
+  FS.nextInode = 1;
+  FS.currentPath = "/";
+  FS.ignorePermissions = true;
+  FS.init.initialized = false;
+  FS.createDevice.major = 64;
+  TTY.ttys = [];
+  __tzset_js.called = false;
+  FS.staticInit();
+  FS.init(null, output, error);
+  FS.ignorePermissions = false;
+  TTY.init();
+  callRuntimeCallbacks(constructors.slice());
+};
