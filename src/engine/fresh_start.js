@@ -17,10 +17,14 @@
 // what a run leaves in the runtime: the flags exit() and abort() set, the
 // file system with every file, stream and device number, and the run-once
 // marks of the time zone and the device numbering.
+//
+// Module.regularFiles lists what a run left, from the file system's own
+// folders rather than through paths (each path is parsed and looked up anew,
+// which cost more than the listing itself).
 
 // eslint-disable-next-line no-unused-vars -- the runtime's flags are only set here
 /* global ABORT:writable, runtimeExited:writable */
-/* global Module, FS, TTY, __ATINIT__, __tzset_js, callRuntimeCallbacks */
+/* global Module, FS, MEMFS, TTY, __ATINIT__, __tzset_js, callRuntimeCallbacks */
 
 // The module's constructors, as initRuntime found them (it empties its list).
 let constructors = [];
@@ -50,4 +54,26 @@ Module["freshStart"] = (output, error) => {
   FS.ignorePermissions = false;
   TTY.init();
   callRuntimeCallbacks(constructors.slice());
+};
+
+// Every regular file as [path, bytes] (the bytes a view of the file's own),
+// folder by folder in the order readdir gives, passing by the folders whose
+// paths `passedBy` holds; a link is followed as stat follows it.
+Module["regularFiles"] = (passedBy) => {
+  const found = [];
+  const walk = (folder, path) => {
+    for (const name of Object.keys(folder.contents)) {
+      const at = path === "/" ? `/${name}` : `${path}/${name}`;
+      let node = folder.contents[name];
+      if (FS.isLink(node.mode)) node = FS.lookupPath(at, { follow: true }).node;
+      if (node.mounted) node = node.mounted.root;
+      if (FS.isDir(node.mode)) {
+        if (!passedBy.has(at)) walk(node, at);
+      } else if (FS.isFile(node.mode)) {
+        found.push([at, MEMFS.getFileDataAsTypedArray(node)]);
+      }
+    }
+  };
+  walk(FS.root, "/");
+  return found;
 };

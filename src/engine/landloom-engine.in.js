@@ -79,9 +79,11 @@ let kept = null;      // {module, memory, image, stackTop, written, busy}
 // for every request would cost more than a new instance).
 const KEPT_MEMORY_BYTES = 32 * 1024 * 1024;
 
-// The bytes of a new instance's memory up to its last one that is not zero.
-function imageOf(memory) {
-  const words = new Uint32Array(memory.buffer);
+// The bytes of a new instance's memory up to its last one that is not zero:
+// its static data, which lies below the stack (`stackTop` the stack's top;
+// nothing above it is written before the module runs).
+function imageOf(memory, stackTop) {
+  const words = new Uint32Array(memory.buffer, 0, stackTop >>> 2);
   let end = words.length;
   while (end > 0 && words[end - 1] === 0) --end;
   return new Uint8Array(memory.buffer, 0, end * 4).slice();
@@ -97,14 +99,14 @@ async function newInstance(output, error) {
     // turn of the event loop per request.
     instantiateWasm(imports, receive) {
       memory = Object.values(imports.a).find((v) => v instanceof WebAssembly.Memory);
-      const instance = new WebAssembly.Instance(wasmModule, imports);
-      image = imageOf(memory);
-      receive(instance, wasmModule);
+      receive(new WebAssembly.Instance(wasmModule, imports), wasmModule);
       return {};
     },
-    // Before the constructors run: the stack's top, and the streams.
+    // Before the constructors run: the memory as it was made, the stack's
+    // top, and the streams.
     preRun: [(m) => {
       stackTop = m.stackSave();
+      image = imageOf(memory, stackTop);
       m.FS.init(null, output, error);
     }],
     print: () => {},
@@ -204,24 +206,21 @@ function mapBytesOf(bytes, what) {
 // an absolute path) by its absolute path.  The devices are passed by.
 const SYSTEM_FOLDERS = new Set(["/dev", "/proc"]);
 function sameBytes(a, b) {
-  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
 }
 
-function filesLeft(FS, dir, config, files) {
-  for (const name of FS.readdir(dir)) {
-    if (name === "." || name === "..") continue;
-    const path = dir === "/" ? `/${name}` : `${dir}/${name}`;
-    const mode = FS.stat(path).mode;
-    if (FS.isDir(mode)) {
-      if (!SYSTEM_FOLDERS.has(path)) filesLeft(FS, path, config, files);
-    } else if (FS.isFile(mode) && path !== `${WORK}/${LOG_NAME}`) {
-      const bytes = FS.readFile(path);
-      // The configuration only when the run wrote over it (a map file named so).
-      if (path !== `${WORK}/${CONFIG_NAME}` || !sameBytes(bytes, config))
-        files[path.startsWith(`${WORK}/`) ? path.slice(WORK.length + 1) : path] = bytes;
-    }
+function filesLeft(m, config) {
+  const files = {};
+  let log = "";
+  for (const [path, bytes] of m.regularFiles(SYSTEM_FOLDERS)) {
+    if (path === `${WORK}/${LOG_NAME}`) log = utf8.decode(bytes);
+    // The configuration only when the run wrote over it (a map file named so).
+    else if (path !== `${WORK}/${CONFIG_NAME}` || !sameBytes(bytes, config))
+      files[path.startsWith(`${WORK}/`) ? path.slice(WORK.length + 1) : path] = bytes.slice();
   }
-  return files;
+  return { log, files };
 }
 
 // One run of the generator: landloom -g -a -i landloom.ini -SEED on a file
@@ -236,9 +235,8 @@ export async function generate({ ini, seed } = {}) {
     const args = ["-g", "-a", "-i", CONFIG_NAME];
     if (seed !== undefined) args.push(`-${seed}`);
     const status = statusOf(() => m.callMain(args));
-    let log = "";
-    try { log = utf8.decode(m.FS.readFile(`${WORK}/${LOG_NAME}`)); } catch { /* the run made no log */ }
-    return { status, stdout: stdout(), stderr: stderr(), log, files: filesLeft(m.FS, "/", config, {}) };
+    const { log, files } = filesLeft(m, config);
+    return { status, stdout: stdout(), stderr: stderr(), log, files };
   });
 }
 

@@ -1,15 +1,14 @@
 // Pattern sets: counting and finding the tiles whose scratch byte matches
 // (byte & mask) == value.
 //
-// Counting goes a block of 256 scratch bytes at a time.  The plain form tests
-// eight bytes in one 64-bit word: the matching bytes are the zero bytes of
-// (bytes & mask) ^ value, a zero-byte test sets the top bit of exactly those,
-// and one multiplication adds the eight 0/1 bytes up in the top byte.  For
-// mask 0x03, value 0x01 and the bytes 01 03 05 00 41 02 11 01 (lowest first)
-// the masked bytes are 01 03 01 00 01 02 01 01, their XOR with 01 is
-// 00 02 00 01 00 03 00 00, and the top byte of the sum says 5.  The wide
-// form compares 32 bytes at once and adds the -1 of each match into byte
-// lanes that cannot overflow within a block (at most 8 per lane).
+// Counting goes a block of 256 scratch bytes at a time.  Both forms compare
+// many bytes at once and subtract the all-ones (-1) of each matching byte
+// from a byte lane: for mask 0x03, value 0x01 and the bytes
+// 01 03 05 00 41 02 11 01 (lowest first) the masked bytes are
+// 01 03 01 00 01 02 01 01, the comparison with 01 gives
+// -1 0 -1 0 -1 0 -1 -1, and the lanes, summed, say 5.  The plain form takes
+// 16 bytes a step (a lane then holds at most 16 of a block's matches), the
+// wide form 32 (at most 8); neither lane can overflow within a block.
 //
 // Finding the k-th match walks the block counts to the block holding it,
 // then the block sixteen bytes at a time by the bits of a compare.
@@ -47,24 +46,29 @@ std::uint32_t block_length(std::uint32_t b) {
 
 std::uint32_t block_count_of_grid() { return (total_no_of_tiles + BLOCK - 1) / BLOCK; }
 
-// Number of the eight scratch bytes from `first` on that match (see the top
-// of the file).
-std::uint32_t matches_in_eight(LocCode first, std::uint8_t mask, std::uint8_t value) {
-  constexpr std::uint64_t ONES = 0x0101010101010101ull;
-  constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
-  std::uint64_t bytes;
-  std::memcpy(&bytes, world_flags + first, sizeof bytes);
-  const std::uint64_t y = (bytes & (ONES * mask)) ^ (ONES * value);
-  const std::uint64_t zero_tops = ~(((y & LOW7) + LOW7) | y | LOW7);
-  return static_cast<std::uint32_t>(((zero_tops >> 7) * ONES) >> 56);
-}
+// Sixteen scratch bytes as one vector of byte lanes: the compiler keeps it in
+// one 128-bit register where the processor has them (SSE2 on x86, SIMD in
+// WebAssembly) and in plain words elsewhere, with the same results.
+using byte_lanes = std::uint8_t __attribute__((vector_size(16)));
+constexpr std::uint32_t LANES = sizeof(byte_lanes);
 
-// Matches among `length` bytes from `first`, eight at a time, then the rest
-// one by one.
+// Matches among `length` bytes from `first` (at most a block), sixteen at a
+// time: a match adds one to its byte lane (at most 16 per lane within a
+// block), then the lanes are summed; the rest one by one.
 std::uint32_t run_matches_plain(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value) {
-  std::uint32_t count = 0, i = 0;
-  for (; i + 8 <= length; i += 8) count += matches_in_eight(first + i, mask, value);
-  for (; i < length; ++i) count += (world_flags[first + i] & mask) == value;
+  const std::uint8_t* const at = world_flags + first;
+  const byte_lanes m = byte_lanes{} + mask, v = byte_lanes{} + value;
+  byte_lanes lanes{};
+  std::uint32_t i = 0;
+  for (; i + LANES <= length; i += LANES) {
+    byte_lanes chunk;
+    std::memcpy(&chunk, at + i, sizeof chunk);
+    // A lane's comparison is all ones (-1) where it matches.
+    lanes -= reinterpret_cast<byte_lanes>((chunk & m) == v);
+  }
+  std::uint32_t count = 0;
+  for (std::uint32_t lane = 0; lane < LANES; ++lane) count += lanes[lane];
+  for (; i < length; ++i) count += (at[i] & mask) == value;
   return count;
 }
 

@@ -23,7 +23,8 @@ namespace landloom {
 // Tiles per counted block of the grid.
 inline constexpr std::uint32_t PATTERN_BLOCK_TILES = 256;
 
-// Number of tiles among the `length` from `first` that match.
+// Number of tiles among the `length` from `first` that match (at most a
+// block of them).
 std::uint32_t count_pattern_matches(LocCode first, std::uint32_t length, std::uint8_t mask, std::uint8_t value);
 
 // Fills blocks[b] with the matches of block b of the whole grid (blocks holds

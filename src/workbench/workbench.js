@@ -594,6 +594,9 @@ async function show(result, request) {
     view = null;
   }
   const drawMs = performance.now() - drawStart;
+  // Once the first map is on the screen, the search's workers start and warm
+  // up, so that they are ready before the first search is asked for.
+  if (!pool) setTimeout(searchPool, 0);
   state.lastRun = result;
   if (!bytes) $("caption").textContent = caption(seed) + " \u00b7 no map";
   $("timing").textContent = `run and page data ${ms.toFixed(1)} ms \u00b7 view ${drawMs.toFixed(1)} ms`;
@@ -796,9 +799,9 @@ function choosePreset(name) {
 let search = null;
 let pool = null;
 
-// The search's workers, one per core, made once (on the first search, or
-// when the page has nothing else to do) and kept: each has compiled the
-// engine already when the next search starts.
+// The search's workers, one per core, made once (when the first map has been
+// shown, or by the first search) and kept: each has the engine's compiled
+// module and a warm instance when a search starts.
 function searchPool() {
   if (!pool) {
     const cores = Math.max(1, navigator.hardwareConcurrency || 2);
@@ -841,15 +844,19 @@ async function startSearch() {
   $("search-progress").max = seeds.length;
   $("search-progress").value = 0;
   $("search-note").textContent = `running on ${cores} workers\u2026`;
-  const CHUNK = 4;
+  // Each worker asks for its next seeds when it has made its last: shares of
+  // what is left that shrink as the search goes (a half of an even share),
+  // so that every worker ends at about the same time.
+  const share = () => Math.max(1, Math.floor((seeds.length - nextSeed) / (2 * cores)));
   let nextSeed = 0;
   const progress = () => {
     $("search-progress").value = results.length;
   };
   const drive = async (w) => {
     while (!search.cancelled && nextSeed < seeds.length) {
-      const slice = seeds.slice(nextSeed, nextSeed + CHUNK);
-      nextSeed += CHUNK;
+      const count = share();
+      const slice = seeds.slice(nextSeed, nextSeed + count);
+      nextSeed += count;
       const last = await w.call("search", { ini, mapfile, seeds: slice }, (part) => {
         results.push(...part);
         progress();
@@ -1034,7 +1041,6 @@ async function start() {
   buildKeyControls();
   if (dropped.length) $("source-note").textContent += ` Not taken from the address: ${dropped.join("; ")}.`;
   changed();
-  setTimeout(searchPool, 1500);
 }
 
 start().catch((error) => {

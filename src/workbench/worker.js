@@ -13,6 +13,8 @@
 //               a search also posts {id, progress: [result, ...]} as it goes.
 
 const engine = globalThis.landloomEngineModule;
+// Seeds a search's worker makes when it starts, before any search.
+const WARM_SEEDS = 12;
 let stopped = false;
 
 // A finished seed is kept with landloom-pick's scores of its map; a failed
@@ -77,11 +79,11 @@ self.onmessage = async (event) => {
     } else if (op === "warm") {
       // Takes the page's compiled module (its code, and the optimised code
       // the engine tiers up to, are then shared), else compiles it now, and
-      // makes one seed of the page's configuration, so that the worker's
+      // makes a few seeds of the page's configuration, so that the worker's
       // instance is made and its code warm before the first seed of a search.
       const { module, ini, mapfile, seed } = args || {};
       await engine.init(module);
-      if (ini) await searchOne(ini, mapfile, seed);
+      if (ini) for (let i = 0; i < WARM_SEEDS; ++i) await searchOne(ini, mapfile, (seed + i) & 0xffff);
       value = true;
     } else if (typeof engine[op] === "function") {
       value = await engine[op](...(args || []));
