@@ -71,15 +71,7 @@ tile_counts count_tiles(const view_map& map) {
       c.starts.push_back(s);
     }
   }
-  for (start_info& s : c.starts)
-    for (const start_info& other : c.starts) {
-      if (other.loc == s.loc) continue;
-      std::uint32_t d = view_distance(map.width, s.loc, other.loc);
-      if (!s.has_nearest || d < s.nearest_distance) {
-        s.nearest_distance = d;
-        s.has_nearest = true;
-      }
-    }
+  set_nearest_starts(map.width, c.starts);
   return c;
 }
 
