@@ -4,11 +4,11 @@
 # compiled with the same flags.
 #
 # -msimd128 lets the compiler use the 128-bit vector instructions that every
-# current browser runs.  -msse2 on top makes emscripten take the 128-bit
-# forms of the wide byte scans (written for SSE2) and turn them into those
-# instructions: the same code as natively, up to 40 % faster per map than the
-# scans' plain forms (README, "Speed in the browser").  Their 256-bit forms
-# are for x86 processors only and are not built here.
+# current browser runs: the plain forms of the byte scans, written with the
+# compiler's 16-byte vector type, become those instructions.  -msse2 on top
+# makes emscripten turn the few SSE2 steps that remain (the search for the
+# k-th match of a pattern) into them too (README, "Speed in the browser").
+# The scans' 256-bit forms are for x86 processors only and are not built here.
 add_compile_options(-msimd128 -msse2)
 # Only the libraries the module links are built: no tests (they run natively
 # and through node, tests/engine), no PNG writer.

@@ -16,7 +16,8 @@
 // freshStart does the same three steps in the same order, after undoing
 // what a run leaves in the runtime: the flags exit() and abort() set, the
 // file system with every file, stream and device number, and the run-once
-// marks of the time zone and the device numbering.
+// marks of the time zone and the device numbering.  The streams' output goes
+// through the wrapper's functions, which hand it to the current request.
 //
 // Module.regularFiles lists what a run left, from the file system's own
 // folders rather than through paths (each path is parsed and looked up anew,
@@ -32,12 +33,9 @@ let constructors = [];
   constructors = __ATINIT__.slice();
 });
 
-Module["freshStart"] = (output, error) => {
-  ABORT = false;
-  runtimeExited = false;
-  // The umask the constructors put on FS.mknod is put on afresh, as in a new
-  // instance, where the file system is made before they run.
-  if (FS.mknod.plain) FS.mknod = FS.mknod.plain;
+// The file system as a new instance makes it, its standard streams on
+// `output` and `error`.
+function makeFileSystem(output, error) {
   FS.root = null;
   FS.mounts = [];
   FS.devices = {};
@@ -48,11 +46,40 @@ Module["freshStart"] = (output, error) => {
   FS.init.initialized = false;
   FS.createDevice.major = 64;
   TTY.ttys = [];
-  __tzset_js.called = false;
   FS.staticInit();
   FS.init(null, output, error);
   FS.ignorePermissions = false;
   TTY.init();
+}
+
+// The standard streams opened again, as file descriptors 0, 1 and 2, on the
+// devices the file system was made with; false where a run has taken those
+// away.
+function reopenStandardStreams() {
+  for (const stream of FS.streams.slice()) if (stream) FS.close(stream);
+  try {
+    FS.open("/dev/stdin", 0);
+    FS.open("/dev/stdout", 1);
+    FS.open("/dev/stderr", 1);
+    return FS.streams.length === 3 && FS.streams.every((stream, fd) => stream && stream.fd === fd);
+  } catch {
+    return false;
+  }
+}
+
+// `files` false for a request that never touches a file (the scores, the
+// page data, the checks, the ranking, the hints): its file system is left as
+// the last request left it, with only its standard streams opened again, as
+// nothing it does can see the difference; a run of the generator (`files`
+// true) gets the file system of a new instance.
+Module["freshStart"] = (files, output, error) => {
+  ABORT = false;
+  runtimeExited = false;
+  // The umask the constructors put on FS.mknod is put on afresh, as in a new
+  // instance, where the file system is made before they run.
+  if (FS.mknod.plain) FS.mknod = FS.mknod.plain;
+  __tzset_js.called = false;
+  if (files || !reopenStandardStreams()) makeFileSystem(output, error);
   callRuntimeCallbacks(constructors.slice());
 };
 

@@ -74,10 +74,16 @@ export function init(wasm) {
 // and the heap up to its break.  The heap only grows (the allocator never
 // gives memory back), and a new instance's allocator takes the memory beyond
 // the break as zeros, as it is: nothing writes there.
-let kept = null;      // {module, memory, image, stackTop, written, busy}
+let kept = null;      // {module, memory, image, stackTop, written, sinks, busy}
 // A memory that grew far in one run is dropped with its instance (clearing it
 // for every request would cost more than a new instance).
 const KEPT_MEMORY_BYTES = 32 * 1024 * 1024;
+
+// The standard output and error of an instance go to whichever request holds
+// it now (`k.sinks`), so that its devices need not be made again.
+function streamsOf(k) {
+  return [(c) => k.sinks.output(c), (c) => k.sinks.error(c)];
+}
 
 // The bytes of a new instance's memory up to its last one that is not zero:
 // its static data, which lies below the stack (`stackTop` the stack's top;
@@ -89,55 +95,64 @@ function imageOf(memory, stackTop) {
   return new Uint8Array(memory.buffer, 0, end * 4).slice();
 }
 
-// A new instance, its standard streams on `output` and `error`.
-async function newInstance(output, error) {
+// A new instance, its standard streams on `sinks`.
+async function newInstance(sinks) {
   const wasmModule = await init();
-  let memory = null, image = null, stackTop = 0;
+  const k = { module: null, memory: null, image: null, stackTop: 0, written: 0, sinks, busy: true };
   const module = await createLandloomModule({
     noInitialRun: true,
     // Instantiating a compiled module is quick; done at once it saves a
     // turn of the event loop per request.
     instantiateWasm(imports, receive) {
-      memory = Object.values(imports.a).find((v) => v instanceof WebAssembly.Memory);
+      k.memory = Object.values(imports.a).find((v) => v instanceof WebAssembly.Memory);
       receive(new WebAssembly.Instance(wasmModule, imports), wasmModule);
       return {};
     },
     // Before the constructors run: the memory as it was made, the stack's
     // top, and the streams.
     preRun: [(m) => {
-      stackTop = m.stackSave();
-      image = imageOf(memory, stackTop);
-      m.FS.init(null, output, error);
+      k.stackTop = m.stackSave();
+      k.image = imageOf(k.memory, k.stackTop);
+      m.FS.init(null, ...streamsOf(k));
     }],
     print: () => {},
     printErr: () => {},
   });
-  return { module, memory, image, stackTop, written: memory.buffer.byteLength, busy: true };
+  k.module = module;
+  k.written = k.memory.buffer.byteLength;
+  return k;
 }
 
-// The kept instance put back to the start, its streams on `output` and `error`.
-function freshStart(k, output, error) {
+// The kept instance put back to the start, its streams on `sinks`; `files`
+// as Module.freshStart takes it (src/engine/fresh_start.js).
+function freshStart(k, sinks, files) {
   const bytes = new Uint8Array(k.memory.buffer);
   bytes.set(k.image);
   bytes.fill(0, k.image.length, k.written);
   k.module.stackRestore(k.stackTop);
-  k.module.freshStart(output, error);
+  k.sinks = sinks;
+  k.module.freshStart(files, ...streamsOf(k));
   k.busy = true;
   return k;
 }
 
 // An instance as new, with its standard output and error collected as bytes,
-// given to `body` (which uses it at once, without waiting on anything).  A
-// request made while another holds the kept instance gets one of its own.
-async function withInstance(body) {
+// given to `body` (which uses it at once, without waiting on anything);
+// `files` true for a run of the generator, which works in WORK.  A request
+// made while another holds the kept instance gets one of its own.
+async function withInstance(body, files = false) {
   const out = [], err = [];
-  const output = (c) => { if (c !== null) out.push(c); };
-  const error = (c) => { if (c !== null) err.push(c); };
-  const used = kept && !kept.busy ? freshStart(kept, output, error) : await newInstance(output, error);
+  const sinks = {
+    output: (c) => { if (c !== null) out.push(c); },
+    error: (c) => { if (c !== null) err.push(c); },
+  };
+  const used = kept && !kept.busy ? freshStart(kept, sinks, files) : await newInstance(sinks);
   try {
     const m = used.module;
-    m.FS.mkdir(WORK);
-    m.FS.chdir(WORK);
+    if (files) {
+      m.FS.mkdir(WORK);
+      m.FS.chdir(WORK);
+    }
     const text = (bytes) => utf8.decode(new Uint8Array(bytes));
     return body({ instance: m, stdout: () => text(out), stderr: () => text(err) });
   } finally {
@@ -237,7 +252,7 @@ export async function generate({ ini, seed } = {}) {
     const status = statusOf(() => m.callMain(args));
     const { log, files } = filesLeft(m, config);
     return { status, stdout: stdout(), stderr: stderr(), log, files };
-  });
+  }, true);
 }
 
 // The key table, as the generator holds it and the sample configuration

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <vector>
 
@@ -48,10 +49,24 @@ std::array<std::vector<LocCode>, 4> sweep_buckets;
 std::vector<LocCode> sweep_reached;
 
 // The tiles before `end` whose scratch byte matches the pattern, appended to
-// `bucket` in location order, a byte at a time.
+// `bucket` in location order: sixteen bytes are compared at once and only a
+// stretch holding a match is gone through byte by byte; then the bytes after
+// the last whole stretch.
 void collect_matches_plain(std::uint8_t mask, std::uint8_t value, std::uint32_t end, std::vector<LocCode>& bucket) {
   const std::uint8_t* const flags = world_flags;
-  for (LocCode i = 0; i < end; ++i)
+  const byte_lanes m = byte_lanes{} + mask, v = byte_lanes{} + value;
+  LocCode i = 0;
+  for (; i + BYTE_LANES <= end; i += BYTE_LANES) {
+    byte_lanes chunk;
+    std::memcpy(&chunk, flags + i, sizeof chunk);
+    const byte_lanes hits = reinterpret_cast<byte_lanes>((chunk & m) == v);
+    std::uint64_t words[2];
+    std::memcpy(words, &hits, sizeof words);
+    if ((words[0] | words[1]) == 0) continue;
+    for (LocCode j = i; j < i + BYTE_LANES; ++j)
+      if ((flags[j] & mask) == value) bucket.push_back(j);
+  }
+  for (; i < end; ++i)
     if ((flags[i] & mask) == value) bucket.push_back(i);
 }
 

@@ -46,12 +46,6 @@ std::uint32_t block_length(std::uint32_t b) {
 
 std::uint32_t block_count_of_grid() { return (total_no_of_tiles + BLOCK - 1) / BLOCK; }
 
-// Sixteen scratch bytes as one vector of byte lanes: the compiler keeps it in
-// one 128-bit register where the processor has them (SSE2 on x86, SIMD in
-// WebAssembly) and in plain words elsewhere, with the same results.
-using byte_lanes = std::uint8_t __attribute__((vector_size(16)));
-constexpr std::uint32_t LANES = sizeof(byte_lanes);
-
 // Matches among `length` bytes from `first` (at most a block), sixteen at a
 // time: a match adds one to its byte lane (at most 16 per lane within a
 // block), then the lanes are summed; the rest one by one.
@@ -60,14 +54,18 @@ std::uint32_t run_matches_plain(LocCode first, std::uint32_t length, std::uint8_
   const byte_lanes m = byte_lanes{} + mask, v = byte_lanes{} + value;
   byte_lanes lanes{};
   std::uint32_t i = 0;
-  for (; i + LANES <= length; i += LANES) {
+  for (; i + BYTE_LANES <= length; i += BYTE_LANES) {
     byte_lanes chunk;
     std::memcpy(&chunk, at + i, sizeof chunk);
     // A lane's comparison is all ones (-1) where it matches.
     lanes -= reinterpret_cast<byte_lanes>((chunk & m) == v);
   }
-  std::uint32_t count = 0;
-  for (std::uint32_t lane = 0; lane < LANES; ++lane) count += lanes[lane];
+  // The lanes summed as two words of eight: one multiplication adds a word's
+  // bytes up in its top byte (8 lanes of at most 16 make at most 128).
+  std::uint64_t words[2];
+  std::memcpy(words, &lanes, sizeof words);
+  constexpr std::uint64_t ONES = 0x0101010101010101ull;
+  std::uint32_t count = static_cast<std::uint32_t>((words[0] * ONES) >> 56) + static_cast<std::uint32_t>((words[1] * ONES) >> 56);
   for (; i < length; ++i) count += (at[i] & mask) == value;
   return count;
 }

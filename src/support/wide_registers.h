@@ -33,7 +33,16 @@
 #define LANDLOOM_WIDE_REGISTERS 0
 #endif
 
+#include <cstdint>
+
 namespace landloom {
+
+// Sixteen bytes as one vector of byte lanes, for the plain forms of the byte
+// scans: the compiler keeps it in one 128-bit register where the processor has
+// them (SSE2 on x86, SIMD in WebAssembly) and in plain words elsewhere, with
+// the same results either way.
+using byte_lanes = std::uint8_t __attribute__((vector_size(16)));
+inline constexpr std::uint32_t BYTE_LANES = sizeof(byte_lanes);
 
 namespace wide_registers_detail {
 // Set by the tests only, to hold the plain forms of the scans to the same

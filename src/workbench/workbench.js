@@ -874,11 +874,13 @@ async function startSearch() {
   search = null;
   $("search-start").disabled = false;
   $("search-cancel").disabled = true;
-  const seconds = ((performance.now() - started) / 1000).toFixed(1);
-  await showSearch(results, bounds.keep, cancelled, seconds, type, ini);
+  // Under a second in milliseconds (a search of 200 seeds takes some 50 ms).
+  const elapsed = performance.now() - started;
+  const took = elapsed < 1000 ? `${Math.round(elapsed)} ms` : `${(elapsed / 1000).toFixed(1)} s`;
+  await showSearch(results, bounds.keep, cancelled, took, type, ini);
 }
 
-async function showSearch(results, keep, cancelled, seconds, type, ini) {
+async function showSearch(results, keep, cancelled, took, type, ini) {
   results.sort((a, b) => a.seed - b.seed);
   const finished = results.filter((r) => r.status === 0);
   let ranked = finished;
@@ -915,7 +917,7 @@ async function showSearch(results, keep, cancelled, seconds, type, ini) {
   }
   $("search-best").hidden = best.length === 0;
   $("search-note").textContent =
-    `${cancelled ? "cancelled: " : ""}${results.length} seeds in ${seconds} s, ${finished.length} finished` +
+    `${cancelled ? "cancelled: " : ""}${results.length} seeds in ${took}, ${finished.length} finished` +
     (best.length ? `; the best is seed ${best[0].seed}` : "");
   showFailures(results.filter((r) => r.status !== 0));
 }
