@@ -43,6 +43,11 @@
 #include "world/geometry.h"
 #include "world/world.h"
 
+// Writes out the line counts of a build made for coverage (the counting
+// library's own exit handler does it otherwise); absent from other builds
+// (CMakeLists.txt links it in for coverage).
+extern "C" void __gcov_dump() __attribute__((weak));
+
 namespace landloom::server {
 
 namespace {
@@ -115,7 +120,15 @@ bool open_onto(int fd, const char* path, int flags) {
   install_out_of_memory_handler();
   const int status = landloom_main(6, argv);
   write_whole(scores, pick::encode_result(pick::judge_map(seed, pick::read_whole_file(f.map))));
-  std::exit(status);
+  // Ended as exit would end it in all that shows, without its handlers'
+  // work (about 1.5 % of a map's processor time): the streams are written
+  // out; nothing of the program's is registered to run at exit, and the
+  // destructors of its lasting objects only give memory back (the geometry
+  // tables among them, shared with the server), which the end of the
+  // process does at once.
+  std::fflush(nullptr);
+  if (__gcov_dump) __gcov_dump();
+  _exit(status);
 }
 
 // One seed through a child, judged.
