@@ -4,7 +4,9 @@
 // processor time it spent from the entry to its exit (user and system,
 // the page faults of its fresh memory included; the fork, the process's
 // start and its end not).  Prints the mean in microseconds, then how many
-// runs finished a map.
+// runs finished a map.  The scratch directory is made where landloom-pick
+// makes its own (under $TMPDIR, else in the memory file system /dev/shm,
+// else under /tmp), so that the runs' file work costs what it costs there.
 //   landloom-generation-time CONFIGURATION FIRST_SEED LAST_SEED
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -42,8 +44,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: landloom-generation-time CONFIGURATION FIRST_SEED LAST_SEED\n");
     return 2;
   }
-  char dir[] = "/tmp/landloom-generation-time-XXXXXX";
-  if (!mkdtemp(dir)) return 1;
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string base = tmpdir && *tmpdir ? tmpdir : access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string pattern = base + "/landloom-generation-time-XXXXXX";
+  char* const dir = mkdtemp(pattern.data());
+  if (dir == nullptr) return 1;
   const long first = std::atol(argv[2]), last = std::atol(argv[3]);
   double total = 0;
   long runs = 0, finished = 0;

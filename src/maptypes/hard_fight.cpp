@@ -133,7 +133,13 @@ void place_island_starts() {
       landloom_exit();
     }
     world[start] |= start_pos_mask[s];
+    // Rated in a batch of its own: the search just rated this site on the
+    // same rated bits (a start mark is none of them), so the batch finds
+    // its rating kept instead of flooding the island again; the rating and
+    // what it leaves are those of the rating made alone (positions/rating.h).
+    open_rating_batch();
     unsigned rating = rate_1st_pos(start);
+    close_rating_batch();
     unsigned needed = (s == 0) ? 10 : 41;
     if (rating < needed) {
       std::fprintf(log_fp, "Could not find a suitable start position on one island\n");

@@ -2,7 +2,20 @@
 // measured with the generator's own routines: the world grid loaded from the
 // file, its distances and city areas, and the site rating that placed the
 // starts.
+//
+// Every map of a search is scored, so two things are done the quick way.
+// The tile counts take of the viewer's statistics (compute_stats) only what
+// the scores use: the land and river tiles and the starts with their
+// nearest neighbours, in one pass whose tests are the viewer's own (a word's
+// land class depends on its terrain code alone, so it is looked up in a
+// table the viewer's functions fill).  And the starts are rated inside one
+// rating batch (positions/rating.h): the batch labels the land masses once
+// instead of flooding the land mass of every start again, and gives each
+// start the rating it would get alone.  In a generation server's child the
+// batch even finds the land masses and most ratings of the map's own
+// generation still standing, as the words that the last batch there saw.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -23,6 +36,43 @@ void count_resources(TileWord word, start_score& s) {
   TileWord special = word & SPECIAL_RESOURCE_FIELD;
   if (special != 0 && special != DEAD_LANDS) ++s.special;
   if (word & (BONUS_RESOURCE_1 | BONUS_RESOURCE_2)) ++s.bonus;
+}
+
+// What the scores take of compute_stats, as it counts them.
+struct tile_counts {
+  std::uint32_t land = 0, river = 0;
+  std::vector<start_info> starts;  // loc, column, row, human and the nearest other start
+};
+
+// tile_class_is_land(tile_class_of(word)) of an assigned word by its terrain
+// code, the only part of the word tile_class_of reads for one.
+std::array<bool, 16> land_by_terrain() {
+  std::array<bool, 16> land{};
+  for (TileWord code = 0; code < 16; ++code) land[code] = tile_class_is_land(tile_class_of(code));
+  return land;
+}
+
+tile_counts count_tiles(const view_map& map) {
+  static const std::array<bool, 16> land = land_by_terrain();
+  tile_counts c;
+  const std::uint32_t tiles = static_cast<std::uint32_t>(map.tiles.size());
+  for (std::uint32_t loc = 0; loc < tiles; ++loc) {
+    const TileWord word = map.tiles[loc];
+    if (word == UNASSIGNED) continue;  // no class of land, no river, no start
+    c.land += land[terrain_of(word)];
+    if ((word & RIVER) && has_river(word)) ++c.river;
+    if ((word & (HUMAN_START | COMPUTER_START)) && (is_human_start(word) || is_computer_start(word))) {
+      start_info s;
+      s.loc = loc;
+      s.column = loc % map.width;
+      s.row = loc / map.width;
+      s.human = is_human_start(word);
+      s.computer = is_computer_start(word);
+      c.starts.push_back(s);
+    }
+  }
+  set_nearest_starts(map.width, c.starts);
+  return c;
 }
 
 // Comparison of two numbers, -1 / 0 / 1 with the better first.
@@ -93,15 +143,16 @@ bool score_map_bytes(const std::string& bytes, map_score& score, std::string& re
     reason = r.reason;
     return false;
   }
-  map_stats stats = compute_stats(map);
+  const tile_counts stats = count_tiles(map);
   score = map_score{};
   score.width = map.width;
   score.height = map.height;
-  score.land_hundredths = share_hundredths(stats.land, stats.tiles);
+  score.land_hundredths = share_hundredths(stats.land, static_cast<std::uint32_t>(map.tiles.size()));
   score.river = stats.river;
   score.starts = static_cast<unsigned>(stats.starts.size());
 
   load_grid_words(map.width, map.height, map.tiles.data());
+  open_rating_batch();
   for (const start_info& s : stats.starts) {
     start_score st;
     st.loc = s.loc;
@@ -114,6 +165,7 @@ bool score_map_bytes(const std::string& bytes, map_score& score, std::string& re
     for_each_city_tile(s.loc, [&](LocCode, TileWord word) { count_resources(word, st); });
     score.per_start.push_back(st);
   }
+  close_rating_batch();
   if (!score.per_start.empty()) {
     auto by = [&](auto field) {
       auto [lo, hi] = std::minmax_element(score.per_start.begin(), score.per_start.end(),

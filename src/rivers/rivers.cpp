@@ -596,4 +596,6 @@ std::uint16_t rain_on_land_terrain_dependant(LocCode code) {
   return rain;
 }
 
+void ready_river_tables() { adjacency_table(); }
+
 }  // namespace landloom

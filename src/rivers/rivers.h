@@ -17,6 +17,10 @@ struct river_request {
 };
 
 void add_rivers(const river_request* request);
+// Makes the adjacency table of the flow steps for the current grid shape now
+// rather than at its first use (ready_geometry_tables, world/geometry.h, says
+// why the generation server does so).
+void ready_river_tables();
 // The erosion of the last add_rivers, one value per location code (the water
 // that passed through each tile in its last cycle); nullptr while no call has
 // taken the river arrays.

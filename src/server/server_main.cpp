@@ -8,10 +8,15 @@
 // with "-g -a -i FILE -SEED" and ends with its status.  Only after a run
 // that wrote its map does the child score that map and send the scores to
 // the server through a pipe; its files and streams are then already what
-// landloom leaves.  The server itself never calls into the generator: the
-// world grid, the configuration and every other module's state are as the
-// program's start made them when a child begins, whatever the children
-// before it did.
+// landloom leaves.  The server itself never generates: the world grid, the
+// configuration and every other module's state are as the program's start
+// made them when a child begins, whatever the children before it did.  Two
+// things it readies ahead, so that its children need not each do them
+// again (a page a child writes costs it a page fault, and a fresh page about
+// a microsecond more): the local time zone, read from the system once; and,
+// once a run has finished a map, the geometry and flow tables of that map's
+// grid size, functions of the grid's shape alone that the generator only
+// ever reads once they are made (ready_geometry_tables, world/geometry.h).
 //
 // A run that ends otherwise is judged by the server from its status, log
 // and streams.  SIGINT, SIGTERM and SIGHUP end the running child (with
@@ -29,9 +34,19 @@
 #include <cstdlib>
 #include <string>
 
+#include <ctime>
+
 #include "driver/driver.h"
 #include "pick/server.h"
+#include "rivers/rivers.h"
 #include "support/memory.h"
+#include "world/geometry.h"
+#include "world/world.h"
+
+// Writes out the line counts of a build made for coverage (the counting
+// library's own exit handler does it otherwise); absent from other builds
+// (CMakeLists.txt links it in for coverage).
+extern "C" void __gcov_dump() __attribute__((weak));
 
 namespace landloom::server {
 
@@ -105,7 +120,15 @@ bool open_onto(int fd, const char* path, int flags) {
   install_out_of_memory_handler();
   const int status = landloom_main(6, argv);
   write_whole(scores, pick::encode_result(pick::judge_map(seed, pick::read_whole_file(f.map))));
-  std::exit(status);
+  // Ended as exit would end it in all that shows, without its handlers'
+  // work (about 1.5 % of a map's processor time): the streams are written
+  // out; nothing of the program's is registered to run at exit, and the
+  // destructors of its lasting objects only give memory back (the geometry
+  // tables among them, shared with the server), which the end of the
+  // process does at once.
+  std::fflush(nullptr);
+  if (__gcov_dump) __gcov_dump();
+  _exit(status);
 }
 
 // One seed through a child, judged.
@@ -152,6 +175,14 @@ seed_result run_seed(const slot_files& f, std::uint16_t seed) {
                              pick::read_whole_file(f.err));
 }
 
+// The per-size tables of a `width` by `height` grid, made in the server for
+// its children to share; the current grid shape is left as it was.
+void ready_tables_for(std::uint32_t width, std::uint32_t height) {
+  grid_shape_scope shape(width, height);
+  ready_geometry_tables();
+  ready_river_tables();
+}
+
 bool receive_seed(std::uint16_t& seed) {
   std::uint32_t request = 0;
   char* at = reinterpret_cast<char*>(&request);
@@ -188,9 +219,15 @@ int server_main(int argc, char** argv) {
   f.log = f.dir + "/landloom.log";
   f.map = f.dir + "/" + f.map_name;
   if (!pick::send_frame(pick::SERVER_LINK_FD, pick::server_greeting())) return 1;
+  tzset();
+  bool tables_ready = false;
   std::uint16_t seed = 0;
   while (!stop_signal && receive_seed(seed)) {
     seed_result r = run_seed(f, seed);
+    if (!tables_ready && r.status == pick::run_status::finished && r.score.width > 0 && r.score.height > 0) {
+      ready_tables_for(r.score.width, r.score.height);
+      tables_ready = true;
+    }
     if (stop_signal || !pick::send_frame(pick::SERVER_LINK_FD, pick::encode_result(r))) break;
   }
   return stop_signal ? 128 + stop_signal : 0;

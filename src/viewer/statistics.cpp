@@ -119,16 +119,20 @@ map_stats compute_stats(const view_map& map) {
   }
   std::vector<std::string> markers = start_markers(map);
   for (std::size_t i = 0; i < stats.starts.size(); ++i) stats.starts[i].marker = markers[i];
-  for (start_info& s : stats.starts)
-    for (const start_info& other : stats.starts) {
+  set_nearest_starts(map.width, stats.starts);
+  return stats;
+}
+
+void set_nearest_starts(std::uint32_t width, std::vector<start_info>& starts) {
+  for (start_info& s : starts)
+    for (const start_info& other : starts) {
       if (other.loc == s.loc) continue;
-      std::uint32_t d = view_distance(map.width, s.loc, other.loc);
+      std::uint32_t d = view_distance(width, s.loc, other.loc);
       if (!s.has_nearest || d < s.nearest_distance) {
         s.nearest_distance = d;
         s.has_nearest = true;
       }
     }
-  return stats;
 }
 
 void print_stats_text(std::FILE* out, const char* path, const map_stats& stats) {

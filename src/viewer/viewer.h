@@ -116,6 +116,9 @@ struct map_stats {
 };
 
 map_stats compute_stats(const view_map& map);
+// Each start's distance to the nearest other start (has_nearest false for
+// a lone one), on a map `width` tiles wide.
+void set_nearest_starts(std::uint32_t width, std::vector<start_info>& starts);
 // Share of `count` in `total` in hundredths of a percent, rounded (0 for total 0).
 std::uint32_t share_hundredths(std::uint32_t count, std::uint32_t total);
 void print_stats_text(std::FILE* out, const char* path, const map_stats& stats);

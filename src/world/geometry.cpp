@@ -374,4 +374,10 @@ std::uint16_t direction_tile_to_tile(LocCode a, LocCode b) {
   return static_cast<std::uint16_t>(degrees);
 }
 
+void ready_geometry_tables() {
+  neighbour_table();
+  tile_row_table();
+  city_offset_table(0);
+}
+
 }  // namespace landloom

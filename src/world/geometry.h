@@ -98,6 +98,14 @@ inline const std::uint8_t* tile_row_table() {
 // The same offsets, kept for the current grid width.
 const std::int32_t* city_offset_table(std::uint32_t row_parity);
 
+// Makes the tables above (neighbours, tile rows, city offsets) for the
+// current grid shape now rather than at their first use.  The generation
+// server makes them for its map size before it forks its children: each
+// table is a function of the grid's shape alone and is looked up, never
+// written, once made, so a child finds it made for its grid and reads it from
+// pages it shares with the server instead of filling its own.
+void ready_geometry_tables();
+
 // "For each neighbour / adjacent tile / city-area tile on the grid", in list
 // order.  The callback gets the location code and the tile word as read when
 // the list was filled.  For a tile on the grid the list comes from the

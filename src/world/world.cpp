@@ -80,6 +80,23 @@ void world_reset_for_test(std::uint32_t width, std::uint32_t height) {
   flags_in_use = 0;
 }
 
+grid_shape_scope::grid_shape_scope(std::uint32_t width, std::uint32_t height)
+    : lx_(LX), ly_(LY), lx2_(LX2), lx3_(LX3), lx4_(LX4), tiles_(total_no_of_tiles) {
+  LX = width;
+  LY = height;
+  set_row_offsets();
+  total_no_of_tiles = width * height;
+}
+
+grid_shape_scope::~grid_shape_scope() {
+  LX = lx_;
+  LY = ly_;
+  LX2 = lx2_;
+  LX3 = lx3_;
+  LX4 = lx4_;
+  total_no_of_tiles = tiles_;
+}
+
 // The TTL bits of one tile word: its terrain kind, plus TTL_RIVER for a river.
 // Codes 14 and 15 (sentinels, unassigned) are off the map; the reserved codes
 // never occur on a sound grid, so meeting one stops the run.

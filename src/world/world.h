@@ -98,6 +98,21 @@ void tavu_lib_init();
 // generator itself never calls it.
 void world_reset_for_test(std::uint32_t width, std::uint32_t height);
 
+// For the life of the object, the grid's shape (LX, LY, their row offsets
+// and total_no_of_tiles) is that of a grid `width` by `height`; the shape
+// found before is put back at its end.  The grid itself is not touched.  For
+// making the per-size tables ahead of a run (ready_geometry_tables).
+class grid_shape_scope {
+ public:
+  grid_shape_scope(std::uint32_t width, std::uint32_t height);
+  ~grid_shape_scope();
+  grid_shape_scope(const grid_shape_scope&) = delete;
+  grid_shape_scope& operator=(const grid_shape_scope&) = delete;
+
+ private:
+  std::uint32_t lx_, ly_, lx2_, lx3_, lx4_, tiles_;
+};
+
 // The terrain codes no tile of a sound grid carries: 8, 12 and 13.  Meeting
 // one where a tile is classified stops the run (tile2TTL).
 inline constexpr bool is_reserved_terrain(TileWord code) { return code == 8 || code == 12 || code == 13; }
