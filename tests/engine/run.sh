@@ -34,9 +34,11 @@ if [ ! -f "$engine" ]; then
   missing "$engine is not built (make wasm)"
 fi
 # An engine older than the sources would test yesterday's code (the
-# workbench's page is built on the engine, not into it).
-newer=$(find "$src/src" "$src/cmake" "$src/landloom.ini" -path "$src/src/workbench" -prune -o -type f -newer "$engine" -print \
-        2>/dev/null | head -n 1)
+# workbench's page is built on the engine, not into it; the generation
+# server and the picker's and viewer's programs are not in it).
+newer=$(find "$src/src" "$src/cmake" "$src/landloom.ini" \
+          \( -path "$src/src/workbench" -o -path "$src/src/server" -o -name '*_main.cpp' \) -prune \
+          -o -type f -newer "$engine" -print 2>/dev/null | head -n 1)
 [ -z "$newer" ] || missing "$engine is older than $newer (make wasm)"
 case $what in
   # In a zone away from UTC, so that a run reading the wrong zone shows.
