@@ -57,6 +57,7 @@ function makeFileSystem(output, error) {
 // away.
 function reopenStandardStreams() {
   for (const stream of FS.streams.slice()) if (stream) FS.close(stream);
+  FS.streams = [];
   try {
     FS.open("/dev/stdin", 0);
     FS.open("/dev/stdout", 1);
