@@ -844,26 +844,22 @@ async function startSearch() {
   $("search-progress").max = seeds.length;
   $("search-progress").value = 0;
   $("search-note").textContent = `running on ${cores} workers\u2026`;
-  // Each worker asks for its next seeds when it has made its last: shares of
-  // what is left that shrink as the search goes (a half of an even share),
-  // so that every worker ends at about the same time.
-  const share = () => Math.max(1, Math.floor((seeds.length - nextSeed) / (2 * cores)));
-  let nextSeed = 0;
+  // Every worker gets its seeds at once, every cores-th from its own first
+  // (interleaved, so that a stretch of costly seeds is spread over all of
+  // them and the shares end at about the same time), and sends what it has
+  // made every tenth of a second and at its end: the page's thread, which
+  // draws the progress, never keeps a worker waiting for its next seeds.
   const progress = () => {
     $("search-progress").value = results.length;
   };
-  const drive = async (w) => {
-    while (!search.cancelled && nextSeed < seeds.length) {
-      const count = share();
-      const slice = seeds.slice(nextSeed, nextSeed + count);
-      nextSeed += count;
-      const last = await w.call("search", { ini, mapfile, seeds: slice }, (part) => {
-        results.push(...part);
-        progress();
-      });
-      results.push(...last);
+  const drive = async (w, k) => {
+    const mine = seeds.filter((_, i) => i % cores === k);
+    const last = await w.call("search", { ini, mapfile, seeds: mine }, (part) => {
+      results.push(...part);
       progress();
-    }
+    });
+    results.push(...last);
+    progress();
   };
   try {
     await Promise.all(workers.map(drive));
