@@ -61,15 +61,8 @@ tile_counts count_tiles(const view_map& map) {
     if (word == UNASSIGNED) continue;  // no class of land, no river, no start
     c.land += land[terrain_of(word)];
     if ((word & RIVER) && has_river(word)) ++c.river;
-    if ((word & (HUMAN_START | COMPUTER_START)) && (is_human_start(word) || is_computer_start(word))) {
-      start_info s;
-      s.loc = loc;
-      s.column = loc % map.width;
-      s.row = loc / map.width;
-      s.human = is_human_start(word);
-      s.computer = is_computer_start(word);
-      c.starts.push_back(s);
-    }
+    if ((word & (HUMAN_START | COMPUTER_START)) && (is_human_start(word) || is_computer_start(word)))
+      c.starts.push_back(start_info_at(map, loc));
   }
   set_nearest_starts(map.width, c.starts);
   return c;

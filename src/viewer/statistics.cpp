@@ -107,20 +107,23 @@ map_stats compute_stats(const view_map& map) {
       case SPECIAL_RESOURCE_3: ++stats.special_3; break;
       default: ++stats.special_other; break;
     }
-    if (is_human_start(word) || is_computer_start(word)) {
-      start_info s;
-      s.loc = loc;
-      s.column = loc % map.width;
-      s.row = loc / map.width;
-      s.human = is_human_start(word);
-      s.computer = is_computer_start(word);
-      stats.starts.push_back(s);
-    }
+    if (is_human_start(word) || is_computer_start(word)) stats.starts.push_back(start_info_at(map, loc));
   }
   std::vector<std::string> markers = start_markers(map);
   for (std::size_t i = 0; i < stats.starts.size(); ++i) stats.starts[i].marker = markers[i];
   set_nearest_starts(map.width, stats.starts);
   return stats;
+}
+
+start_info start_info_at(const view_map& map, std::uint32_t loc) {
+  const TileWord word = map.tiles[loc];
+  start_info s;
+  s.loc = loc;
+  s.column = loc % map.width;
+  s.row = loc / map.width;
+  s.human = is_human_start(word);
+  s.computer = is_computer_start(word);
+  return s;
 }
 
 void set_nearest_starts(std::uint32_t width, std::vector<start_info>& starts) {

@@ -116,6 +116,8 @@ struct map_stats {
 };
 
 map_stats compute_stats(const view_map& map);
+// The start on the tile at `loc` of a map whose word there holds one.
+start_info start_info_at(const view_map& map, std::uint32_t loc);
 // Each start's distance to the nearest other start (has_nearest false for
 // a lone one), on a map `width` tiles wide.
 void set_nearest_starts(std::uint32_t width, std::vector<start_info>& starts);
