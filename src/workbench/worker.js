@@ -46,6 +46,11 @@ async function runToShow({ ini, seed, mapfile, debugName, caption }) {
   return { run, data, why };
 }
 
+// A turn of the worker's event loop: the engine answers at once, so a search
+// never waits for anything and a "stop" sent meanwhile would be read only
+// after its last seed.
+const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
 async function search(id, { ini, mapfile, seeds }) {
   const batch = [];
   let last = performance.now();
@@ -56,6 +61,7 @@ async function search(id, { ini, mapfile, seeds }) {
     if (now - last > 100) {
       self.postMessage({ id, progress: batch.splice(0) });
       last = now;
+      await nextTurn();
     }
   }
   return batch;

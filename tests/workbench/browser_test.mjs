@@ -192,6 +192,25 @@ try {
   check(JSON.stringify(best.map((r) => r.slice(0, 2))) === JSON.stringify(pickBest),
         `fairest of 1-200: page ${JSON.stringify(best)}, landloom-pick ${JSON.stringify(pickBest)}`);
 
+  // Cancel stops a long search at once: its note says how far it came.
+  await page.evaluate(() => {
+    document.querySelector("#search-from").value = "0";
+    document.querySelector("#search-to").value = "65535";
+  });
+  await page.click("#search-start");
+  await page.waitForFunction(() => document.getElementById("search-progress").value > 0, { timeout: 60000 });
+  const cancelledAt = Date.now();
+  await page.click("#search-cancel");
+  await page.waitForFunction(() => document.getElementById("search-note").textContent.includes("seeds in"),
+                             { timeout: 60000 });
+  const cancelNote = await text(page, "#search-note");
+  check(/^cancelled: \d+ seeds/.test(cancelNote) && !cancelNote.includes("65536 seeds") && Date.now() - cancelledAt < 5000,
+        `a cancelled search: "${cancelNote}" after ${Date.now() - cancelledAt} ms`);
+  await page.evaluate(() => {
+    document.querySelector("#search-from").value = "1";
+    document.querySelector("#search-to").value = "200";
+  });
+
   // A reload of the page address shows the same map, under the changed name.
   await type(page, "seed", best.length ? best[0][0] : "1");
   await type(page, "mapfile", "my map.tavu map");
