@@ -299,7 +299,10 @@ export async function rank(results, by = "fairness") {
   if (!Array.isArray(results) || !results.every((r) => r && typeof r === "object" && r.score && typeof r.score === "object"))
     throw misuse("rank: results must be an array of {seed, score}");
   if (typeof by !== "string") throw misuse("rank: by must be the name of a rank key");
-  const list = JSON.stringify(results.map((r) => ({ seed: r.seed, score: r.score })));
+  // The rank keys read only a score's numbers: its lists (the start
+  // positions) stay out of the text the engine parses.
+  const numbers = (score) => Object.fromEntries(Object.entries(score).filter(([, v]) => v === null || typeof v !== "object"));
+  const list = JSON.stringify(results.map((r) => ({ seed: r.seed, score: numbers(r.score) })));
   const order = await withInstance(({ instance: m }) => callJson(m, "engine_rank", list, by));
   return order.map((i) => results[i]);
 }
