@@ -808,7 +808,14 @@ function searchPool() {
     pool = Array.from({ length: cores }, () => startWorker(engineUrl));
     const compiled = main.call("module", []).catch(() => undefined);
     const warm = { ini: currentIni(), mapfile: mapfileName(), seed: state.seed };
-    for (const w of pool) compiled.then((module) => w.call("warm", { module, ...warm })).catch(() => {});
+    // Each worker also makes a few maps of one of the medium presets, so
+    // that the code of every map type is warm (the workers share it) before
+    // its first search, not only the code of the type on the screen.
+    const mediums = Object.keys(presets).filter((name) => name.endsWith("-medium")).sort();
+    pool.forEach((w, k) => {
+      const other = mediums.length ? presets[mediums[k % mediums.length]] : "";
+      compiled.then((module) => w.call("warm", { module, ...warm, other })).catch(() => {});
+    });
   }
   return pool;
 }

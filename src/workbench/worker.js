@@ -7,14 +7,16 @@
 // Messages in:  {id, op, args}  with op one of the engine's functions, or
 //               {id, op: "search", args: {ini, mapfile, seeds}} for a slice of a seed search, or
 //               {id, op: "show", args: {ini, seed, mapfile, debugName, caption}} for a run to show, or
-//               {id, op: "warm", args: {module, ini, mapfile, seed}} to take the page's compiled module
-//               and make one seed before the first search.
+//               {id, op: "warm", args: {module, ini, mapfile, seed, other}} to take the page's compiled
+//               module and make a few seeds (of `ini` and of `other`) before the first search.
 // Messages out: {id, ok: true, value} or {id, ok: false, error: {message, status}};
 //               a search also posts {id, progress: [result, ...]} as it goes.
 
 const engine = globalThis.landloomEngineModule;
-// Seeds a search's worker makes when it starts, before any search.
+// Seeds a search's worker makes when it starts, before any search: of the
+// page's configuration, and of another map type's.
 const WARM_SEEDS = 12;
+const WARM_OTHER_SEEDS = 8;
 let stopped = false;
 
 // A finished seed is kept with landloom-pick's scores of its map; a failed
@@ -87,9 +89,12 @@ self.onmessage = async (event) => {
       // the engine tiers up to, are then shared), else compiles it now, and
       // makes a few seeds of the page's configuration, so that the worker's
       // instance is made and its code warm before the first seed of a search.
-      const { module, ini, mapfile, seed } = args || {};
+      const { module, ini, mapfile, seed, other } = args || {};
       await engine.init(module);
       if (ini) for (let i = 0; i < WARM_SEEDS; ++i) await searchOne(ini, mapfile, (seed + i) & 0xffff);
+      // A few maps of another configuration (the map file's name does not
+      // matter to a warm-up: a map not found is scored as a failure).
+      if (other) for (let i = 1; i <= WARM_OTHER_SEEDS; ++i) await searchOne(other, "landloom.tavu map", i);
       value = true;
     } else if (typeof engine[op] === "function") {
       value = await engine[op](...(args || []));
