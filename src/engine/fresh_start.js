@@ -31,11 +31,66 @@
 let constructors = [];
 (Module["preRun"] = [].concat(Module["preRun"] || [])).push(() => {
   constructors = __ATINIT__.slice();
+  keepFileBuffers();
 });
+
+// The buffers that hold the files' bytes are kept from one run to the next.
+// A run's files grow a few kilobytes at a time, and the file system gives a
+// growing file a new buffer every time its size doubles: many workers doing
+// that at once in one browser process wait for each other to get fresh
+// memory.  A file that grows gets a kept buffer instead (as large as the
+// file system would have made it, or larger: it reads a file's bytes only up
+// to its size), and the buffers of the last run's files are kept again, their
+// used bytes cleared, when its file system is made anew.  Files larger than
+// a kept buffer grow as before.
+const KEPT_BUFFER_BYTES = 64 * 1024;
+const keptBuffers = [];
+const lentBuffers = new Set();
+
+// Puts the kept buffers under the file system's growing of a file (once
+// emscripten's code has made the file system's parts).
+function keepFileBuffers() {
+  const expandFileStorage = MEMFS.expandFileStorage;
+  MEMFS.expandFileStorage = (node, capacity) => {
+    const previous = node.contents ? node.contents.length : 0;
+    if (previous >= capacity || capacity > KEPT_BUFFER_BYTES || !node.contents || !node.contents.subarray) {
+      expandFileStorage(node, capacity);
+      return;
+    }
+    const buffer = keptBuffers.pop() || new Uint8Array(KEPT_BUFFER_BYTES);
+    if (node.usedBytes > 0) buffer.set(node.contents.subarray(0, node.usedBytes), 0);
+    if (lentBuffers.has(node.contents)) giveBack(node.contents, node.usedBytes);
+    lentBuffers.add(buffer);
+    node.contents = buffer;
+  };
+}
+
+// A kept buffer back, the first `used` bytes cleared (nothing beyond a file's
+// size is ever written).
+function giveBack(buffer, used) {
+  lentBuffers.delete(buffer);
+  buffer.fill(0, 0, used);
+  keptBuffers.push(buffer);
+}
+
+// The kept buffers of every file still in the file system back; those of
+// files a run removed are left to the garbage collector.
+function takeBackBuffers() {
+  const walk = (folder) => {
+    for (const name of Object.keys(folder.contents)) {
+      const node = folder.contents[name];
+      if (FS.isDir(node.mode) && !node.mounted) walk(node);
+      else if (FS.isFile(node.mode) && lentBuffers.has(node.contents)) giveBack(node.contents, node.usedBytes);
+    }
+  };
+  if (FS.root) walk(FS.root);
+  lentBuffers.clear();
+}
 
 // The file system as a new instance makes it, its standard streams on
 // `output` and `error`.
 function makeFileSystem(output, error) {
+  takeBackBuffers();
   FS.root = null;
   FS.mounts = [];
   FS.devices = {};
